@@ -7,8 +7,23 @@
 
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace plateir
+{
+// Readable parameter values in test output.
+inline void PrintTo (const IrFileEntry& entry, std::ostream* os)
+{
+    *os << '"' << entry.fileName << '"';
+}
+
+inline void PrintTo (PlateId plate, std::ostream* os)
+{
+    *os << plateName (plate);
+}
+} // namespace plateir
 
 namespace plateir::test
 {

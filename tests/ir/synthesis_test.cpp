@@ -43,6 +43,11 @@ struct SynthesisCase
     unsigned seed;
 };
 
+void PrintTo (const SynthesisCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StftSynthesis : public ::testing::TestWithParam<SynthesisCase>
 {
 };

@@ -66,9 +66,8 @@ void drawDecayPanel (RgbImage& image, int x0, int y0, const IrMeasurement& m, do
             const double a = std::max<double> (curve[i - 1], floorDb), c = std::max<double> (curve[i], floorDb);
             image.line (px ((double) (i - 1) * edcStepSeconds), py (a), px ((double) i * edcStepSeconds), py (c), bandColours[b]);
         }
-        const double centre = m.bands[(size_t) b].centreHz;
-        image.text (x0 + panelWidth - 110, y0 + 10 + 16 * b, centre < 1000 ? format ("%.0f HZ", centre) : format ("%.0fK HZ", centre / 1000),
-                    bandColours[b]);
+        static const char* const nominal[octaveBandCount] = { "63 HZ", "125 HZ", "250 HZ", "500 HZ", "1K HZ", "2K HZ", "4K HZ", "8K HZ" };
+        image.text (x0 + panelWidth - 110, y0 + 10 + 16 * b, nominal[b], bandColours[b]);
     }
     image.text (x0, y0 + panelHeight + 26, "SEC    DB: WHITENED OCTAVE DECAY", ink);
 }

@@ -20,8 +20,8 @@ constexpr double figureDecaySeconds = 2.5; // the setting whose curves each plat
 void printHeader()
 {
     std::printf ("%-30s", "file (T30 s per octave, whitened)");
-    for (double f : octaveCentres())
-        std::printf (f < 1000 ? "%6.0f" : "%5.0fk", f < 1000 ? f : f / 1000);
+    for (const char* nominal : { "63", "125", "250", "500", "1k", "2k", "4k", "8k" })
+        std::printf ("%6s", nominal);
     std::printf ("   Tmid  EDTmid  tilt dB/oct  IACC e/l    peak dBFS  energy dB\n");
 }
 
