@@ -61,9 +61,10 @@ void drawDecayPanel (RgbImage& image, int x0, int y0, const IrMeasurement& m, do
     for (int b = 0; b < octaveBandCount; ++b)
     {
         const auto& curve = m.bands[(size_t) b].edcDb;
-        for (size_t i = 1; i < curve.size(); ++i)
+        // Below the plot floor the noise-compensated curve only shows the compensation's residue.
+        for (size_t i = 1; i < curve.size() && curve[i - 1] > floorDb; ++i)
         {
-            const double a = std::max<double> (curve[i - 1], floorDb), c = std::max<double> (curve[i], floorDb);
+            const double a = curve[i - 1], c = std::max<double> (curve[i], floorDb);
             image.line (px ((double) (i - 1) * edcStepSeconds), py (a), px ((double) i * edcStepSeconds), py (c), bandColours[b]);
         }
         static const char* const nominal[octaveBandCount] = { "63 HZ", "125 HZ", "250 HZ", "500 HZ", "1K HZ", "2K HZ", "4K HZ", "8K HZ" };
