@@ -11,7 +11,11 @@ namespace plateir
 {
 
 constexpr double fadeSeconds = 0.05;
-constexpr double targetEnergyPerChannel = 1.0; // unit noise gain: every plate and time plays equally loud
+// Every plate and time has the same energy, so each plays equally loud on noise-like input.
+// The engine's wet chain expects IRs at the level of recordings normalised near full scale
+// (about +26 dB of noise gain); +19 dB is as close as the peakiest file (Open Large 1 sec,
+// about -2 dBFS) allows under the ceiling.
+constexpr double targetEnergyPerChannel = 80.0;
 constexpr double peakCeilingDbfs = -1.0;
 
 // Everything the synthesis of one file rests on.
