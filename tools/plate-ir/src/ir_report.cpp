@@ -71,7 +71,7 @@ int printReport (const std::string& wavDirectory, const std::string& figureDirec
             writeDecayFigure (path, entry.fileName.substr (0, entry.fileName.size() - 4), m, wav.samples, wav.sampleRate);
         }
     }
-    std::printf ("\nfirst arrival, ms L/R (whitened band envelope at 25 %% of its maximum)   echo rate 1 kHz @100 ms, 1/s\n");
+    std::printf ("\nfirst arrival, ms L/R (band envelope before whitening, at 25 %% of its maximum)   echo rate 1 kHz @100 ms, 1/s\n");
     std::printf ("%-30s     1k         2k         4k         8k\n", "file");
     for (const auto& [entry, m] : rows)
         printArrivals (*entry, m);
