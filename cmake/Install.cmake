@@ -1,0 +1,50 @@
+# Installation and packaging.
+#
+# A per-user install (CMAKE_INSTALL_PREFIX under $HOME, e.g. ~/.local) puts the plug-ins where
+# Linux hosts look for a user's plug-ins (~/.vst3, ~/.lv2); any other prefix is a system-wide
+# install into <prefix>/lib/vst3 and <prefix>/lib/lv2, where hosts look for system plug-ins.
+include(GNUInstallDirs)
+
+set(CORVANE_USER_INSTALL OFF)
+if(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "" AND CMAKE_INSTALL_PREFIX MATCHES "^$ENV{HOME}/")
+  set(CORVANE_USER_INSTALL ON)
+endif()
+
+if(CORVANE_USER_INSTALL)
+  set(CORVANE_VST3_INSTALL_DIR "$ENV{HOME}/.vst3")
+  set(CORVANE_LV2_INSTALL_DIR "$ENV{HOME}/.lv2")
+else()
+  set(CORVANE_VST3_INSTALL_DIR "lib/vst3")
+  set(CORVANE_LV2_INSTALL_DIR "lib/lv2")
+endif()
+
+get_target_property(vst3_dir corvane_core_VST3 LIBRARY_OUTPUT_DIRECTORY)
+get_filename_component(vst3_bundle "${vst3_dir}/../.." ABSOLUTE)
+get_target_property(lv2_bundle corvane_core_LV2 LIBRARY_OUTPUT_DIRECTORY)
+
+install(DIRECTORY "${vst3_bundle}" DESTINATION "${CORVANE_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT plugins)
+install(DIRECTORY "${lv2_bundle}" DESTINATION "${CORVANE_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT plugins)
+install(PROGRAMS "$<TARGET_FILE:corvane-render>" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT plugins)
+install(PROGRAMS "$<TARGET_FILE:corvane_core_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+        RENAME corvane COMPONENT plugins)
+
+# `cmake --build build --target uninstall` removes what the last install wrote.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing the files listed in install_manifest.txt")
+
+# Debian package: `cpack -G DEB` in the build folder after a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr. Installs with `apt install ./corvane_*.deb`.
+set(CPACK_PACKAGE_NAME "corvane")
+set(CPACK_PACKAGE_VENDOR "Quenmark")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Corvane stereo plate reverb (VST3, LV2, standalone, command-line renderer)")
+set(CPACK_PACKAGE_CONTACT "Quenmark <support@quenmark.com>")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_LICENSE "GPL-3")
+set(CPACK_GENERATOR "DEB")
+include(CPack)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The parameter IDs are at once the display names, the editor's component IDs and the keys under
+// which presets and saved projects store the values.
+namespace ParameterIds
+{
+inline const juce::String bypass{"Bypass"};
+inline const juce::String inputGain{"Input Gain"};
+inline const juce::String outputGain{"Output Gain"};
+inline const juce::String time{"Time"};
+inline const juce::String mix{"Mix"};
+inline const juce::String plate{"Plate"};
+inline const juce::String width{"Width"};
+inline const juce::String preDelay{"Pre Delay"};
+inline const juce::String lowpass{"Lowpass"};
+inline const juce::String highpass{"Highpass"};
+inline const juce::String modulate{"Modulate"};
+inline const juce::String drive{"Drive"};
+
+// Host-visible order (parameter indices and the order of the saved tree's children).
+inline const juce::StringArray registrationOrder{bypass, inputGain, outputGain, time,     mix,      plate,
+                                                 width,  preDelay,  lowpass,    highpass, modulate, drive};
+} // namespace ParameterIds
+
+namespace Parameters
+{
+// The value-tree type of the parameter tree: the root tag of saved state and preset files.
+inline const juce::Identifier treeType{"op"};
+
+// Every parameter carries version hint 1, so hosts keep automation across releases.
+constexpr int versionHint = 1;
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+// Value texts shown by hosts and the editor's popups.
+juce::String gainText(float decibels);
+juce::String mixText(float value);
+juce::String widthText(float value);
+juce::String preDelayText(float milliseconds);
+juce::String lowpassText(float hertz);
+juce::String highpassText(float hertz);
+juce::String driveText(float value);
+} // namespace Parameters

@@ -1,0 +1,213 @@
+// The VST3 module's factory: the framework's factory (audio component and edit controller) with a
+// third class appended, the plug-in compatibility object. Hosts use that object to learn which
+// older class IDs this plug-in may replace in saved projects; Corvane replaces none.
+//
+// The framework's own entry point is compiled under the name juceGetPluginFactory (see the build
+// definitions), so the exported GetPluginFactory below is the only one in the module.
+
+#undef GetPluginFactory
+
+#include <atomic>
+#include <cstring>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
+
+namespace
+{
+using namespace Steinberg;
+
+// The plug-in compatibility interface of later VST3 SDKs, declared here because the SDK copy that
+// the framework carries predates it. Its IID is fixed by the VST3 specification.
+class IPluginCompatibility : public FUnknown
+{
+public:
+    virtual tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) = 0;
+    static const FUID iid;
+};
+DECLARE_CLASS_IID(IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
+DEF_CLASS_IID(IPluginCompatibility)
+
+constexpr const char* compatibilityCategory = "Plugin Compatibility Class";
+const FUID compatibilityClassId(0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+
+class PluginCompatibility final : public IPluginCompatibility
+{
+public:
+    tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) override
+    {
+        if (stream == nullptr)
+            return kInvalidArgument;
+
+        // No older class is declared as replaceable by this one.
+        static constexpr char json[] = "[]";
+        int32 written = 0;
+        return stream->write(const_cast<char*>(json), (int32)std::strlen(json), &written);
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(queryIid, IPluginCompatibility::iid))
+        {
+            addRef();
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+private:
+    std::atomic<uint32> refCount{1};
+};
+
+class CorvaneFactory final : public IPluginFactory3
+{
+public:
+    explicit CorvaneFactory(IPluginFactory* frameworkFactory) : inner(frameworkFactory)
+    {
+        void* factory3 = nullptr;
+        if (inner->queryInterface(IPluginFactory3::iid, &factory3) == kResultOk)
+            inner3 = static_cast<IPluginFactory3*>(factory3);
+    }
+
+    ~CorvaneFactory()
+    {
+        if (inner3 != nullptr)
+            inner3->release();
+        inner->release();
+    }
+
+    tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override { return inner->getFactoryInfo(info); }
+
+    int32 PLUGIN_API countClasses() override { return frameworkClassCount() + 1; }
+
+    tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override
+    {
+        if (index < frameworkClassCount())
+            return inner->getClassInfo(index, info);
+        if (index != frameworkClassCount() || info == nullptr)
+            return kInvalidArgument;
+
+        *info = PClassInfo(compatibilityTuid(), PClassInfo::kManyInstances, compatibilityCategory,
+                           JucePlugin_Name);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override
+    {
+        if (index < frameworkClassCount())
+            return inner3 != nullptr ? inner3->getClassInfo2(index, info) : kNotImplemented;
+        if (index != frameworkClassCount() || info == nullptr)
+            return kInvalidArgument;
+
+        *info = compatibilityInfo2();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override
+    {
+        if (index < frameworkClassCount())
+            return inner3 != nullptr ? inner3->getClassInfoUnicode(index, info) : kNotImplemented;
+        if (index != frameworkClassCount() || info == nullptr)
+            return kInvalidArgument;
+
+        info->fromAscii(compatibilityInfo2());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance(FIDString cid, FIDString queryIid, void** obj) override
+    {
+        if (cid != nullptr && FUnknownPrivate::iidEqual(cid, compatibilityTuid()))
+        {
+            auto* compatibility = new PluginCompatibility();
+            const auto result = compatibility->queryInterface(queryIid, obj);
+            compatibility->release();
+            return result;
+        }
+        return inner->createInstance(cid, queryIid, obj);
+    }
+
+    tresult PLUGIN_API setHostContext(FUnknown* context) override
+    {
+        return inner3 != nullptr ? inner3->setHostContext(context) : kNotImplemented;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(queryIid, IPluginFactory::iid) ||
+            FUnknownPrivate::iidEqual(queryIid, IPluginFactory2::iid) ||
+            FUnknownPrivate::iidEqual(queryIid, IPluginFactory3::iid))
+        {
+            addRef();
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override;
+
+private:
+    int32 frameworkClassCount() { return inner->countClasses(); }
+
+    static const char8* compatibilityTuid() { return reinterpret_cast<const char8*>(compatibilityClassId.toTUID()); }
+
+    static PClassInfo2 compatibilityInfo2()
+    {
+        return PClassInfo2(compatibilityTuid(), PClassInfo::kManyInstances, compatibilityCategory, JucePlugin_Name,
+                           0, "", JucePlugin_Manufacturer, JucePlugin_VersionString, kVstVersionString);
+    }
+
+    IPluginFactory* inner = nullptr;
+    IPluginFactory3* inner3 = nullptr;
+    std::atomic<uint32> refCount{1};
+};
+
+// Like the framework, hand out one factory for the module's life time and count its users.
+CorvaneFactory* moduleFactory = nullptr;
+
+uint32 PLUGIN_API CorvaneFactory::release()
+{
+    const auto remaining = --refCount;
+    if (remaining == 0)
+    {
+        if (moduleFactory == this)
+            moduleFactory = nullptr;
+        delete this;
+    }
+    return remaining;
+}
+} // namespace
+
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    if (moduleFactory == nullptr)
+    {
+        auto* frameworkFactory = juceGetPluginFactory();
+        if (frameworkFactory == nullptr)
+            return nullptr;
+        moduleFactory = new CorvaneFactory(frameworkFactory);
+        return moduleFactory;
+    }
+
+    moduleFactory->addRef();
+    return moduleFactory;
+}

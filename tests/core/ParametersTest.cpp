@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    bool isSwitch;
+    float minimum, maximum, interval, skew, defaultValue;
+    const char* defaultText;
+};
+
+// The host-visible parameter table: order, class, range, skew, default and the default's text.
+const ExpectedParameter expectedParameters[] = {
+    {"Bypass", true, 0, 1, 1, 1, 0, "Off"},
+    {"Input Gain", false, -18, 18, 0, 1, 0, "0.00dB"},
+    {"Output Gain", false, -18, 18, 0, 1, 0, "0.00dB"},
+    {"Time", false, 0, 6, 1, 1, 2, "2"},
+    {"Mix", false, 0, 1, 0, 1, 0.3f, "30%"},
+    {"Plate", false, 0, 4, 1, 1, 2, "2"},
+    {"Width", false, 0, 2, 0, 1, 1, "100.00%"},
+    {"Pre Delay", false, 0, 500, 0, 0.2f, 2.8f, "2.80ms"},
+    {"Lowpass", false, 20, 20000, 0, 0.229905f, 20000, "Off"},
+    {"Highpass", false, 20, 20000, 0, 0.229905f, 20, "Off"},
+    {"Modulate", true, 0, 1, 1, 1, 1, "On"},
+    {"Drive", false, 1, 50, 0, 1, 1, "0%"},
+};
+
+class ParametersTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<AudioPluginAudioProcessor> owner = std::make_unique<AudioPluginAudioProcessor>();
+    AudioPluginAudioProcessor& processor = *owner;
+
+    juce::RangedAudioParameter& parameter(const juce::String& id)
+    {
+        auto* p = processor.getValueTreeState().getParameter(id);
+        EXPECT_NE(p, nullptr) << id;
+        return *p;
+    }
+
+    juce::String textAt(const juce::String& id, float plainValue)
+    {
+        auto& p = parameter(id);
+        return p.getText(p.convertTo0to1(plainValue), 1024);
+    }
+};
+} // namespace
+
+TEST_F(ParametersTest, HostSeesTwelveParametersInRegistrationOrderWithTheirRangesAndDefaults)
+{
+    const auto& all = processor.getParameters();
+    ASSERT_EQ(all.size(), (int)std::size(expectedParameters));
+
+    for (int index = 0; index < all.size(); ++index)
+    {
+        const auto& expected = expectedParameters[index];
+        SCOPED_TRACE(expected.id);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(all[index]);
+        ASSERT_NE(ranged, nullptr);
+
+        EXPECT_EQ(ranged->getParameterID(), juce::String(expected.id));
+        EXPECT_EQ(ranged->getName(1024), juce::String(expected.id));
+        EXPECT_EQ(ranged->getLabel(), juce::String());
+        EXPECT_EQ(ranged->getVersionHint(), 1);
+        EXPECT_TRUE(ranged->isAutomatable());
+        EXPECT_FALSE(ranged->isMetaParameter());
+        EXPECT_EQ(dynamic_cast<juce::AudioParameterBool*>(ranged) != nullptr, expected.isSwitch);
+
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ(range.start, expected.minimum);
+        EXPECT_FLOAT_EQ(range.end, expected.maximum);
+        if (!expected.isSwitch)
+        {
+            EXPECT_FLOAT_EQ(range.interval, expected.interval);
+            EXPECT_EQ(range.skew, expected.skew);
+            EXPECT_FALSE(range.symmetricSkew);
+        }
+
+        EXPECT_FLOAT_EQ(ranged->convertFrom0to1(ranged->getDefaultValue()), expected.defaultValue);
+        EXPECT_FLOAT_EQ(ranged->convertFrom0to1(ranged->getValue()), expected.defaultValue);
+        EXPECT_EQ(ranged->getCurrentValueAsText(), juce::String(expected.defaultText));
+    }
+}
+
+TEST_F(ParametersTest, SkewsPutTheNamedValuesAtMidTravel)
+{
+    EXPECT_NEAR(parameter("Pre Delay").convertFrom0to1(0.5f), 15.625f, 0.01f);
+    EXPECT_NEAR(parameter("Lowpass").convertFrom0to1(0.5f), 1000.0f, 0.5f);
+    EXPECT_NEAR(parameter("Highpass").convertFrom0to1(0.5f), 1000.0f, 0.5f);
+}
+
+TEST_F(ParametersTest, ValueTextsAtTheEdges)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Input Gain", -18.0f, "-18.00dB"}, {"Output Gain", 18.0f, "18.00dB"}, {"Lowpass", 19999.9f, "19999Hz"},
+        {"Lowpass", 20000.0f, "Off"},       {"Lowpass", 1000.7f, "1000Hz"},    {"Highpass", 20.5f, "20Hz"},
+        {"Highpass", 20.0f, "Off"},         {"Drive", 1.49f, "1%"},            {"Drive", 25.5f, "50%"},
+        {"Drive", 49.0f, "97%"},            {"Drive", 50.0f, "100%"},          {"Mix", 0.57f, "56%"},
+        {"Mix", 0.29f, "28%"},              {"Mix", 1.0f, "100%"},             {"Width", 2.0f, "200.00%"},
+        {"Pre Delay", 123.45f, "123.45ms"}, {"Time", 6.0f, "6"},               {"Plate", 0.0f, "0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " at " + juce::String(c.value));
+        // The maximum length the host asks for never shortens a text.
+        EXPECT_EQ(textAt(c.id, c.value), juce::String(c.text));
+        auto& p = parameter(c.id);
+        EXPECT_EQ(p.getText(p.convertTo0to1(c.value), 2), juce::String(c.text));
+    }
+}
+
+TEST_F(ParametersTest, TextToValueUsesTheFrameworkDefaults)
+{
+    auto& lowpass = parameter("Lowpass");
+    EXPECT_FLOAT_EQ(lowpass.convertFrom0to1(lowpass.getValueForText("Off")), 20.0f);
+    auto& gain = parameter("Input Gain");
+    EXPECT_FLOAT_EQ(gain.convertFrom0to1(gain.getValueForText("-6dB")), -6.0f);
+}
+
+TEST_F(ParametersTest, SavedTreeUsesTypeOpWithOneParamChildPerParameter)
+{
+    const auto tree = processor.getValueTreeState().copyState();
+    EXPECT_EQ(tree.getType().toString(), "op");
+    ASSERT_EQ(tree.getNumChildren(), 12);
+    juce::StringArray ids;
+    for (const auto& child : tree)
+    {
+        EXPECT_EQ(child.getType().toString(), "PARAM");
+        EXPECT_TRUE(child.hasProperty("value"));
+        ids.add(child.getProperty("id").toString());
+    }
+    for (const auto& id : ParameterIds::registrationOrder)
+        EXPECT_TRUE(ids.contains(id)) << id;
+}

@@ -1,0 +1,270 @@
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+// The built modules, loaded as hosts load them.
+namespace
+{
+const juce::File vst3Bundle{CORVANE_VST3_BUNDLE};
+const juce::File lv2Bundle{CORVANE_LV2_BUNDLE};
+constexpr const char* lv2Uri = "https://quenmark.com/plugins/corvane";
+
+// What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
+juce::uint32 vst3ParameterId(const juce::String& id)
+{
+    juce::uint32 hash = 0;
+    for (auto character : id)
+        hash = hash * 31 + (juce::uint32)character;
+    return hash & 0x7fffffff;
+}
+
+const juce::StringArray processorParameterIds{"Bypass",   "Input Gain", "Output Gain", "Time",
+                                              "Mix",      "Plate",      "Width",       "Pre Delay",
+                                              "Lowpass",  "Highpass",   "Modulate",    "Drive"};
+
+// The 16 bytes of a class ID as the VST3 SDK lays them out on this platform: on Windows the
+// first two words are COM-ordered (little-endian), elsewhere every word is big-endian.
+std::array<juce::uint8, 16> classIdBytes(juce::uint32 word1, juce::uint32 word2)
+{
+    std::array<juce::uint8, 16> bytes{};
+    auto bigEndian = [&bytes](int offset, juce::uint32 word) {
+        for (int i = 0; i < 4; ++i)
+            bytes[(size_t)(offset + i)] = (juce::uint8)(word >> (24 - 8 * i));
+    };
+#if JUCE_WINDOWS
+    for (int i = 0; i < 4; ++i)
+        bytes[(size_t)i] = (juce::uint8)(word1 >> (8 * i));
+    bytes[4] = (juce::uint8)(word2 >> 16);
+    bytes[5] = (juce::uint8)(word2 >> 24);
+    bytes[6] = (juce::uint8)word2;
+    bytes[7] = (juce::uint8)(word2 >> 8);
+#else
+    bigEndian(0, word1);
+    bigEndian(4, word2);
+#endif
+    bigEndian(8, 0x516e6d6b);  // "Qnmk"
+    bigEndian(12, 0x4372766e); // "Crvn"
+    return bytes;
+}
+
+juce::String fromUtf16(const Steinberg::char16* text)
+{
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+// The VST3 module opened directly, for what the framework's host does not expose (factory bytes).
+class Vst3Module
+{
+public:
+    Vst3Module()
+    {
+        const auto binary = vst3Bundle.getChildFile("Contents/x86_64-linux/Corvane.so");
+        handle = dlopen(binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        using EntryFunction = bool (*)(void*);
+        if (auto entry = (EntryFunction)dlsym(handle, "ModuleEntry"))
+            entered = entry(handle);
+        using FactoryFunction = Steinberg::IPluginFactory* (*)();
+        if (auto getFactory = (FactoryFunction)dlsym(handle, "GetPluginFactory"))
+            factory = getFactory();
+    }
+
+    ~Vst3Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+        using ExitFunction = bool (*)();
+        if (entered)
+            if (auto exit = (ExitFunction)dlsym(handle, "ModuleExit"))
+                exit();
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+
+    void* handle = nullptr;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format, const juce::String& identifier,
+                                                       double rate, int block, juce::PluginDescription* descriptionOut = nullptr)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, identifier);
+    if (found.size() != 1)
+        return nullptr;
+    if (descriptionOut != nullptr)
+        *descriptionOut = *found[0];
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return instance;
+}
+} // namespace
+
+TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
+{
+    Vst3Module module;
+    ASSERT_NE(module.handle, nullptr) << dlerror();
+    ASSERT_TRUE(module.entered);
+    ASSERT_NE(module.factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ(module.factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "Quenmark");
+    EXPECT_STREQ(factoryInfo.url, "");
+    EXPECT_STREQ(factoryInfo.email, "");
+    EXPECT_EQ(factoryInfo.flags, (Steinberg::int32)Steinberg::PFactoryInfo::kUnicode);
+
+    Steinberg::IPluginFactory3* factory3 = nullptr;
+    ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3), Steinberg::kResultOk);
+
+    struct ExpectedClass
+    {
+        const char* category;
+        const char* subCategories;
+        juce::uint32 word1, word2;
+    };
+    const ExpectedClass expected[] = {
+        {"Audio Module Class", "Fx|Reverb", 0xABCDEF01, 0x9182FAEB},
+        {"Component Controller Class", "Fx|Reverb", 0xABCDEF01, 0x1234ABCD},
+        {"Plugin Compatibility Class", "", 0xABCDEF01, 0xC0DEF00D},
+    };
+    ASSERT_EQ(module.factory->countClasses(), 3);
+    for (int index = 0; index < 3; ++index)
+    {
+        SCOPED_TRACE(expected[index].category);
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ(factory3->getClassInfo2(index, &info), Steinberg::kResultOk);
+        const auto bytes = classIdBytes(expected[index].word1, expected[index].word2);
+        EXPECT_EQ(std::memcmp(info.cid, bytes.data(), 16), 0);
+        EXPECT_EQ(std::memcmp(info.cid + 8, "QnmkCrvn", 8), 0);
+        EXPECT_STREQ(info.category, expected[index].category);
+        EXPECT_STREQ(info.name, "Corvane");
+        EXPECT_STREQ(info.subCategories, expected[index].subCategories);
+        EXPECT_STREQ(info.vendor, "Quenmark");
+        EXPECT_STREQ(info.version, "1.0.3");
+        EXPECT_STREQ(info.sdkVersion, kVstVersionString);
+        EXPECT_EQ(info.classFlags, 0u);
+        EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+
+        Steinberg::PClassInfoW wide;
+        ASSERT_EQ(factory3->getClassInfoUnicode(index, &wide), Steinberg::kResultOk);
+        EXPECT_EQ(std::memcmp(wide.cid, bytes.data(), 16), 0);
+        EXPECT_EQ(fromUtf16(wide.name), "Corvane");
+        EXPECT_EQ(fromUtf16(wide.vendor), "Quenmark");
+    }
+    EXPECT_NE(factory3->getClassInfo2(3, nullptr), Steinberg::kResultOk);
+
+    // The compatibility class can be created and declares no older classes.
+    Steinberg::PClassInfo2 compatibility;
+    factory3->getClassInfo2(2, &compatibility);
+    Steinberg::FUnknown* object = nullptr;
+    EXPECT_EQ(factory3->createInstance(compatibility.cid, Steinberg::FUnknown::iid, (void**)&object), Steinberg::kResultOk);
+    ASSERT_NE(object, nullptr);
+    object->release();
+    factory3->release();
+}
+
+TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
+{
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    auto instance = instantiate(format, vst3Bundle.getFullPathName(), 48000.0, 512, &description);
+    ASSERT_NE(instance, nullptr);
+
+    EXPECT_EQ(description.name, "Corvane");
+    EXPECT_EQ(description.manufacturerName, "Quenmark");
+    EXPECT_EQ(description.version, "1.0.3");
+    EXPECT_EQ(description.category, "Fx|Reverb");
+    EXPECT_FALSE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 2);
+    EXPECT_EQ(description.numOutputChannels, 2);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ(parameters.size(), 13);
+    for (int i = 0; i < 12; ++i)
+    {
+        SCOPED_TRACE(processorParameterIds[i]);
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[i]);
+        ASSERT_NE(hosted, nullptr);
+        EXPECT_EQ(hosted->getName(1024), processorParameterIds[i]);
+        EXPECT_EQ(hosted->getParameterID(), juce::String(vst3ParameterId(processorParameterIds[i])));
+    }
+    auto* hostBypass = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[12]);
+    ASSERT_NE(hostBypass, nullptr);
+    EXPECT_EQ(hostBypass->getName(1024), "Bypass");
+    EXPECT_EQ(hostBypass->getParameterID(), juce::String(0x62797073u));
+    EXPECT_EQ(instance->getBypassParameter(), parameters[12]);
+
+    EXPECT_EQ(instance->getNumPrograms(), 1);
+    EXPECT_EQ(instance->getProgramName(0), juce::String());
+    EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE(instance->acceptsMidi());
+    EXPECT_FALSE(instance->producesMidi());
+    EXPECT_TRUE(instance->hasEditor());
+
+    instance->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(instance->getLatencySamples(), 72);
+    instance->releaseResources();
+}
+
+TEST(Vst3Module, HostBypassAndThePluginsOwnBypassStayIndependent)
+{
+    juce::VST3PluginFormat format;
+    auto instance = instantiate(format, vst3Bundle.getFullPathName(), 48000.0, 256);
+    ASSERT_NE(instance, nullptr);
+    auto* pluginBypass = instance->getParameters()[0];
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+
+    hostBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(pluginBypass->getValue(), 0.0f);
+    hostBypass->setValueNotifyingHost(0.0f);
+    pluginBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(hostBypass->getValue(), 0.0f);
+}
+
+TEST(Lv2Module, LoadsAndRunsAudioKeepingLengthAndChannels)
+{
+    juce::LV2PluginFormat format;
+    const auto uris = format.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()),
+                                                   true, false);
+    ASSERT_TRUE(uris.contains(lv2Uri)) << uris.joinIntoString(", ");
+
+    juce::PluginDescription description;
+    auto instance = instantiate(format, lv2Uri, 44100.0, 512, &description);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(description.name, "Corvane");
+    EXPECT_EQ(description.manufacturerName, "Quenmark");
+    EXPECT_GE(instance->getParameters().size(), 12);
+
+    instance->setPlayConfigDetails(2, 2, 44100.0, 512);
+    instance->prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(7);
+    float energy = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample(c, n, random.nextFloat() - 0.5f);
+        instance->processBlock(buffer, midi);
+        ASSERT_EQ(buffer.getNumChannels(), 2);
+        ASSERT_EQ(buffer.getNumSamples(), 512);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+            {
+                ASSERT_TRUE(std::isfinite(buffer.getSample(c, n)));
+                energy += buffer.getSample(c, n) * buffer.getSample(c, n);
+            }
+    }
+    EXPECT_GT(energy, 1.0f) << "the plug-in passes audio through";
+    instance->releaseResources();
+}
