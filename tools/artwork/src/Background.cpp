@@ -11,9 +11,9 @@ namespace
 {
 // Panel furniture: where the raised plates and the header band sit.
 const Rectangle<float> headerBand{66.0f, 64.0f, 1694.0f, 98.0f};
-const Rectangle<float> timePlate{66.0f, 290.0f, 530.0f, 532.0f};
+const Rectangle<float> timePlate{66.0f, 345.0f, 530.0f, 400.0f};
 const Rectangle<float> centrePlate{610.0f, 290.0f, 606.0f, 532.0f};
-const Rectangle<float> platePlate{1230.0f, 290.0f, 530.0f, 532.0f};
+const Rectangle<float> platePlate{1230.0f, 345.0f, 530.0f, 400.0f};
 
 constexpr float titleSize = 30.0f;
 constexpr float smallTitleSize = 26.0f;
@@ -117,13 +117,16 @@ void drawHeader(Graphics& g)
     const auto arrows = canvas::previousPresetButton.getUnion(canvas::nextPresetButton).toFloat();
     hardware::drawRecess(g, arrows.expanded(5.0f, 4.0f), 8.0f, palette::recess);
 
-    const auto iconLegend = legends::bold(16.0f);
-    for (auto [button, word] : {std::pair<Rectangle<int>, const char*>{canvas::saveIconButton, "SAVE"},
-                                std::pair<Rectangle<int>, const char*>{canvas::deleteIconButton, "DELETE"}})
-        legends::drawCentred(g, word, {button.toFloat().getCentreX(), (float)button.getBottom() + 14.0f}, iconLegend,
-                             palette::legendDim);
+    // The two icons stand close together, so their legends go outside them.
+    const auto iconLegend = legends::bold(18.0f);
+    const auto save = canvas::saveIconButton.toFloat();
+    const auto remove = canvas::deleteIconButton.toFloat();
+    legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend, palette::legendDim,
+                       Justification::centredRight);
+    legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withWidth(82.0f), iconLegend,
+                       palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE", {arrows.getCentreX(), (float)canvas::nextPresetButton.getBottom() + 16.0f},
-                         iconLegend, palette::legendDim);
+                         legends::bold(16.0f), palette::legendDim);
 }
 
 void drawNameplate(Graphics& g)
@@ -241,7 +244,11 @@ void drawGainControl(Graphics& g, const Rectangle<int>& knob, const String& titl
 {
     const auto centre = centreOf(knob);
     drawTitle(g, title, {centre.x, centre.y - 54.0f}, smallTitleSize);
-    drawKnobScale(g, centre, 29.0f, 4.0f, 9, 40.0f, {{0.0f, "-18"}, {0.5f, ""}, {1.0f, "+18"}}, 17.0f);
+    drawKnobScale(g, centre, 29.0f, 4.0f, 9, 40.0f, {{0.0f, ""}, {0.5f, ""}, {1.0f, ""}});
+    // The end labels tuck under the knob, clear of the meter scale beside it.
+    const auto labelFont = legends::bold(17.0f);
+    legends::drawCentred(g, "-18", centre.translated(-24.0f, 44.0f), labelFont, palette::legendDim);
+    legends::drawCentred(g, "+18", centre.translated(24.0f, 44.0f), labelFont, palette::legendDim);
 }
 
 void drawBottomRow(Graphics& g)

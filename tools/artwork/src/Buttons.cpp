@@ -32,9 +32,12 @@ void drawLatchingButton(Graphics& g, const String& word, bool on)
     const auto bar = Rectangle<float>(face.getX() + 18.0f, face.getY() + 6.0f, face.getWidth() - 36.0f, 4.0f);
     if (on)
     {
-        g.setGradientFill(ColourGradient(palette::accent.withAlpha(0.45f), bar.getCentreX(), bar.getCentreY(),
-                                         palette::accent.withAlpha(0.0f), bar.getCentreX(), bar.getY() - 8.0f, true));
-        g.fillRoundedRectangle(bar.expanded(10.0f, 6.0f), 6.0f);
+        // The lit bar bleeds a soft halo onto the cap around it.
+        for (int ring = 5; ring >= 1; --ring)
+        {
+            g.setColour(palette::accent.withAlpha(0.07f));
+            g.fillRoundedRectangle(bar.expanded((float)ring * 1.6f, (float)ring * 1.1f), 2.0f + (float)ring);
+        }
         g.setColour(palette::accent.brighter(0.3f));
     }
     else

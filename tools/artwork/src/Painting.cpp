@@ -249,10 +249,10 @@ void drawMachinedCap(Graphics& g, Point<float> centre, float capRadius, const Kn
     // Concentric turning marks: the same for every frame, as they do not change when turned.
     Random rings(7 + (int)capRadius);
     const auto ringStep = jmax(1.2f, capRadius / 26.0f);
-    for (float r = ringStep; r < capRadius - 1.0f; r += ringStep)
+    for (float r = capRadius * 0.3f; r < capRadius - 1.0f; r += ringStep)
     {
         const auto bright = rings.nextBool();
-        g.setColour((bright ? Colours::white : Colours::black).withAlpha(0.035f + 0.035f * rings.nextFloat()));
+        g.setColour((bright ? Colours::white : Colours::black).withAlpha(0.02f + 0.025f * rings.nextFloat()));
         g.drawEllipse(Rectangle<float>(r * 2.0f, r * 2.0f).withCentre(centre), ringStep * 0.6f);
     }
 

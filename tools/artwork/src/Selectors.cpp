@@ -24,14 +24,16 @@ void drawSelectorFrame(Graphics& g, int step, int steps, const String& readout)
     hardware::drawDisplayWindow(g, window, 6.0f);
 
     const auto text = window.reduced(6.0f, 2.0f);
-    const auto font = legends::bold(readout.length() > 12 ? 23.0f : 29.0f);
+    // A long name breaks after its dash, so each line reads as a whole word.
+    const auto lines = readout.replace(" - ", " -\n");
+    const auto font = legends::bold(lines.containsChar('\n') ? 23.0f : 29.0f);
     g.setFont(font);
     // A soft halo behind the characters, as lit segments bleed into the smoked glass.
     g.setColour(palette::accent.withAlpha(0.12f));
     for (auto offset : {Point<float>(-1.5f, 0.0f), Point<float>(1.5f, 0.0f), Point<float>(0.0f, -1.5f), Point<float>(0.0f, 1.5f)})
-        g.drawFittedText(readout, text.translated(offset.x, offset.y).toNearestInt(), Justification::centred, 2, 1.0f);
+        g.drawFittedText(lines, text.translated(offset.x, offset.y).toNearestInt(), Justification::centred, 2, 1.0f);
     g.setColour(palette::accent);
-    g.drawFittedText(readout, text.toNearestInt(), Justification::centred, 2, 1.0f);
+    g.drawFittedText(lines, text.toNearestInt(), Justification::centred, 2, 1.0f);
 }
 
 Image selectorStrip(const StringArray& readouts)
