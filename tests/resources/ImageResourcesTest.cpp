@@ -193,6 +193,20 @@ TEST_P(KnobStrip, PointerTurnsClockwiseFromLowerLeftToLowerRight)
 
 INSTANTIATE_TEST_SUITE_P(AllKnobs, KnobStrip, testing::Values("drive", "mix", "small", "input_output_slider"));
 
+TEST_P(KnobStrip, FrameCornersStayClearForThePanelScale)
+{
+    // The scale marks are printed on the panel around each knob; a frame that painted its
+    // corners would hide them.
+    const auto& resource = resourceNamed(GetParam());
+    const auto strip = decode(resource);
+    const auto w = resource.width - 1;
+    const auto h = resource.frameHeight - 1;
+    for (int frame = 0; frame < resource.frames; ++frame)
+        for (const auto corner : {juce::Point<int>(0, 0), juce::Point<int>(w, 0), juce::Point<int>(0, h), juce::Point<int>(w, h)})
+            ASSERT_EQ(strip.getPixelAt(corner.x, frame * resource.frameHeight + corner.y).getAlpha(), 0)
+                << "frame " << frame << " corner " << corner.toString();
+}
+
 //==============================================================================
 TEST(SwitchStrips, EveryPlateAndTimeFrameIsDistinct)
 {
@@ -269,6 +283,47 @@ TEST(MeterStrip, TwoTopAndTwoBottomRowsOfEveryFrameAreClear)
             for (int x = 0; x < resource.width; ++x)
                 ASSERT_EQ(strip.getPixelAt(x, frame * resource.frameHeight + row).getAlpha(), 0)
                     << "frame " << frame << " row " << row << " x " << x;
+}
+
+//==============================================================================
+// The canvas rectangles of the controls drawn over the background.
+const juce::Rectangle<int> controlsOnTheBackground[] = {
+    {239, 458, 200, 205}, {1387, 460, 200, 205}, {828, 363, 170, 170}, {674, 421, 75, 75},
+    {1079, 421, 75, 75},  {674, 675, 75, 75},    {1078, 675, 75, 75},  {858, 659, 110, 110},
+    {509, 900, 80, 68},   {1258, 900, 80, 68},   {93, 909, 344, 42},   {1347, 909, 344, 42},
+    {458, 917, 26, 26},   {1712, 917, 26, 26},
+};
+
+TEST(Background, EveryControlHasLegendsAroundIt)
+{
+    const auto background = decode(resourceNamed("background"));
+    // Printed legends are light grey to white; the panel itself stays dark.
+    constexpr float legendBrightness = 0.6f;
+    constexpr int minimumLegendPixels = 80;
+    for (const auto& control : controlsOnTheBackground)
+    {
+        const auto surroundings = control.expanded(60).getIntersection(background.getBounds());
+        int legendPixels = 0;
+        for (int y = surroundings.getY(); y < surroundings.getBottom(); ++y)
+            for (int x = surroundings.getX(); x < surroundings.getRight(); ++x)
+                legendPixels += background.getPixelAt(x, y).getPerceivedBrightness() > legendBrightness ? 1 : 0;
+        EXPECT_GE(legendPixels, minimumLegendPixels) << control.toString();
+    }
+}
+
+TEST(Background, PanelIsDark)
+{
+    const auto background = decode(resourceNamed("background"));
+    double brightness = 0.0;
+    int samples = 0;
+    for (int y = 0; y < background.getHeight(); y += 9)
+        for (int x = 0; x < background.getWidth(); x += 9)
+        {
+            brightness += background.getPixelAt(x, y).getPerceivedBrightness();
+            ++samples;
+        }
+    // White legends need a dark plate behind them to stay readable when the window is small.
+    EXPECT_LT(brightness / samples, 0.25);
 }
 
 //==============================================================================

@@ -17,7 +17,7 @@ const Rectangle<float> platePlate{1230.0f, 345.0f, 530.0f, 400.0f};
 
 constexpr float titleSize = 30.0f;
 constexpr float smallTitleSize = 26.0f;
-constexpr float scaleSize = 20.0f;
+constexpr float scaleSize = 22.0f;
 // Small knobs carry a label at the top of their travel, so their titles sit above it.
 constexpr float smallTitleOffset = 86.0f;
 
@@ -126,7 +126,7 @@ void drawHeader(Graphics& g)
     legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withWidth(82.0f), iconLegend,
                        palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE", {arrows.getCentreX(), (float)canvas::nextPresetButton.getBottom() + 16.0f},
-                         legends::bold(16.0f), palette::legendDim);
+                         legends::bold(18.0f), palette::legendDim);
 }
 
 void drawNameplate(Graphics& g)
@@ -136,7 +136,7 @@ void drawNameplate(Graphics& g)
     name.setExtraKerningFactor(0.02f);
     legends::drawCentred(g, "Corvane", centre, name, palette::legend);
 
-    auto kind = legends::regular(19.0f);
+    auto kind = legends::regular(22.0f);
     kind.setExtraKerningFactor(0.35f);
     legends::drawCentred(g, "STEREO PLATE REVERB", centre.translated(0.0f, 46.0f), kind, palette::legendDim);
 
@@ -164,13 +164,13 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
         const auto angle = geometry::stepAngle(step, steps, selectors::spreadDegrees);
         hardware::drawLamp(g, geometry::onCircle(centre, selectors::lampRadius, angle), 3.6f, palette::accent, false);
         if (labelPositions)
-            drawScaleLabel(g, positions[step], geometry::onCircle(centre, selectors::lampRadius + 25.0f, angle));
+            drawScaleLabel(g, positions[step], geometry::onCircle(centre, selectors::lampRadius + 26.0f, angle), 24.0f);
     }
 
     // A bezel around the read-out so it reads as a window cut into the plate.
     const auto window = selectors::readoutWindow + origin;
     hardware::drawRecess(g, window.expanded(5.0f), 9.0f, palette::recess);
-    auto caption = legends::bold(16.0f);
+    auto caption = legends::bold(19.0f);
     caption.setExtraKerningFactor(0.2f);
     legends::drawCentred(g, labelPositions ? "SECONDS" : "PLATE TYPE", {window.getCentreX(), window.getBottom() + 26.0f},
                          caption, palette::legendDim);
@@ -180,9 +180,9 @@ void drawCentreControls(Graphics& g)
 {
     const auto mix = centreOf(canvas::mixSlider);
     drawTitle(g, "MIX", {mix.x, mix.y - 132.0f}, 34.0f);
-    drawKnobScale(g, mix, 71.0f, 7.0f, 21, 96.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}});
-    drawScaleLabel(g, "DRY", mix.translated(-96.0f, 96.0f));
-    drawScaleLabel(g, "WET", mix.translated(96.0f, 96.0f));
+    drawKnobScale(g, mix, 71.0f, 7.0f, 21, 97.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}}, 24.0f);
+    drawScaleLabel(g, "DRY", mix.translated(-98.0f, 98.0f), 24.0f);
+    drawScaleLabel(g, "WET", mix.translated(98.0f, 98.0f), 24.0f);
 
     const auto preDelay = centreOf(canvas::preDelaySlider);
     drawTitle(g, "PRE-DELAY", {preDelay.x, preDelay.y - smallTitleOffset}, smallTitleSize);
@@ -217,26 +217,28 @@ void drawMeterScale(Graphics& g, const Rectangle<int>& meter)
     const auto area = meter.toFloat();
     hardware::drawRecess(g, area.expanded(8.0f, 5.0f).withTrimmedBottom(-2.0f), 6.0f, palette::recess);
 
-    const auto font = legends::bold(17.0f);
+    const auto font = legends::bold(19.0f);
     for (auto db : {-20, -15, -10, -6, -3, 0})
     {
         const auto x = area.getX() + area.getWidth() * (float)(db + 20) / pieces::meterRangeDb;
-        // The end labels stand inside the scale, clear of the neighbouring controls' legends.
-        const auto label = Rectangle<float>(44.0f, 22.0f).withCentre({x, area.getBottom() + 26.0f});
-        const auto placed = db == -20 ? label.withX(area.getX() - 3.0f) : db == 0 ? label.withRightX(area.getRight() + 3.0f) : label;
-        const auto justification = db == -20 ? Justification::centredLeft
-                                 : db == 0   ? Justification::centredRight
-                                             : Justification::centred;
-        legends::drawInBox(g, String(db), placed, font, db > -6 ? palette::accent : palette::legendDim, justification);
         g.setColour(palette::scale);
         g.fillRect(Rectangle<float>(1.6f, 5.0f).withCentre({x, area.getBottom() + 11.0f}));
+
+        // The floor of the scale keeps only its tick: a label there would run into the gain
+        // control's legend beside the meter. The top label stands inside the scale's end.
+        if (db == -20)
+            continue;
+        const auto label = Rectangle<float>(44.0f, 22.0f).withCentre({x, area.getBottom() + 26.0f});
+        const auto placed = db == 0 ? label.withRightX(area.getRight() + 3.0f) : label;
+        legends::drawInBox(g, String(db), placed, font, db > -6 ? palette::accent : palette::legendDim,
+                           db == 0 ? Justification::centredRight : Justification::centred);
     }
 }
 
 void drawClipLegend(Graphics& g, const Rectangle<int>& clip)
 {
     hardware::drawRecess(g, clip.toFloat().expanded(4.0f), 17.0f, palette::recess);
-    legends::drawCentred(g, "CLIP", {clip.toFloat().getCentreX(), (float)clip.getBottom() + 19.0f}, legends::bold(17.0f),
+    legends::drawCentred(g, "CLIP", {clip.toFloat().getCentreX(), (float)clip.getBottom() + 19.0f}, legends::bold(18.0f),
                          palette::legendDim);
 }
 

@@ -120,13 +120,19 @@ Image assembleDialog(const Image& editor, const Artwork& art, bool saving)
     return dialog;
 }
 
-// Sample frames of a strip, evenly over its travel and always including the first and last.
+// Sample frames of a strip, evenly over its travel and always including the first and last,
+// in as many rows as the sheet's width needs.
 void drawStripSamples(Graphics& g, const String& name, const LoadedImage& image, Point<int>& cursor, int& rowHeight)
 {
+    constexpr int spacing = 8;
+    constexpr int captionHeight = 36;
+    constexpr int minimumTileWidth = 300;
     const auto samples = jmin(samplesPerStrip, image.frames);
     const auto frameWidth = image.strip.getWidth();
-    const auto tileWidth = samples * (frameWidth + 8) + 8;
-    const auto tileHeight = image.frameHeight + 48;
+    const auto columns = jlimit(1, samples, (sheetWidth - 2 * gutter - spacing) / (frameWidth + spacing));
+    const auto rows = (samples + columns - 1) / columns;
+    const auto tileWidth = jmax(minimumTileWidth, columns * (frameWidth + spacing) + spacing);
+    const auto tileHeight = captionHeight + rows * (image.frameHeight + spacing) + spacing;
     if (cursor.x + tileWidth > sheetWidth - gutter)
     {
         cursor = {gutter, cursor.y + rowHeight + gutter};
@@ -138,13 +144,15 @@ void drawStripSamples(Graphics& g, const String& name, const LoadedImage& image,
     g.fillRect(tile);
     g.setColour(palette::legendDim);
     g.setFont(legends::bold(17.0f));
-    g.drawText(name + "  (" + String(image.frames) + " x " + String(frameWidth) + "x" + String(image.frameHeight) + ")",
-               tile.withHeight(30).reduced(8, 0), Justification::centredLeft);
+    g.drawText(name + "  " + String(image.frames) + " x " + String(frameWidth) + "x" + String(image.frameHeight),
+               tile.withHeight(30).reduced(spacing, 0), Justification::centredLeft);
 
     for (int i = 0; i < samples; ++i)
     {
         const auto proportion = samples > 1 ? (float)i / (float)(samples - 1) : 0.0f;
-        g.drawImageAt(image.frameAt(proportion), tile.getX() + 8 + i * (frameWidth + 8), tile.getY() + 36);
+        const auto x = tile.getX() + spacing + (i % columns) * (frameWidth + spacing);
+        const auto y = tile.getY() + captionHeight + (i / columns) * (image.frameHeight + spacing);
+        g.drawImageAt(image.frameAt(proportion), x, y);
     }
     cursor.x += tileWidth + gutter;
     rowHeight = jmax(rowHeight, tileHeight);
