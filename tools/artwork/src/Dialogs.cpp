@@ -70,8 +70,6 @@ Image deleteDialog()
                              legends::regular(26.0f), palette::legendDim);
         hardware::drawRecess(g, {500.0f, nameRow.getY() - 4.0f, 824.0f, nameRow.getHeight() + 8.0f}, 8.0f,
                              palette::recess);
-        legends::drawCentred(g, "It cannot be restored afterwards.", {centreX, nameRow.getBottom() + 18.0f},
-                             legends::regular(18.0f), palette::legendDim.withAlpha(0.8f));
     });
 }
 } // namespace pieces
