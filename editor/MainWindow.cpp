@@ -1,0 +1,310 @@
+#include "editor/MainWindow.h"
+
+#include "core/PluginProcessor.h"
+#include "presets/PresetManager.h"
+#include "resources/BinaryData.h"
+
+namespace
+{
+juce::Image loadImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+
+constexpr auto knobStyle = juce::Slider::RotaryVerticalDrag;
+constexpr auto noTextBox = juce::Slider::NoTextBox;
+constexpr float versionFontHeight = 32.0f;
+constexpr int valuePopupHoverTimeoutMs = 2000;
+constexpr int initializeItemId = 1;
+const juce::String initializeName{"INITIALIZE"};
+} // namespace
+
+MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
+    : processor(processorToUse),
+      background(loadImage(BinaryData::background_png, BinaryData::background_pngSize)),
+      ioSliderStyle(loadImage(BinaryData::input_output_slider_png, BinaryData::input_output_slider_pngSize)),
+      plateStyle(loadImage(BinaryData::plate_png, BinaryData::plate_pngSize)),
+      timeStyle(loadImage(BinaryData::time_png, BinaryData::time_pngSize)),
+      driveStyle(loadImage(BinaryData::drive_png, BinaryData::drive_pngSize)),
+      mixStyle(loadImage(BinaryData::mix_png, BinaryData::mix_pngSize)),
+      smallKnobStyle(loadImage(BinaryData::small_png, BinaryData::small_pngSize)),
+      presetSelectorStyle(loadImage(BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize)),
+      bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize), true, false),
+      modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize), true, false),
+      inputGainSlider(knobStyle, noTextBox),
+      outputGainSlider(knobStyle, noTextBox),
+      versionLabel("Version Number", juce::String("v") + JucePlugin_VersionString),
+      plateSlider(knobStyle, noTextBox),
+      mixSlider(knobStyle, noTextBox),
+      timeSlider(knobStyle, noTextBox),
+      preDelaySlider(knobStyle, noTextBox),
+      driveSlider(knobStyle, noTextBox),
+      highpassSlider(knobStyle, noTextBox),
+      lowpassSlider(knobStyle, noTextBox),
+      widthSlider(knobStyle, noTextBox),
+      saveIcon(loadImage(BinaryData::save_icon_png, BinaryData::save_icon_pngSize)),
+      deleteIcon(loadImage(BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize)),
+      previousIcon(loadImage(BinaryData::preset_left_button_png, BinaryData::preset_left_button_pngSize)),
+      nextIcon(loadImage(BinaryData::preset_right_button_png, BinaryData::preset_right_button_pngSize)),
+      inputMeter(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
+      outputMeter(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
+      presetManager(&processorToUse.getPresetManager()),
+      inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
+      outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
+      settings(std::make_unique<EditorSettings>())
+{
+    bypassAttachment = attachButton("Bypass", bypassButton);
+    modulateAttachment = attachButton("Modulate", modulateButton);
+    inputGainAttachment = attachSlider("Input Gain", inputGainSlider);
+    outputGainAttachment = attachSlider("Output Gain", outputGainSlider);
+    mixAttachment = attachSlider("Mix", mixSlider);
+    timeAttachment = attachSlider("Time", timeSlider);
+    preDelayAttachment = attachSlider("Pre Delay", preDelaySlider);
+    driveAttachment = attachSlider("Drive", driveSlider);
+    lowpassAttachment = attachSlider("Lowpass", lowpassSlider);
+    highpassAttachment = attachSlider("Highpass", highpassSlider);
+    widthAttachment = attachSlider("Width", widthSlider);
+    plateAttachment = attachSlider("Plate", plateSlider);
+
+    addChildrenInStackingOrder();
+    versionToggle.setAlpha(0.0f);
+    versionLabel.setFont(presetSelectorStyle.getFont().withHeight(versionFontHeight));
+    addChildComponent(saveWindow);
+    addChildComponent(deleteWindow);
+
+    assignLookAndFeels();
+    enableValuePopups();
+    giveIconButtonsTheirImages();
+    connectPresetBar();
+    connectDialogs();
+    connectVersionToggle();
+    giveSlidersTheirParameterIDs();
+}
+
+MainWindow::~MainWindow()
+{
+    // An open menu draws with the selector's style, which is about to go.
+    presetSelector.hidePopup();
+    for (auto* slider : {&inputGainSlider, &outputGainSlider, &plateSlider, &mixSlider, &timeSlider, &preDelaySlider,
+                         &driveSlider, &highpassSlider, &lowpassSlider, &widthSlider})
+        slider->setLookAndFeel(nullptr);
+    presetSelector.setLookAndFeel(nullptr);
+}
+
+std::unique_ptr<MainWindow::ButtonAttachment> MainWindow::attachButton(const juce::String& parameterID,
+                                                                      juce::Button& button)
+{
+    auto& state = processor.getValueTreeState();
+    if (state.getParameter(parameterID) == nullptr)
+        return {};
+    return std::make_unique<ButtonAttachment>(state, parameterID, button);
+}
+
+std::unique_ptr<MainWindow::SliderAttachment> MainWindow::attachSlider(const juce::String& parameterID,
+                                                                      juce::Slider& slider)
+{
+    auto& state = processor.getValueTreeState();
+    if (state.getParameter(parameterID) == nullptr)
+        return {};
+    return std::make_unique<SliderAttachment>(state, parameterID, slider);
+}
+
+void MainWindow::addChildrenInStackingOrder()
+{
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &bypassButton, &deleteIconButton, &modulateButton, &saveIconButton, &plateSlider, &widthSlider})
+        addAndMakeVisible(child);
+    addChildComponent(versionLabel);
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &versionToggle, &previousPresetButton, &nextPresetButton, &inputGainSlider, &outputGainSlider,
+             &inputMeter, &outputMeter, &presetSelector, &inputClip, &outputClip, &mixSlider, &timeSlider,
+             &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider})
+        addAndMakeVisible(child);
+}
+
+void MainWindow::assignLookAndFeels()
+{
+    inputGainSlider.setLookAndFeel(&ioSliderStyle);
+    outputGainSlider.setLookAndFeel(&ioSliderStyle);
+    for (auto* slider : {&lowpassSlider, &highpassSlider, &widthSlider, &preDelaySlider})
+        slider->setLookAndFeel(&smallKnobStyle);
+    timeSlider.setLookAndFeel(&timeStyle);
+    driveSlider.setLookAndFeel(&driveStyle);
+    mixSlider.setLookAndFeel(&mixStyle);
+    plateSlider.setLookAndFeel(&plateStyle);
+    presetSelector.setLookAndFeel(&presetSelectorStyle);
+}
+
+void MainWindow::enableValuePopups()
+{
+    // The bubble lives on the canvas, so it scales with the window like everything else.
+    for (auto* slider : {&mixSlider, &inputGainSlider, &outputGainSlider, &preDelaySlider, &driveSlider,
+                         &highpassSlider, &lowpassSlider, &widthSlider})
+        slider->setPopupDisplayEnabled(true, false, this, valuePopupHoverTimeoutMs);
+}
+
+void MainWindow::giveIconButtonsTheirImages()
+{
+    setIconButtonImage(saveIconButton, saveIcon);
+    setIconButtonImage(deleteIconButton, deleteIcon);
+    setIconButtonImage(previousPresetButton, previousIcon);
+    setIconButtonImage(nextPresetButton, nextIcon);
+}
+
+void MainWindow::connectPresetBar()
+{
+    presetSelector.setJustificationType(juce::Justification::centred);
+    presetSelector.setTextWhenNoChoicesAvailable("NO PRESET FOUND");
+    presetSelector.setTextWhenNothingSelected("NO PRESET SELECTED");
+    rebuildPresetList();
+
+    presetSelector.onChange = [this] {
+        if (presetSelector.getSelectedItemIndex() != -1)
+            presetManager->loadPreset(presetSelector.getText());
+    };
+    nextPresetButton.onClick = [this] { selectNextPreset(); };
+    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
+    saveIconButton.onClick = [this] { openSaveWindow(); };
+    deleteIconButton.onClick = [this] { openDeleteWindow(); };
+}
+
+void MainWindow::connectDialogs()
+{
+    saveWindow.saveButton.onClick = [this] { saveTypedPreset(); };
+    saveWindow.cancelButton.onClick = [this] { saveWindow.setVisible(false); };
+    deleteWindow.deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    deleteWindow.cancelButton.onClick = [this] { deleteWindow.setVisible(false); };
+}
+
+void MainWindow::connectVersionToggle()
+{
+    versionToggle.onClick = [this] { versionLabel.setVisible(versionToggle.getToggleState()); };
+}
+
+void MainWindow::giveSlidersTheirParameterIDs()
+{
+    inputGainSlider.setComponentID("Input Gain");
+    outputGainSlider.setComponentID("Output Gain");
+    timeSlider.setComponentID("Time");
+    mixSlider.setComponentID("Mix");
+    preDelaySlider.setComponentID("Pre Delay");
+    lowpassSlider.setComponentID("Lowpass");
+    highpassSlider.setComponentID("Highpass");
+    driveSlider.setComponentID("Drive");
+    plateSlider.setComponentID("Plate");
+    widthSlider.setComponentID("Width");
+}
+
+void MainWindow::paint(juce::Graphics& g)
+{
+    g.drawImage(background, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+}
+
+void MainWindow::resized()
+{
+    bypassButton.setBounds(96, 87, 154, 58);
+    modulateButton.setBounds(255, 87, 154, 58);
+    presetSelector.setBounds(548, 80, 730, 64);
+    previousPresetButton.setBounds(1312, 90, 41, 41);
+    nextPresetButton.setBounds(1355, 90, 42, 40);
+    saveIconButton.setBounds(1584, 92, 40, 40);
+    deleteIconButton.setBounds(1640, 92, 40, 40);
+    timeSlider.setBounds(239, 458, 200, 205);
+    plateSlider.setBounds(1387, 460, 200, 205);
+    mixSlider.setBounds(828, 363, 170, 170);
+    preDelaySlider.setBounds(674, 421, 75, 75);
+    widthSlider.setBounds(1079, 421, 75, 75);
+    highpassSlider.setBounds(674, 675, 75, 75);
+    lowpassSlider.setBounds(1078, 675, 75, 75);
+    driveSlider.setBounds(858, 659, 110, 110);
+    inputGainSlider.setBounds(509, 900, 80, 68);
+    outputGainSlider.setBounds(1258, 900, 80, 68);
+    inputMeter.setBounds(93, 909, 344, 42);
+    outputMeter.setBounds(1347, 909, 344, 42);
+    inputClip.setBounds(458, 917, 26, 26);
+    outputClip.setBounds(1712, 917, 26, 26);
+    versionToggle.setBounds(846, 886, 133, 75);
+    versionLabel.setBounds(966, 870, 100, 100);
+    saveWindow.setBounds(0, 0, canvasWidth, canvasHeight);
+    deleteWindow.setBounds(0, 0, canvasWidth, canvasHeight);
+}
+
+void MainWindow::rebuildPresetList()
+{
+    presetSelector.clear(juce::dontSendNotification);
+    presetSelector.addItem(initializeName, initializeItemId);
+    presetSelector.addSectionHeading("FACTORY PRESETS");
+
+    const auto factory = presetManager->getFactoryPresets();
+    const auto user = presetManager->getUserPresets();
+    for (int i = 0; i < factory.size(); ++i)
+        presetSelector.addItem(factory[i], i + 2);
+    presetSelector.addSeparator();
+    presetSelector.addSectionHeading("USER PRESETS");
+    for (int i = 0; i < user.size(); ++i)
+        presetSelector.addItem(user[i], factory.size() + 3 + i);
+
+    // The name's first match wins, so a user preset named like a factory one selects the factory item.
+    auto combined = factory;
+    combined.addArray(user);
+    const int position = combined.indexOf(presetManager->getCurrentPreset());
+    presetSelector.setSelectedItemIndex(position + 1, juce::dontSendNotification);
+}
+
+void MainWindow::selectPresetIndex(int index)
+{
+    presetSelector.setSelectedItemIndex(index, juce::sendNotificationAsync);
+}
+
+void MainWindow::selectNextPreset()
+{
+    const int current = presetSelector.getSelectedItemIndex();
+    const int count = presetSelector.getNumItems();
+    selectPresetIndex(current + 1 < count ? current + 1 : 0);
+}
+
+void MainWindow::selectPreviousPreset()
+{
+    const int current = presetSelector.getSelectedItemIndex();
+    const int count = presetSelector.getNumItems();
+    selectPresetIndex(current >= 1 ? current - 1 : count - 1);
+}
+
+void MainWindow::openSaveWindow() { saveWindow.setVisible(true); }
+
+void MainWindow::openDeleteWindow()
+{
+    const auto name = presetManager->getCurrentPreset();
+    if (name.isEmpty() || presetManager->isFactoryPreset(name))
+        return;
+    deleteWindow.setVisible(true);
+    deleteWindow.nameLabel.setText(name, juce::dontSendNotification);
+}
+
+void MainWindow::saveTypedPreset()
+{
+    const auto name = saveWindow.nameEditor.getText();
+    if (name.isEmpty())
+    {
+        saveWindow.nameEditor.grabKeyboardFocus();
+        return;
+    }
+    if (!presetManager->savePreset(name))
+    {
+        // Nothing was written and the current preset is unchanged: keep the dialog and the typed name.
+        saveWindow.showSaveFailure();
+        saveWindow.nameEditor.grabKeyboardFocus();
+        return;
+    }
+    rebuildPresetList();
+    saveWindow.nameEditor.clear();
+    saveWindow.setVisible(false);
+}
+
+void MainWindow::deleteCurrentPreset()
+{
+    const bool deleted = presetManager->deletePreset(presetManager->getCurrentPreset());
+    rebuildPresetList();
+    // With the current name cleared the selector reads "NO PRESET SELECTED"; the change handler
+    // then sees no selection and loads nothing. A refused delete keeps the preset selected.
+    if (deleted)
+        selectPresetIndex(-1);
+    deleteWindow.setVisible(false);
+}

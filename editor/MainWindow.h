@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/Meters.h"
+#include "editor/PresetWindows.h"
+#include "editor/StateButton.h"
+#include "editor/Style.h"
+#include "presets/EditorSettings.h"
+
+class AudioPluginAudioProcessor;
+class PresetManager;
+
+// The 1826 x 1018 design canvas: every control at a fixed pixel position over the background
+// artwork. The editor scales the whole canvas with a transform, so nothing here knows the window size.
+// The children are public so that the editor's tests and the snapshot tool can address them by name.
+class MainWindow : public juce::Component
+{
+public:
+    static constexpr int canvasWidth = 1826;
+    static constexpr int canvasHeight = 1018;
+
+    explicit MainWindow(AudioPluginAudioProcessor& processor);
+    ~MainWindow() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    EditorSettings& getSettings() noexcept { return *settings; }
+
+    // The preset bar. Item indices count real items only: INITIALIZE, the factory, then the user presets.
+    void rebuildPresetList();
+    void selectNextPreset();
+    void selectPreviousPreset();
+    void openSaveWindow();
+    void openDeleteWindow();
+    void saveTypedPreset();
+    void deleteCurrentPreset();
+
+private:
+    AudioPluginAudioProcessor& processor;
+    juce::Image background;
+
+    Style<147, 1, 0, 0> ioSliderStyle;
+    Style<5, 1, 0, 0> plateStyle;
+    Style<7, 1, 0, 0> timeStyle;
+    Style<128, 1, 0, 0> driveStyle;
+    Style<129, 1, 0, 0> mixStyle;
+    Style<129, 1, 0, 0> smallKnobStyle;
+    Style<1, 1, 0, 0> presetSelectorStyle;
+
+public:
+    StateButton bypassButton;
+    juce::ImageButton saveIconButton{"Save"};
+    juce::ImageButton deleteIconButton{"Load"};
+    juce::ImageButton previousPresetButton{"Left"};
+    juce::ImageButton nextPresetButton{"Right"};
+    StateButton modulateButton;
+    juce::Slider inputGainSlider, outputGainSlider;
+    juce::ToggleButton versionToggle;
+    juce::Label versionLabel;
+    juce::Slider plateSlider, mixSlider, timeSlider, preDelaySlider, driveSlider, highpassSlider, lowpassSlider,
+        widthSlider;
+
+private:
+    juce::Image saveIcon, deleteIcon, previousIcon, nextIcon;
+
+public:
+    GainMeter inputMeter, outputMeter;
+
+private:
+    PresetManager* presetManager;
+
+public:
+    juce::ComboBox presetSelector;
+    Clip inputClip, outputClip;
+
+private:
+    std::unique_ptr<EditorSettings> settings;
+
+public:
+    SaveWindow saveWindow;
+    DeleteWindow deleteWindow;
+
+private:
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    std::unique_ptr<ButtonAttachment> attachButton(const juce::String& parameterID, juce::Button& button);
+    std::unique_ptr<SliderAttachment> attachSlider(const juce::String& parameterID, juce::Slider& slider);
+
+    void addChildrenInStackingOrder();
+    void assignLookAndFeels();
+    void enableValuePopups();
+    void giveIconButtonsTheirImages();
+    void connectPresetBar();
+    void connectDialogs();
+    void connectVersionToggle();
+    void giveSlidersTheirParameterIDs();
+    void selectPresetIndex(int index);
+
+    std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
+    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment, timeAttachment,
+        preDelayAttachment, driveAttachment, lowpassAttachment, highpassAttachment, widthAttachment,
+        plateAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "editor/MainWindow.h"
+
+class AudioPluginAudioProcessor;
+
+// The plug-in window: hosts the fixed design canvas and scales it uniformly to the window's width,
+// remembers that width for the next opening, and tells hosts which parameter a knob controls.
+class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr float aspectRatio = 1.7937132f;
+    static constexpr int minimumWidth = 509, minimumHeight = 283;
+    static constexpr int maximumWidth = 1527, maximumHeight = 851;
+
+    explicit AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processor);
+    ~AudioPluginAudioProcessorEditor() override;
+
+    void resized() override;
+    int getControlParameterIndex(juce::Component& component) override;
+
+    // The host's display scale applies to the whole editor, canvas included, and the wrapper sizes
+    // the host window from the scaled bounds. Nonsense factors are ignored.
+    void setScaleFactor(float newScale) override;
+
+    MainWindow& getMainWindow() noexcept { return mainWindow; }
+
+private:
+    AudioPluginAudioProcessor& processor;
+    MainWindow mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessorEditor)
+};

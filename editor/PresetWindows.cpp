@@ -1,0 +1,145 @@
+#include "editor/PresetWindows.h"
+
+#include "editor/StateButton.h"
+#include "resources/BinaryData.h"
+
+namespace
+{
+const juce::Rectangle<int> confirmButtonBounds{665, 581, 227, 68};
+const juce::Rectangle<int> cancelButtonBounds{934, 581, 227, 68};
+const juce::Rectangle<int> nameEditorBounds{648, 465, 530, 67};
+const juce::Rectangle<int> messageBounds{648, 534, 530, 44};
+constexpr int nameLabelTop = 472;
+constexpr int nameLabelHeight = 75;
+constexpr float nameEditorFontHeight = 33.0f;
+constexpr float nameLabelFontHeight = 40.0f;
+constexpr float messageFontHeight = 26.0f;
+const juce::Colour white{0xffffffff};
+const juce::Colour black{0xff000000};
+const juce::Colour failureRed{0xffff6b5e};
+
+juce::Image loadImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+
+bool pressIsOutsidePanel(const juce::Component& overlay, const juce::MouseEvent& event)
+{
+    return !presetDialogPanel(overlay.getWidth(), overlay.getHeight()).toFloat().contains(event.position);
+}
+} // namespace
+
+juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight)
+{
+    constexpr int panelWidth = 1023;
+    constexpr int panelHeight = 628;
+    return {(overlayWidth - panelWidth) / 2, (overlayHeight - panelHeight) / 2, panelWidth, panelHeight};
+}
+
+SaveWindow::SaveWindow()
+    : juce::ComponentMovementWatcher(this),
+      panelImage(loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
+      saveButtonImage(loadImage(BinaryData::save_button_png, BinaryData::save_button_pngSize)),
+      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
+{
+    setLookAndFeel(&style);
+
+    addAndMakeVisible(nameEditor);
+    addAndMakeVisible(saveButton);
+    addAndMakeVisible(cancelButton);
+    addChildComponent(messageLabel);
+
+    nameEditor.setFont(style.getFont().withHeight(nameEditorFontHeight));
+    nameEditor.setInputRestrictions(0, allowedNameCharacters);
+    nameEditor.setJustification(juce::Justification::centred);
+    nameEditor.setIndents(nameEditor.getLeftIndent(), 0);
+    nameEditor.onReturnKey = [this] {
+        if (saveButton.onClick)
+            saveButton.onClick();
+    };
+    nameEditor.onTextChange = [this] { clearMessage(); };
+
+    setIconButtonImage(saveButton, saveButtonImage);
+    setIconButtonImage(cancelButton, cancelButtonImage);
+
+    nameEditor.setColour(juce::TextEditor::backgroundColourId, white);
+    nameEditor.setColour(juce::TextEditor::textColourId, black);
+    nameEditor.setColour(juce::TextEditor::outlineColourId, white);
+    nameEditor.setColour(juce::TextEditor::focusedOutlineColourId, white);
+
+    messageLabel.setFont(style.getFont().withHeight(messageFontHeight));
+    messageLabel.setJustificationType(juce::Justification::centred);
+    messageLabel.setColour(juce::Label::textColourId, failureRed);
+    messageLabel.setInterceptsMouseClicks(false, false);
+}
+
+SaveWindow::~SaveWindow() { setLookAndFeel(nullptr); }
+
+void SaveWindow::paint(juce::Graphics& g) { g.drawImageAt(panelImage, 0, 0); }
+
+void SaveWindow::resized()
+{
+    saveButton.setBounds(confirmButtonBounds);
+    cancelButton.setBounds(cancelButtonBounds);
+    nameEditor.setBounds(nameEditorBounds);
+    messageLabel.setBounds(messageBounds);
+}
+
+void SaveWindow::mouseDown(const juce::MouseEvent& event)
+{
+    if (pressIsOutsidePanel(*this, event))
+        setVisible(false);
+}
+
+void SaveWindow::showSaveFailure()
+{
+    messageLabel.setText("COULD NOT SAVE THE PRESET", juce::dontSendNotification);
+    messageLabel.setVisible(true);
+}
+
+void SaveWindow::clearMessage()
+{
+    messageLabel.setText({}, juce::dontSendNotification);
+    messageLabel.setVisible(false);
+}
+
+void SaveWindow::componentVisibilityChanged()
+{
+    if (isShowing())
+        nameEditor.grabKeyboardFocus();
+    else
+        clearMessage();
+}
+
+DeleteWindow::DeleteWindow()
+    : panelImage(loadImage(BinaryData::delete_user_preset_window_png, BinaryData::delete_user_preset_window_pngSize)),
+      deleteButtonImage(loadImage(BinaryData::delete_button_png, BinaryData::delete_button_pngSize)),
+      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
+{
+    setLookAndFeel(&style);
+
+    addAndMakeVisible(deleteButton);
+    addAndMakeVisible(cancelButton);
+    addAndMakeVisible(nameLabel);
+
+    nameLabel.setFont(style.getFont().withHeight(nameLabelFontHeight).boldened());
+    nameLabel.setJustificationType(juce::Justification::centred);
+    nameLabel.setColour(juce::Label::textColourId, white);
+
+    setIconButtonImage(deleteButton, deleteButtonImage);
+    setIconButtonImage(cancelButton, cancelButtonImage);
+}
+
+DeleteWindow::~DeleteWindow() { setLookAndFeel(nullptr); }
+
+void DeleteWindow::paint(juce::Graphics& g) { g.drawImageAt(panelImage, 0, 0); }
+
+void DeleteWindow::resized()
+{
+    deleteButton.setBounds(confirmButtonBounds);
+    cancelButton.setBounds(cancelButtonBounds);
+    nameLabel.setBounds((getWidth() - 1023) / 2, nameLabelTop, 1023, nameLabelHeight);
+}
+
+void DeleteWindow::mouseDown(const juce::MouseEvent& event)
+{
+    if (pressIsOutsidePanel(*this, event))
+        setVisible(false);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/Style.h"
+
+// The save and delete dialogs: overlays over the whole canvas, a dark veil around a centred panel.
+// They are not modal; a press on the veil outside the panel dismisses them. The main window connects
+// their buttons to the preset manager.
+
+// The panel that keeps a dialog open when pressed: 1023 x 628 centred in the overlay.
+juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight);
+
+class SaveWindow : public juce::Component, private juce::ComponentMovementWatcher
+{
+public:
+    SaveWindow();
+    ~SaveWindow() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+
+    // Shown in the panel when the preset could not be written; cleared by the next edit of the name.
+    void showSaveFailure();
+    void clearMessage();
+    juce::String getMessage() const { return messageLabel.getText(); }
+
+    static constexpr const char* allowedNameCharacters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ ";
+
+private:
+    Style<147, 1, 0, 0> style;
+
+public:
+    juce::TextEditor nameEditor;
+    juce::ImageButton saveButton{"SAVE"};
+    juce::ImageButton cancelButton{"CANCEL"};
+
+private:
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override;
+
+    juce::Label messageLabel;
+    juce::Image panelImage;
+    juce::Image saveButtonImage;
+    juce::Image cancelButtonImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaveWindow)
+};
+
+class DeleteWindow : public juce::Component
+{
+public:
+    DeleteWindow();
+    ~DeleteWindow() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+
+private:
+    Style<147, 1, 0, 0> style;
+
+public:
+    juce::Label nameLabel{"PRESETNAME", {}};
+    juce::ImageButton deleteButton{"DELETE"};
+    juce::ImageButton cancelButton{"CANCEL"};
+
+private:
+    juce::Image panelImage;
+    juce::Image deleteButtonImage;
+    juce::Image cancelButtonImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeleteWindow)
+};

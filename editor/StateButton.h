@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// An on/off button drawn from a two-frame strip. It shows the on frame while pressed or while its
+// toggle state is on, and never changes on hover, so the picture always tells the parameter's state.
+class StateButton : public juce::ImageButton
+{
+public:
+    StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StateButton)
+};
+
+// Gives an image button one icon for all states: full opacity normally, half while hovered, a
+// quarter while pressed; the icon is scaled into the button's bounds and the whole rectangle clicks.
+void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon);

@@ -1,0 +1,211 @@
+// The window shell and the canvas: child rectangles and stacking, the remembered width, the size
+// limits, the canvas scale and the host's display scale.
+#include "editor/EditorTestSupport.h"
+
+namespace
+{
+struct ExpectedChild
+{
+    const char* name;
+    juce::Component* component;
+    juce::Rectangle<int> bounds;
+};
+
+std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
+{
+    return {
+        {"bypassButton", &w.bypassButton, {96, 87, 154, 58}},
+        {"deleteIconButton", &w.deleteIconButton, {1640, 92, 40, 40}},
+        {"modulateButton", &w.modulateButton, {255, 87, 154, 58}},
+        {"saveIconButton", &w.saveIconButton, {1584, 92, 40, 40}},
+        {"plateSlider", &w.plateSlider, {1387, 460, 200, 205}},
+        {"widthSlider", &w.widthSlider, {1079, 421, 75, 75}},
+        {"versionLabel", &w.versionLabel, {966, 870, 100, 100}},
+        {"versionToggle", &w.versionToggle, {846, 886, 133, 75}},
+        {"previousPresetButton", &w.previousPresetButton, {1312, 90, 41, 41}},
+        {"nextPresetButton", &w.nextPresetButton, {1355, 90, 42, 40}},
+        {"inputGainSlider", &w.inputGainSlider, {509, 900, 80, 68}},
+        {"outputGainSlider", &w.outputGainSlider, {1258, 900, 80, 68}},
+        {"inputMeter", &w.inputMeter, {93, 909, 344, 42}},
+        {"outputMeter", &w.outputMeter, {1347, 909, 344, 42}},
+        {"presetSelector", &w.presetSelector, {548, 80, 730, 64}},
+        {"inputClip", &w.inputClip, {458, 917, 26, 26}},
+        {"outputClip", &w.outputClip, {1712, 917, 26, 26}},
+        {"mixSlider", &w.mixSlider, {828, 363, 170, 170}},
+        {"timeSlider", &w.timeSlider, {239, 458, 200, 205}},
+        {"preDelaySlider", &w.preDelaySlider, {674, 421, 75, 75}},
+        {"driveSlider", &w.driveSlider, {858, 659, 110, 110}},
+        {"highpassSlider", &w.highpassSlider, {674, 675, 75, 75}},
+        {"lowpassSlider", &w.lowpassSlider, {1078, 675, 75, 75}},
+        {"saveWindow", &w.saveWindow, {0, 0, 1826, 1018}},
+        {"deleteWindow", &w.deleteWindow, {0, 0, 1826, 1018}},
+    };
+}
+
+void storeWidth(int width)
+{
+    EditorSettings settings;
+    settings.setWidth(width);
+}
+
+juce::Point<int> canvasToEditor(const AudioPluginAudioProcessorEditor& editor, juce::Point<int> canvasPoint)
+{
+    const float scale = (float)editor.getWidth() / (float)MainWindow::canvasWidth;
+    return (canvasPoint.toFloat() * scale).roundToInt();
+}
+} // namespace
+
+using EditorLayout = EditorFixture;
+
+TEST_F(EditorLayout, EveryChildSitsAtItsRectangleInStackingOrder)
+{
+    auto& window = openEditor().getMainWindow();
+    const auto expected = childrenInStackingOrder(window);
+    ASSERT_EQ(window.getNumChildComponents(), (int)expected.size());
+    for (int i = 0; i < (int)expected.size(); ++i)
+    {
+        SCOPED_TRACE(expected[(size_t)i].name);
+        EXPECT_EQ(window.getChildComponent(i), expected[(size_t)i].component) << "stacking position " << i;
+        EXPECT_EQ(expected[(size_t)i].component->getBounds(), expected[(size_t)i].bounds);
+    }
+}
+
+TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
+{
+    auto& window = openEditor().getMainWindow();
+    for (const auto& child : childrenInStackingOrder(window))
+    {
+        SCOPED_TRACE(child.name);
+        const bool startsHidden = child.component == &window.versionLabel || child.component == &window.saveWindow
+                                  || child.component == &window.deleteWindow;
+        EXPECT_EQ(child.component->isVisible(), !startsHidden);
+    }
+    EXPECT_EQ(window.versionToggle.getAlpha(), 0.0f);
+}
+
+TEST_F(EditorLayout, CanvasFillsTheEditorAtTheDesignSize)
+{
+    auto& editor = openEditor();
+    EXPECT_EQ(editor.getMainWindow().getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
+    const auto covered = editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
+    EXPECT_NEAR(covered.getWidth(), editor.getWidth(), 1);
+    EXPECT_NEAR(covered.getHeight(), editor.getHeight(), 1);
+}
+
+TEST_F(EditorLayout, OpensAt1018By567WithoutASettingsFile)
+{
+    ASSERT_FALSE(settingsFile().exists());
+    auto& editor = openEditor();
+    EXPECT_EQ(editor.getWidth(), 1018);
+    EXPECT_EQ(editor.getHeight(), 567);
+}
+
+TEST_F(EditorLayout, ClosingStoresTheWidthAndReopeningRestoresIt)
+{
+    openEditor().setSize(800, 446);
+    closeEditor();
+    ASSERT_TRUE(settingsFile().existsAsFile());
+    const auto xml = juce::parseXML(settingsFile());
+    ASSERT_NE(xml, nullptr);
+    auto* value = xml->getChildByAttribute("name", "width");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getStringAttribute("val"), "800.0");
+
+    auto& reopened = openEditor();
+    EXPECT_EQ(reopened.getWidth(), 800);
+    EXPECT_EQ(reopened.getHeight(), (int)(800.0f / 1.7937132f));
+}
+
+TEST_F(EditorLayout, RememberedWidthsOutsideTheLimitsAreBroughtIntoRange)
+{
+    struct Case
+    {
+        int stored, width;
+    };
+    for (const auto& c : {Case{200, 509}, Case{509, 509}, Case{1527, 1527}, Case{4000, 1527}})
+    {
+        SCOPED_TRACE(c.stored);
+        storeWidth(c.stored);
+        auto& editor = openEditor();
+        EXPECT_EQ(editor.getWidth(), c.width);
+        EXPECT_NEAR(editor.getHeight(), c.width / 1.7937132, 1.0);
+        closeEditor();
+    }
+}
+
+TEST_F(EditorLayout, ResizingKeepsTheAspectRatioWithinTheLimits)
+{
+    auto& editor = openEditor();
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 509);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 283);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 1527);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 851);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), (double)1.7937132f);
+    EXPECT_TRUE(editor.isResizable());
+
+    editor.setBoundsConstrained({0, 0, 3000, 200});
+    EXPECT_LE(editor.getWidth(), 1527);
+    EXPECT_NEAR((double)editor.getWidth() / editor.getHeight(), 1.7937132, 0.01);
+}
+
+TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)
+{
+    auto& editor = openEditor();
+    editor.setVisible(true);
+    auto& window = editor.getMainWindow();
+    for (int width : {509, 1018, 1527})
+    {
+        SCOPED_TRACE(width);
+        editor.setSize(width, (int)((float)width / 1.7937132f));
+        const auto transform = window.getTransform();
+        EXPECT_FLOAT_EQ(transform.mat00, (float)width / 1826.0f);
+        EXPECT_FLOAT_EQ(transform.mat11, (float)width / 1826.0f);
+        EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
+
+        for (auto* control : std::initializer_list<juce::Component*>{&window.mixSlider, &window.driveSlider,
+                                                                    &window.presetSelector, &window.bypassButton,
+                                                                    &window.nextPresetButton, &window.versionToggle})
+        {
+            const auto hit = editor.getComponentAt(canvasToEditor(editor, control->getBounds().getCentre()));
+            EXPECT_TRUE(hit == control || (hit != nullptr && control->isParentOf(hit)))
+                << control->getName() << " " << control->getComponentID() << " hit "
+                << (hit != nullptr ? typeid(*hit).name() : "nothing");
+        }
+    }
+}
+
+TEST_F(EditorLayout, HostDisplayScaleEnlargesTheWholeCanvas)
+{
+    auto& editor = openEditor();
+    const auto logical = editor.getBounds();
+    editor.setScaleFactor(2.0f);
+    // The host sizes its window from the editor's transformed bounds: twice the size, whole canvas.
+    EXPECT_EQ(editor.getBounds(), logical);
+    EXPECT_EQ(editor.getBoundsInParent().getWidth(), logical.getWidth() * 2);
+    EXPECT_EQ(editor.getBoundsInParent().getHeight(), logical.getHeight() * 2);
+    const auto covered = editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
+    EXPECT_NEAR(covered.getRight(), editor.getWidth(), 1);
+    EXPECT_NEAR(covered.getBottom(), editor.getHeight(), 1);
+
+    for (float nonsense : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        editor.setScaleFactor(nonsense);
+        EXPECT_EQ(editor.getBoundsInParent().getWidth(), logical.getWidth() * 2);
+    }
+}
+
+TEST_F(EditorLayout, VersionHotSpotShowsAndHidesTheVersion)
+{
+    auto& window = openEditor().getMainWindow();
+    EXPECT_EQ(window.versionLabel.getText(), "v1.0.3");
+    EXPECT_EQ(window.versionLabel.getName(), "Version Number");
+    EXPECT_FALSE(window.versionLabel.isVisible());
+    window.versionToggle.triggerClick();
+    pumpMessages();
+    EXPECT_TRUE(window.versionLabel.isVisible());
+    window.versionToggle.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE(window.versionLabel.isVisible());
+}

@@ -1,0 +1,201 @@
+// corvane-snapshot: renders the editor in its typical states to PNG files.
+//
+//   xvfb-run -a corvane-snapshot [output-folder]      (default: ./snapshots)
+//
+// The editor runs against a scratch home, data, configuration and shared-documents folder with a
+// few sample presets, so the pictures do not depend on this machine's presets or remembered size.
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "BareDisplay.h"
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "presets/PresetFolders.h"
+#include "presets/PresetManager.h"
+
+namespace juce
+{
+// The framework's message pump; this build has no modal loops to reach it otherwise.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr float silence = -100.0f;
+
+void pumpMessages(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(2);
+}
+
+// Points every folder the plug-in reads or writes into a scratch folder, removed at the end.
+struct ScratchFolders
+{
+    ScratchFolders()
+    {
+        for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
+                                               std::pair{"XDG_CONFIG_HOME", "config"},
+                                               std::pair{CorvaneFolders::sharedDocumentsOverride, "shared"}})
+        {
+            const auto path = root.getChildFile(folder);
+            path.createDirectory();
+            ::setenv(variable, path.getFullPathName().toRawUTF8(), 1);
+        }
+    }
+    ~ScratchFolders() { root.deleteRecursively(); }
+
+    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("corvane-snapshot", "", false);
+};
+
+void setParameter(AudioPluginAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    if (auto* parameter = processor.getValueTreeState().getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+}
+
+// Factory presets go into the factory folder directly; the user preset through the manager.
+void writeSamplePresets(AudioPluginAudioProcessor& processor)
+{
+    auto& presets = processor.getPresetManager();
+    const auto factory = presets.getFolders().factory;
+    factory.createDirectory();
+    for (const auto* name : {"Bright Plate", "Dark Chamber", "Long Vocal Tail", "Snare Room"})
+    {
+        presets.savePreset(name);
+        presets.getFolders().user.getChildFile(juce::String(name) + ".preset").moveFileTo(
+            factory.getChildFile(juce::String(name) + ".preset"));
+    }
+    presets.savePreset("My Lead Vocal");
+    presets.loadPreset("Bright Plate");
+}
+
+void setLevels(AudioPluginAudioProcessor& processor, float dBFS)
+{
+    for (auto* level : {&processor.inputLevelLeft, &processor.inputLevelRight, &processor.outputLevelLeft,
+                        &processor.outputLevelRight})
+        level->store(dBFS);
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    const bool written = stream.openedOk() && png.writeImageToStream(image, stream);
+    std::printf("%s %s (%d x %d)\n", written ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8(),
+                image.getWidth(), image.getHeight());
+    return written;
+}
+
+class Snapshotter
+{
+public:
+    Snapshotter(AudioPluginAudioProcessor& processorToUse, juce::File folder)
+        : processor(processorToUse), outputFolder(std::move(folder))
+    {
+    }
+
+    // The window as the host shows it, at the given width.
+    bool window(const juce::String& name, int width, const std::function<void(MainWindow&)>& prepare = {})
+    {
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor(
+            dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            return false;
+        editor->setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        // Menus stay open only while this process has the focus.
+        editor->toFront(true);
+        pumpMessages(100);
+        if (prepare)
+        {
+            prepare(editor->getMainWindow());
+            pumpMessages(300);
+        }
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.reset();
+        pumpMessages(50);
+        return writePng(image, outputFolder.getChildFile(name + ".png"));
+    }
+
+    // The design canvas at its own 1826 x 1018 pixels, for checking the artwork and positions.
+    bool canvas(const juce::String& name)
+    {
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor(
+            dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            return false;
+        auto& window = editor->getMainWindow();
+        const auto image = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
+        editor.reset();
+        return writePng(image, outputFolder.getChildFile(name + ".png"));
+    }
+
+private:
+    AudioPluginAudioProcessor& processor;
+    juce::File outputFolder;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const ScratchFolders scratch;
+    tolerateBareDisplayErrors();
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argc > 1 ? argv[1] : "snapshots");
+    if (!outputFolder.createDirectory())
+    {
+        std::fprintf(stderr, "corvane-snapshot: error: cannot create %s\n", outputFolder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    bool ok = true;
+    {
+        // The processor holds its impulse-response bank by value: far too big for the stack.
+        auto processorOnHeap = std::make_unique<AudioPluginAudioProcessor>();
+        auto& processor = *processorOnHeap;
+        writeSamplePresets(processor);
+        setParameter(processor, "Mix", 0.42f);
+        setParameter(processor, "Pre Delay", 24.0f);
+        setParameter(processor, "Lowpass", 8000.0f);
+        setParameter(processor, "Drive", 12.0f);
+        setLevels(processor, silence);
+
+        Snapshotter snap(processor, outputFolder);
+        ok &= snap.window("editor-default", 1018);
+        ok &= snap.window("editor-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
+        ok &= snap.window("editor-maximum", AudioPluginAudioProcessorEditor::maximumWidth);
+        ok &= snap.canvas("canvas-design-size");
+        ok &= snap.window("preset-menu", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
+        ok &= snap.window("save-dialog", 1018, [](MainWindow& w) {
+            w.openSaveWindow();
+            w.saveWindow.nameEditor.setText("New Preset Name");
+        });
+        ok &= snap.window("save-dialog-failed", 1018, [](MainWindow& w) {
+            w.openSaveWindow();
+            w.saveWindow.nameEditor.setText("New Preset Name");
+            w.saveWindow.showSaveFailure();
+        });
+        processor.getPresetManager().loadPreset("My Lead Vocal");
+        ok &= snap.window("delete-dialog", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
+        ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
+
+        setLevels(processor, -10.0f);
+        processor.outputLevelRight = 0.5f;
+        ok &= snap.window("meters-minus-10-dBFS", 1527);
+    }
+    return ok ? 0 : 1;
+}
