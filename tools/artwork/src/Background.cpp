@@ -67,7 +67,7 @@ void drawKnobScale(Graphics& g, Point<float> centre, float tickRadius, float tic
     std::vector<float> majors;
     for (const auto& label : labels)
         majors.push_back(geometry::travelAngle(label.proportion));
-    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength * 1.6f, majors, 2.2f, palette::legendDim);
+    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength * 1.45f, majors, 2.2f, palette::legendDim);
     for (const auto& label : labels)
         drawScaleLabel(g, label.text, geometry::onCircle(centre, labelRadius, geometry::travelAngle(label.proportion)),
                        labelSize);
@@ -179,37 +179,37 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
 void drawCentreControls(Graphics& g)
 {
     const auto mix = centreOf(canvas::mixSlider);
-    drawTitle(g, "MIX", {mix.x, mix.y - 132.0f}, 34.0f);
-    drawKnobScale(g, mix, 71.0f, 7.0f, 21, 97.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}}, 24.0f);
+    drawTitle(g, "MIX", {mix.x, mix.y - 136.0f}, 34.0f);
+    drawKnobScale(g, mix, 71.0f, 7.0f, 21, 101.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}}, 24.0f);
     drawScaleLabel(g, "DRY", mix.translated(-98.0f, 98.0f), 24.0f);
     drawScaleLabel(g, "WET", mix.translated(98.0f, 98.0f), 24.0f);
 
     const auto preDelay = centreOf(canvas::preDelaySlider);
     drawTitle(g, "PRE-DELAY", {preDelay.x, preDelay.y - smallTitleOffset}, smallTitleSize);
-    drawKnobScale(g, preDelay, 31.0f, 5.0f, 11, 52.0f,
+    drawKnobScale(g, preDelay, 31.0f, 5.0f, 11, 56.0f,
                   {{0.0f, "0"}, {skewedProportion(10.0f, 0.0f, 500.0f, 0.2f), "10"}, {1.0f, "500"}});
     drawScaleLabel(g, "ms", preDelay.translated(0.0f, 52.0f));
 
     const auto width = centreOf(canvas::widthSlider);
     drawTitle(g, "WIDTH", {width.x, width.y - smallTitleOffset}, smallTitleSize);
-    drawKnobScale(g, width, 31.0f, 5.0f, 11, 52.0f, {{0.0f, "0"}, {0.5f, "100"}, {1.0f, "200"}});
+    drawKnobScale(g, width, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "0"}, {0.5f, "100"}, {1.0f, "200"}});
     drawScaleLabel(g, "%", width.translated(0.0f, 52.0f));
 
     constexpr float filterSkew = 0.229905f;
     const auto oneK = skewedProportion(1000.0f, 20.0f, 20000.0f, filterSkew);
     const auto highpass = centreOf(canvas::highpassSlider);
     drawTitle(g, "HIGH-PASS", {highpass.x, highpass.y - smallTitleOffset}, smallTitleSize);
-    drawKnobScale(g, highpass, 31.0f, 5.0f, 11, 52.0f, {{0.0f, "OFF"}, {oneK, "1k"}, {1.0f, "20k"}});
+    drawKnobScale(g, highpass, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "OFF"}, {oneK, "1k"}, {1.0f, "20k"}});
     drawScaleLabel(g, "Hz", highpass.translated(0.0f, 52.0f));
 
     const auto lowpass = centreOf(canvas::lowpassSlider);
     drawTitle(g, "LOW-PASS", {lowpass.x, lowpass.y - smallTitleOffset}, smallTitleSize);
-    drawKnobScale(g, lowpass, 31.0f, 5.0f, 11, 52.0f, {{0.0f, "20"}, {oneK, "1k"}, {1.0f, "OFF"}});
+    drawKnobScale(g, lowpass, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "20"}, {oneK, "1k"}, {1.0f, "OFF"}});
     drawScaleLabel(g, "Hz", lowpass.translated(0.0f, 52.0f));
 
     const auto drive = centreOf(canvas::driveSlider);
     drawTitle(g, "DRIVE", {drive.x, highpass.y - smallTitleOffset}, smallTitleSize);
-    drawKnobScale(g, drive, 47.0f, 6.0f, 11, 66.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}});
+    drawKnobScale(g, drive, 47.0f, 6.0f, 11, 70.0f, {{0.0f, "0"}, {0.5f, ""}, {1.0f, "100"}});
 }
 
 void drawMeterScale(Graphics& g, const Rectangle<int>& meter)
