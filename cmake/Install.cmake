@@ -18,12 +18,11 @@ else()
   set(CORVANE_LV2_INSTALL_DIR "lib/lv2")
 endif()
 
-get_target_property(vst3_dir corvane_core_VST3 LIBRARY_OUTPUT_DIRECTORY)
-get_filename_component(vst3_bundle "${vst3_dir}/../.." ABSOLUTE)
-get_target_property(lv2_bundle corvane_core_LV2 LIBRARY_OUTPUT_DIRECTORY)
-
-install(DIRECTORY "${vst3_bundle}" DESTINATION "${CORVANE_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT plugins)
-install(DIRECTORY "${lv2_bundle}" DESTINATION "${CORVANE_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT plugins)
+# The VST3 binary sits in Corvane.vst3/Contents/x86_64-linux; the LV2 binary in Corvane.lv2 itself.
+install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_VST3>/../../" DESTINATION "${CORVANE_VST3_INSTALL_DIR}/Corvane.vst3"
+        USE_SOURCE_PERMISSIONS COMPONENT plugins)
+install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_LV2>/" DESTINATION "${CORVANE_LV2_INSTALL_DIR}/Corvane.lv2"
+        USE_SOURCE_PERMISSIONS COMPONENT plugins)
 install(PROGRAMS "$<TARGET_FILE:corvane-render>" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT plugins)
 install(PROGRAMS "$<TARGET_FILE:corvane_core_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME corvane COMPONENT plugins)

@@ -9,7 +9,8 @@
 // The built modules, loaded as hosts load them.
 namespace
 {
-const juce::File vst3Bundle{CORVANE_VST3_BUNDLE};
+// The binary lives in Corvane.vst3/Contents/<architecture>.
+const juce::File vst3Bundle = juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
 const juce::File lv2Bundle{CORVANE_LV2_BUNDLE};
 constexpr const char* lv2Uri = "https://quenmark.com/plugins/corvane";
 
@@ -202,14 +203,19 @@ TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
     EXPECT_EQ(hostBypass->getParameterID(), juce::String(0x62797073u));
     EXPECT_EQ(instance->getBypassParameter(), parameters[12]);
 
-    EXPECT_EQ(instance->getNumPrograms(), 1);
-    EXPECT_EQ(instance->getProgramName(0), juce::String());
+    // One unnamed program: the wrapper publishes no program list and no program-change
+    // parameter for it, so the framework's host sees no programs at all.
+    EXPECT_EQ(instance->getNumPrograms(), 0);
     EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
     EXPECT_TRUE(instance->hasEditor());
 
+    // The plug-in reports its latency when prepared; the wrapper tells the host through
+    // restartComponent, delivered on the message thread.
     instance->prepareToPlay(48000.0, 512);
+    for (int wait = 0; wait < 50 && instance->getLatencySamples() != 72; ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(instance->getLatencySamples(), 72);
     instance->releaseResources();
 }
