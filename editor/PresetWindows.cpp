@@ -54,7 +54,11 @@ SaveWindow::SaveWindow()
         if (saveButton.onClick)
             saveButton.onClick();
     };
-    nameEditor.onTextChange = [this] { clearMessage(); };
+    // Text changes arrive asynchronously: only an actual edit of the failed name clears the message.
+    nameEditor.onTextChange = [this] {
+        if (nameEditor.getText() != nameThatFailed)
+            clearMessage();
+    };
 
     setIconButtonImage(saveButton, saveButtonImage);
     setIconButtonImage(cancelButton, cancelButtonImage);
@@ -90,12 +94,14 @@ void SaveWindow::mouseDown(const juce::MouseEvent& event)
 
 void SaveWindow::showSaveFailure()
 {
+    nameThatFailed = nameEditor.getText();
     messageLabel.setText("COULD NOT SAVE THE PRESET", juce::dontSendNotification);
     messageLabel.setVisible(true);
 }
 
 void SaveWindow::clearMessage()
 {
+    nameThatFailed.clear();
     messageLabel.setText({}, juce::dontSendNotification);
     messageLabel.setVisible(false);
 }

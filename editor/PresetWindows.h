@@ -21,7 +21,7 @@ public:
     void resized() override;
     void mouseDown(const juce::MouseEvent& event) override;
 
-    // Shown in the panel when the preset could not be written; cleared by the next edit of the name.
+    // Shown in the panel when the preset could not be written; cleared once the name is changed.
     void showSaveFailure();
     void clearMessage();
     juce::String getMessage() const { return messageLabel.getText(); }
@@ -45,6 +45,7 @@ private:
     void componentVisibilityChanged() override;
 
     juce::Label messageLabel;
+    juce::String nameThatFailed;
     juce::Image panelImage;
     juce::Image saveButtonImage;
     juce::Image cancelButtonImage;
