@@ -1,0 +1,206 @@
+// Speed of the whole processor at 48 kHz stereo with the default parameters while an IR load runs,
+// against zita-convolver running the same IR pair, and the cost of prepareToPlay against the floor
+// of copying the bank once. Prints figures; asserts nothing.
+
+#include <zita-convolver.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+// Each measured run covers whole IR loads: the load lasts 106,382 samples after a switch.
+constexpr int samplesPerLoad = 106382;
+constexpr int loadsPerRun = 4;
+constexpr int plateForComparison = 2; // EMT
+constexpr int timeForComparison = 2; // 2.5 s, the default
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct BlockFigures
+{
+    double cpuPerAudioSecond = 0.0; // CPU seconds of the whole process per second of audio
+    double worstOverMean = 0.0;     // worst wall time of one block over the mean
+};
+
+// Runs `processOneBlock` over `blocks` blocks, timing each; the CPU clock counts every thread of
+// the process, so a convolver's worker threads are charged too.
+BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(int)>& processOneBlock)
+{
+    std::vector<double> times((size_t)blocks);
+    const double cpuStart = processCpuSeconds();
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double start = wallSeconds();
+        processOneBlock(b);
+        times[(size_t)b] = wallSeconds() - start;
+    }
+    const double cpu = processCpuSeconds() - cpuStart;
+    double total = 0.0, worst = 0.0;
+    for (const double t : times)
+    {
+        total += t;
+        worst = std::max(worst, t);
+    }
+    const double audioSeconds = (double)blocks * blockSize / sampleRate;
+    return {cpu / audioSeconds, worst / (total / blocks)};
+}
+
+void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            buffer.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+}
+
+void setParameter(juce::AudioProcessor& processor, const juce::String& id, float value)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (ranged->getParameterID() == id)
+                ranged->setValueNotifyingHost(ranged->convertTo0to1(value));
+}
+
+std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(int blockSize)
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor->prepareToPlay(sampleRate, blockSize);
+    return processor;
+}
+
+// The whole processor, default parameters; "Time" toggles between 2.5 and 3 s at every load's
+// start, so a partition load runs during every measured block.
+BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize)
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(1);
+    const int blocksPerLoad = samplesPerLoad / blockSize + 1;
+    for (int b = 0; b < blocksPerLoad; ++b) // warm-up: the first load after prepareToPlay
+    {
+        fillNoise(buffer, random);
+        processor.processBlock(buffer, midi);
+    }
+    return measureBlocks(blocksPerLoad * loadsPerRun, blockSize, [&](int b) {
+        if (b % blocksPerLoad == 0)
+            setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+        fillNoise(buffer, random);
+        processor.processBlock(buffer, midi);
+    });
+}
+
+// zita-convolver, two inputs each convolved with its own channel of the same IR pair, in its
+// synchronous mode so that every block's work, including its worker threads', is done and counted.
+BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
+{
+    Convproc convolver;
+    const int minPartition = std::max(blockSize, (int)Convproc::MINPART);
+    if (convolver.configure(2, 2, irSlotLength, (uint32_t)blockSize, (uint32_t)minPartition, Convproc::MAXPART, 0.5f)
+        != 0)
+    {
+        std::printf("zita-convolver refused the configuration for blocks of %d\n", blockSize);
+        return {};
+    }
+    convolver.impdata_create(0, 0, 1, const_cast<float*>(left.data()), 0, irSlotLength);
+    convolver.impdata_create(1, 1, 1, const_cast<float*>(right.data()), 0, irSlotLength);
+    convolver.start_process(0, SCHED_OTHER);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::Random random(1);
+    const int blocks = (samplesPerLoad / blockSize + 1) * loadsPerRun;
+    auto processOneBlock = [&](int) {
+        fillNoise(buffer, random);
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(convolver.inpdata((uint32_t)c), buffer.getReadPointer(c), sizeof(float) * (size_t)blockSize);
+        convolver.process(true);
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(buffer.getWritePointer(c), convolver.outdata((uint32_t)c), sizeof(float) * (size_t)blockSize);
+    };
+    for (int b = 0; b < blocks / loadsPerRun; ++b)
+        processOneBlock(b);
+    const auto figures = measureBlocks(blocks, blockSize, processOneBlock);
+    convolver.stop_process();
+    while (!convolver.check_stop())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    convolver.cleanup();
+    return figures;
+}
+
+// The floor of prepareToPlay: writing every sample of the bank once.
+double bankCopySeconds(const ImpulseResponseBank& bank)
+{
+    const size_t slots = (size_t)ImpulseResponseBank::numPlates * ImpulseResponseBank::numTimes;
+    std::vector<IrSlot> copy(2 * slots);
+    double best = 1e9;
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        const double start = wallSeconds();
+        size_t i = 0;
+        for (const auto* table : {&bank.irBankLeft, &bank.irBankRight})
+            for (const auto& row : *table)
+                for (const auto& slot : row)
+                    std::memcpy(copy[i++].data(), slot.data(), sizeof(IrSlot));
+        best = std::min(best, wallSeconds() - start);
+    }
+    return best;
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::printf("Corvane engine benchmark: 48 kHz stereo, default parameters, an IR load running in every block\n");
+    std::printf("CPU = process CPU seconds per second of audio (all threads); worst/mean = wall time of the\n");
+    std::printf("slowest block over the mean block. zita-convolver: same IR pair (EMT 2.5 sec), convolution\n");
+    std::printf("only, synchronous mode, IR loaded before the run.\n\n");
+    std::printf("%6s | %10s %10s | %10s %10s | %12s %12s\n", "block", "CPU", "worst/mean", "zita CPU", "worst/mean",
+                "CPU ratio", "worst ratio");
+
+    std::unique_ptr<AudioPluginAudioProcessor> lastProcessor;
+    for (const int blockSize : {64, 256, 1024})
+    {
+        auto processor = preparedProcessor(blockSize);
+        const auto ours = measureProcessor(*processor, blockSize);
+        const auto& bank = processor->getImpulseResponseBank();
+        const auto zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
+                                      bank.irBankRight[plateForComparison][timeForComparison], blockSize);
+        std::printf("%6d | %10.4f %10.1f | %10.4f %10.1f | %12.2f %12.2f\n", blockSize, ours.cpuPerAudioSecond,
+                    ours.worstOverMean, zita.cpuPerAudioSecond, zita.worstOverMean,
+                    ours.cpuPerAudioSecond / zita.cpuPerAudioSecond, ours.worstOverMean / zita.worstOverMean);
+        lastProcessor = std::move(processor);
+    }
+
+    double prepareSeconds = 1e9;
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        const double start = wallSeconds();
+        lastProcessor->prepareToPlay(sampleRate, 512);
+        prepareSeconds = std::min(prepareSeconds, wallSeconds() - start);
+    }
+    const double copySeconds = bankCopySeconds(lastProcessor->getImpulseResponseBank());
+    std::printf("\nprepareToPlay at 48 kHz: %.3f s (best of 3); copying the 94 MiB bank once: %.4f s; ratio %.1f\n",
+                prepareSeconds, copySeconds, prepareSeconds / copySeconds);
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ConvolutionEngine.h"
+#include "engine/DelayLine.h"
+#include "engine/ImpulseResponseBank.h"
+#include "engine/InputStage.h"
+#include "engine/ModulationStage.h"
+#include "engine/PlateSwitcher.h"
+#include "engine/PreDelayStage.h"
+#include "engine/SmoothedParameter.h"
+#include "engine/StereoSample.h"
+#include "engine/ToneFilters.h"
+#include "presets/PresetManager.h"
+
+// The plug-in the host creates. Threads: the host's audio thread calls processBlock only; the
+// message thread (or the host's calling thread, never concurrently with processBlock) does
+// everything else. Shared between them: the parameter atomics and the four level atomics.
+// About 8 MiB of engine state lives inside the object and the IR bank (about 94 MiB) beside it on
+// the heap, so it is always created with new.
+class AudioPluginAudioProcessor : public juce::AudioProcessor
+{
+public:
+    AudioPluginAudioProcessor();
+    ~AudioPluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+
+    // The plate IRs compiled into the module, by plate and decay-time index.
+    static const ImpulseResponseBank::ResourceTable& embeddedImpulseResponses();
+
+    // Read-only views of the engine for tests and tools; only the audio thread and the
+    // lifecycle calls change it.
+    const ImpulseResponseBank& getImpulseResponseBank() const noexcept { return irBank; }
+    const PlateSwitcher& getPlateSwitcher() const noexcept { return plateSwitcher; }
+    const ConvolutionEngine& getConvolutionEngine() const noexcept { return convolution; }
+
+    // Peak levels of the last block in dBFS (floor -100), for the editor's meters.
+    std::atomic<float> inputLevelLeft{0.0f};
+    std::atomic<float> inputLevelRight{0.0f};
+    std::atomic<float> outputLevelLeft{0.0f};
+    std::atomic<float> outputLevelRight{0.0f};
+
+private:
+    // The twelve parameter values as the audio callback reads them: one atomic load each per block.
+    struct ParameterSnapshot
+    {
+        float bypass;
+        bool modulate;
+        float drive, width, plate, preDelay, lowpass, highpass, mix, time, inputGain, outputGain;
+    };
+
+    struct RawParameterValues
+    {
+        std::atomic<float>* bypass;
+        std::atomic<float>* modulate;
+        std::atomic<float>* drive;
+        std::atomic<float>* width;
+        std::atomic<float>* plate;
+        std::atomic<float>* preDelay;
+        std::atomic<float>* lowpass;
+        std::atomic<float>* highpass;
+        std::atomic<float>* mix;
+        std::atomic<float>* time;
+        std::atomic<float>* inputGain;
+        std::atomic<float>* outputGain;
+    };
+
+    RawParameterValues fetchRawParameterValues();
+    ParameterSnapshot readParameters() const noexcept;
+    void setBlockTargets(const ParameterSnapshot& parameters, double sampleRate) noexcept;
+    void switchImpulseResponseIfChanged(float plateValue, float timeValue) noexcept;
+    StereoSample processStereoSample(StereoSample in) noexcept;
+    StereoSample mixWithDry(StereoSample in, StereoSample wet) noexcept;
+    void loadImpulseResponseBank(double sampleRate);
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    const RawParameterValues parameterValues;
+
+    // Smoothers and their initial values decide how the first block after construction sounds:
+    // it fades in from the untouched input and the mix starts dry.
+    SmoothedParameter inputGainSmoothed{1.0f, 1.0f};
+    SmoothedParameter widthSmoothed{0.0f, 0.0f};
+    SmoothedParameter driveSmoothed{0.323375f, 0.323375f};
+    SmoothedParameter preDelaySmoothed{0.0f, 0.0f};
+    SmoothedParameter mixSmoothed{0.0f, 0.0f};
+    SmoothedParameter outputGainSmoothed{1.0f, 1.0f};
+    SmoothedParameter activeSmoothed{0.0f, 0.0f};
+
+    // The wet chain in signal order; the bank's sampleRateRatio tells the stages whether the IRs
+    // are held at the host rate.
+    ConvolutionEngine convolution;
+    PlateSwitcher plateSwitcher;
+    ModulationStage modulation;
+    InputStage inputStage;
+    ToneFilters toneFilters;
+    PreDelayStage preDelay;
+
+    StereoDelayLine dryDelay;
+    float dryDelaySamples = 0.0f;
+    float mixCurveExponent = 0.0f;
+
+    PresetManager presetManager;
+
+    // Constructed last: its zero-filled slots are the largest allocation of the processor.
+    ImpulseResponseBank irBank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "engine/IrSlot.h"
+
+// Every plate IR (5 plates x 7 decay times, left and right) decoded from its WAV bytes and
+// resampled for the host rate, so the audio thread never decodes: a switch copies one slot pair.
+// The slots are allocated and zeroed once, at construction (about 94 MiB); load() rewrites them
+// on the preparing thread and must never run while the audio thread reads them.
+struct ImpulseResponseBank
+{
+    static constexpr int numPlates = 5;
+    static constexpr int numTimes = 7;
+
+    // The bytes of one WAV resource, read in place.
+    struct Resource
+    {
+        const char* data = nullptr;
+        int size = 0;
+    };
+    using ResourceTable = std::array<std::array<Resource, numTimes>, numPlates>;
+
+    ImpulseResponseBank();
+
+    // Decodes every cell of the table for the rate, plate by plate. A resource that does not
+    // decode leaves its slots as they were.
+    void loadImpulseResponseBank(const ResourceTable& resources, double sampleRate);
+
+    // Decodes one stereo WAV into two slots and sets sampleRateRatio for the rate.
+    void loadImpulseResponse(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right);
+
+    // 2^floor(log2(rate / 40 kHz)): from 40 kHz up the bank holds the IRs at the host rate divided
+    // by this, i.e. at 44.1 or 48 kHz for the usual rates.
+    static double ratioForSampleRate(double sampleRate) noexcept;
+
+    // The resampling speed through the file for a rate (1 when the file rate times the ratio is
+    // the host rate).
+    static double resamplingSpeed(double fileSampleRate, double sampleRate) noexcept;
+
+    std::vector<std::vector<IrSlot>> irBankLeft;
+    std::vector<std::vector<IrSlot>> irBankRight;
+    double sampleRateRatio = 0.0;
+};

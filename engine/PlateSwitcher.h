@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstring>
+
+#include "engine/ConvolutionEngine.h"
+#include "engine/IrSlot.h"
+
+// Switches the convolvers to another plate IR without stopping the audio: the new pair is copied
+// at the start of a block, then its 690 partitions are transformed into the convolvers a few at a
+// time over 106,382 samples, the head first, with no crossfade. The schedule is counted in samples
+// since the switch, so it does not depend on the host's block sizes.
+// Threads: audio thread only, except forgetSelection()/release() from the preparing thread.
+struct PlateSwitcher
+{
+    static constexpr int idle = -1;
+    static constexpr int lastCounterValue = 106381;
+    // Below this counter one partition pair loads every 690 samples, from it on one every 86.
+    static constexpr double densePhaseStart = 53560.8;
+
+    // Which convolver entry one scheduled load replaces.
+    struct PartitionTarget
+    {
+        bool head;
+        int entry; // head 0-3 or tail 0-685
+        int irPartition() const noexcept { return head ? entry : entry + ConvolutionEngine::headPartitions; }
+    };
+
+    IrSlot currentIrLeft{};
+    IrSlot currentIrRight{};
+    int currentPlateIndex = -1;
+    int currentTimeIndex = -1;
+    int partitionLoadCounter = 0;
+
+    // Forces a switch at the next block, whatever the parameters say.
+    void forgetSelection() noexcept { currentPlateIndex = currentTimeIndex = -1; }
+
+    void release() noexcept
+    {
+        forgetSelection();
+        partitionLoadCounter = 0;
+    }
+
+    bool differsFromCurrent(int plate, int time) const noexcept
+    {
+        return plate != currentPlateIndex || time != currentTimeIndex;
+    }
+
+    // Copies the new IR pair and restarts the load from its first partition.
+    void switchTo(int plate, int time, const IrSlot& left, const IrSlot& right) noexcept
+    {
+        std::memcpy(currentIrLeft.data(), left.data(), sizeof(IrSlot));
+        std::memcpy(currentIrRight.data(), right.data(), sizeof(IrSlot));
+        partitionLoadCounter = 0;
+        currentPlateIndex = plate;
+        currentTimeIndex = time;
+    }
+
+    // The load scheduled at counter value n, if any. In the dense phase i = floor(688 m / 690) for
+    // n = 86 m, so two tail entries (141 and 485) are loaded twice and every partition once at least.
+    static bool scheduledLoad(int n, PartitionTarget& target) noexcept
+    {
+        const int h = n < densePhaseStart ? 1 : 8;
+        const int step = irPartitionCount / h;
+        if (n % step != 0)
+            return false;
+        const int i = h * n / irPartitionCount;
+        if (i < ConvolutionEngine::headPartitions)
+            target = {true, i};
+        else
+            target = {false, i - 4 < 539 ? i - 4 : i - 547};
+        return true;
+    }
+
+    // Runs the schedule over one block's samples, before the block's audio. `load` receives each
+    // PartitionTarget while partitionLoadCounter still holds the counter value of that load.
+    template <typename LoadFunction>
+    void runLoadPass(int numSamples, LoadFunction&& load)
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const int n = partitionLoadCounter;
+            if (n == idle)
+                continue;
+            PartitionTarget target{};
+            if (scheduledLoad(n, target))
+                load(target);
+            partitionLoadCounter = n == lastCounterValue ? idle : n + 1;
+        }
+    }
+
+    void runLoadPass(int numSamples, ConvolutionEngine& engine) noexcept
+    {
+        runLoadPass(numSamples, [this, &engine](PartitionTarget target) { loadInto(engine, target); });
+    }
+
+    void loadInto(ConvolutionEngine& engine, PartitionTarget target) noexcept
+    {
+        const float* left = currentIrLeft.data() + (size_t)target.irPartition() * irPartitionSize;
+        const float* right = currentIrRight.data() + (size_t)target.irPartition() * irPartitionSize;
+        if (target.head)
+        {
+            engine.headLeft.loadPartition(target.entry, left);
+            engine.headRight.loadPartition(target.entry, right);
+        }
+        else
+        {
+            engine.tailLeft.loadPartition(target.entry, left);
+            engine.tailRight.loadPartition(target.entry, right);
+        }
+    }
+};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/ImpulseResponseBank.h"
+#include "resources/BinaryData.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using Bank = ImpulseResponseBank;
+
+struct SlotPair
+{
+    std::unique_ptr<IrSlot> left = std::make_unique<IrSlot>();
+    std::unique_ptr<IrSlot> right = std::make_unique<IrSlot>();
+};
+
+struct EmbeddedIr
+{
+    const char* name;
+    const char* data;
+    int size;
+};
+
+// One per plate, the longest and the shortest decay times: covers the cut at the slot's end and
+// slots that end in zeros.
+const EmbeddedIr longIrs[] = {
+    {"Black 8 sec", BinaryData::Black_8_sec_wav, BinaryData::Black_8_sec_wavSize},
+    {"Drum 8 sec", BinaryData::Drum_8_sec_wav, BinaryData::Drum_8_sec_wavSize},
+    {"EMT 8 sec", BinaryData::EMT_8_sec_wav, BinaryData::EMT_8_sec_wavSize},
+    {"Open Large 8 sec", BinaryData::Open_Large_8_sec_wav, BinaryData::Open_Large_8_sec_wavSize},
+    {"Stretched - Black 8 sec", BinaryData::Stretched__Black_8_sec_wav, BinaryData::Stretched__Black_8_sec_wavSize},
+};
+const EmbeddedIr shortIr{"Black 1 sec", BinaryData::Black_1_sec_wav, BinaryData::Black_1_sec_wavSize};
+
+class ImpulseResponseBankTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { bank = new Bank(); }
+    static void TearDownTestSuite()
+    {
+        delete bank;
+        bank = nullptr;
+    }
+
+    static void load(const EmbeddedIr& ir, double sampleRate, SlotPair& slots)
+    {
+        bank->loadImpulseResponse(ir.data, (size_t)ir.size, sampleRate, *slots.left, *slots.right);
+    }
+
+    static inline Bank* bank = nullptr;
+};
+
+int resampledLength(int fileLength, double sampleRate)
+{
+    return (int)((double)fileLength / Bank::resamplingSpeed(48000.0, sampleRate));
+}
+
+bool allZeroFrom(const IrSlot& slot, int begin)
+{
+    return std::all_of(slot.begin() + begin, slot.end(), [](float s) { return s == 0.0f; });
+}
+} // namespace
+
+TEST(ImpulseResponseBankRatio, StepsAtFortyAndEightyKilohertz)
+{
+    struct Case
+    {
+        double rate, ratio, speed;
+    };
+    const Case cases[] = {
+        {32000.0, 0.5, 0.75},     {39999.0, 0.5, 48000.0 / 39999.0 * 0.5},
+        {40000.0, 1.0, 1.2},      {44100.0, 1.0, 48000.0 / 44100.0},
+        {48000.0, 1.0, 1.0},      {79999.0, 1.0, 48000.0 / 79999.0},
+        {80000.0, 2.0, 1.2},      {88200.0, 2.0, 48000.0 / 44100.0},
+        {96000.0, 2.0, 1.0},      {176400.0, 4.0, 48000.0 / 44100.0},
+        {192000.0, 4.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Bank::ratioForSampleRate(c.rate), c.ratio) << c.rate;
+        EXPECT_DOUBLE_EQ(Bank::resamplingSpeed(48000.0, c.rate), c.speed) << c.rate;
+    }
+    EXPECT_EQ(Bank::resamplingSpeed(48000.0, 48000.0), 1.0) << "exactly 1, so no interpolation error";
+    EXPECT_EQ(Bank::resamplingSpeed(48000.0, 96000.0), 1.0);
+}
+
+TEST_F(ImpulseResponseBankTest, ConstructionGivesFiveBySevenZeroSlotsAndNoRatio)
+{
+    ASSERT_EQ(bank->irBankLeft.size(), 5u);
+    ASSERT_EQ(bank->irBankRight.size(), 5u);
+    for (int plate = 0; plate < 5; ++plate)
+    {
+        ASSERT_EQ(bank->irBankLeft[(size_t)plate].size(), 7u);
+        ASSERT_EQ(bank->irBankRight[(size_t)plate].size(), 7u);
+        for (int time = 0; time < 7; ++time)
+        {
+            EXPECT_TRUE(allZeroFrom(bank->irBankLeft[(size_t)plate][(size_t)time], 0));
+            EXPECT_TRUE(allZeroFrom(bank->irBankRight[(size_t)plate][(size_t)time], 0));
+        }
+    }
+    EXPECT_EQ(bank->sampleRateRatio, 0.0);
+}
+
+// At speed 1 the interpolator only delays by its two samples of history: slot n is file n - 2.
+TEST_F(ImpulseResponseBankTest, AtUnitSpeedEachSlotIsTheFileDelayedByTwoSamples)
+{
+    for (const double rate : {48000.0, 96000.0})
+        for (const auto& ir : {shortIr, longIrs[2]})
+        {
+            SCOPED_TRACE(juce::String(ir.name) + " at " + juce::String(rate));
+            SlotPair slots;
+            load(ir, rate, slots);
+            const auto file = EngineTestSupport::decodeWav(ir.data, (size_t)ir.size);
+            const int length = file.getNumSamples();
+            ASSERT_EQ(resampledLength(length, rate), length);
+            const int stored = std::min(length, irSlotLength);
+
+            EXPECT_EQ((*slots.left)[0], 0.0f);
+            EXPECT_EQ((*slots.left)[1], 0.0f);
+            EXPECT_EQ((*slots.right)[1], 0.0f);
+            int mismatches = 0;
+            for (int n = 2; n < stored; ++n)
+                mismatches += (*slots.left)[(size_t)n] != file.getSample(0, n - 2)
+                              || (*slots.right)[(size_t)n] != file.getSample(1, n - 2);
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_TRUE(allZeroFrom(*slots.left, stored));
+            EXPECT_TRUE(allZeroFrom(*slots.right, stored));
+        }
+}
+
+TEST_F(ImpulseResponseBankTest, HostRatesAnOctaveApartGiveIdenticalSlots)
+{
+    for (const auto& ir : {shortIr, longIrs[0]})
+    {
+        SlotPair at44, at88;
+        load(ir, 44100.0, at44);
+        load(ir, 88200.0, at88);
+        EXPECT_EQ(std::memcmp(at44.left->data(), at88.left->data(), sizeof(IrSlot)), 0) << ir.name;
+        EXPECT_EQ(std::memcmp(at44.right->data(), at88.right->data(), sizeof(IrSlot)), 0) << ir.name;
+        EXPECT_NE((*at44.left)[1000], 0.0f) << "the IR was decoded at all";
+    }
+}
+
+TEST_F(ImpulseResponseBankTest, EightSecondIrsAreCutAtTheSlotEnd)
+{
+    for (const auto& ir : longIrs)
+        for (const double rate : {44100.0, 48000.0})
+        {
+            SCOPED_TRACE(juce::String(ir.name) + " at " + juce::String(rate));
+            const auto file = EngineTestSupport::decodeWav(ir.data, (size_t)ir.size);
+            ASSERT_GT(resampledLength(file.getNumSamples(), rate), irSlotLength);
+
+            SlotPair slots;
+            load(ir, rate, slots);
+            // The decay is still audible where the slot ends: its last block holds the IR, not zeros.
+            const auto lastBlockPeak = [](const IrSlot& slot) {
+                float peak = 0.0f;
+                for (int n = irSlotLength - 512; n < irSlotLength; ++n)
+                    peak = std::max(peak, std::abs(slot[(size_t)n]));
+                return peak;
+            };
+            EXPECT_GT(lastBlockPeak(*slots.left), 0.0f);
+            EXPECT_GT(lastBlockPeak(*slots.right), 0.0f);
+            if (rate == 48000.0)
+            {
+                EXPECT_EQ((*slots.left)[irSlotLength - 1], file.getSample(0, irSlotLength - 3));
+            }
+        }
+}
+
+TEST_F(ImpulseResponseBankTest, ReloadingAtALowerRateLeavesZerosBehindTheShorterIr)
+{
+    SlotPair slots;
+    load(shortIr, 48000.0, slots);
+    const int fileLength = EngineTestSupport::decodeWav(shortIr.data, (size_t)shortIr.size).getNumSamples();
+    const int lengthAt44 = resampledLength(fileLength, 44100.0);
+    ASSERT_LT(lengthAt44, fileLength);
+    ASSERT_FALSE(allZeroFrom(*slots.left, lengthAt44)) << "the 48 kHz load reaches past the 44.1 kHz length";
+
+    load(shortIr, 44100.0, slots);
+    EXPECT_TRUE(allZeroFrom(*slots.left, lengthAt44));
+    EXPECT_TRUE(allZeroFrom(*slots.right, lengthAt44));
+    EXPECT_NE((*slots.left)[(size_t)lengthAt44 - 1000], 0.0f);
+}
+
+TEST_F(ImpulseResponseBankTest, LoadingTwiceIsBitIdentical)
+{
+    SlotPair first, second;
+    load(longIrs[3], 44100.0, first);
+    load(longIrs[3], 44100.0, second);
+    EXPECT_EQ(std::memcmp(first.left->data(), second.left->data(), sizeof(IrSlot)), 0);
+    EXPECT_EQ(std::memcmp(first.right->data(), second.right->data(), sizeof(IrSlot)), 0);
+}
+
+TEST_F(ImpulseResponseBankTest, UndecodableResourceLeavesSlotsAndRatioAsTheyWere)
+{
+    SlotPair slots;
+    slots.left->fill(0.25f);
+    slots.right->fill(-0.5f);
+    bank->sampleRateRatio = 0.0;
+    const char garbage[] = "RIFF????WAVEnot a wav file at all";
+    bank->loadImpulseResponse(garbage, sizeof(garbage), 48000.0, *slots.left, *slots.right);
+    EXPECT_TRUE(std::all_of(slots.left->begin(), slots.left->end(), [](float s) { return s == 0.25f; }));
+    EXPECT_TRUE(std::all_of(slots.right->begin(), slots.right->end(), [](float s) { return s == -0.5f; }));
+    EXPECT_EQ(bank->sampleRateRatio, 0.0);
+}
+
+// A table of small in-memory WAVs: each cell carries its own plate and time in its samples, so a
+// slot shows which file went into it and from which channel.
+TEST(ImpulseResponseBankTable, EveryCellDecodesIntoItsOwnSlotPairLeftFromChannelZero)
+{
+    std::vector<juce::MemoryBlock> files;
+    Bank::ResourceTable table{};
+    for (int plate = 0; plate < Bank::numPlates; ++plate)
+        for (int time = 0; time < Bank::numTimes; ++time)
+        {
+            const float code = (float)(plate * Bank::numTimes + time + 1) / 64.0f;
+            const auto length = (size_t)(100 + time);
+            files.push_back(EngineTestSupport::stereoWav(std::vector<float>(length, code), std::vector<float>(length, -code)));
+        }
+    for (int plate = 0; plate < Bank::numPlates; ++plate)
+        for (int time = 0; time < Bank::numTimes; ++time)
+        {
+            const auto& file = files[(size_t)(plate * Bank::numTimes + time)];
+            table[(size_t)plate][(size_t)time] = {static_cast<const char*>(file.getData()), (int)file.getSize()};
+        }
+
+    auto bank = std::make_unique<Bank>();
+    bank->loadImpulseResponseBank(table, 96000.0);
+    EXPECT_EQ(bank->sampleRateRatio, 2.0);
+    // 24-bit PCM holds each code to within one step of 2^-23.
+    constexpr float pcmStep = 1.0f / 8388608.0f;
+    for (int plate = 0; plate < Bank::numPlates; ++plate)
+        for (int time = 0; time < Bank::numTimes; ++time)
+        {
+            SCOPED_TRACE(std::to_string(plate) + "/" + std::to_string(time));
+            const float code = (float)(plate * Bank::numTimes + time + 1) / 64.0f;
+            const auto& file = files[(size_t)(plate * Bank::numTimes + time)];
+            const auto decoded = EngineTestSupport::decodeWav(file.getData(), file.getSize());
+            const auto& left = bank->irBankLeft[(size_t)plate][(size_t)time];
+            const auto& right = bank->irBankRight[(size_t)plate][(size_t)time];
+            const auto length = (size_t)(100 + time);
+            EXPECT_NEAR(left[2], code, pcmStep);
+            EXPECT_EQ(left[2], decoded.getSample(0, 0));
+            EXPECT_NEAR(right[length - 1], -code, pcmStep);
+            EXPECT_EQ(right[length - 1], decoded.getSample(1, (int)length - 3));
+            EXPECT_EQ(left[length], 0.0f);
+        }
+}

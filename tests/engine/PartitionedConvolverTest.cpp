@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/ConvolutionEngine.h"
+#include "engine/PartitionedConvolver.h"
+#include "engine/PlateSwitcher.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int lag = 511;
+
+// A forward and inverse 1024-point float FFT pair, summed over a few partitions, leaves errors of
+// a few float epsilons (1.2e-7) times the signal's size; 1e-6 absolute on outputs of order 1
+// leaves room for that and still catches any misplaced or mis-scaled tap.
+constexpr float fftRoundingTolerance = 1e-6f;
+
+// Direct time-domain convolution in double precision: the independent reference.
+std::vector<double> directConvolution(const std::vector<float>& input, const std::vector<float>& ir)
+{
+    std::vector<double> out(input.size(), 0.0);
+    for (size_t t = 0; t < input.size(); ++t)
+        for (size_t k = 0; k < ir.size() && k <= t; ++k)
+            out[t] += (double)input[t - k] * (double)ir[k];
+    return out;
+}
+
+template <int N>
+void loadIr(PartitionedConvolver<N>& convolver, const std::vector<float>& ir)
+{
+    for (int k = 0; k < N; ++k)
+        convolver.loadPartition(k, ir.data() + (size_t)k * irPartitionSize);
+}
+} // namespace
+
+TEST(PartitionedConvolver, UnitImpulseComesOut511SamplesLater)
+{
+    auto convolver = std::make_unique<PartitionedConvolver<4>>();
+    std::vector<float> ir(4 * irPartitionSize, 0.0f);
+    ir[0] = 1.0f;
+    loadIr(*convolver, ir);
+
+    for (int t = 0; t < 3000; ++t)
+    {
+        const float y = convolver->processSample(t == 100 ? 1.0f : 0.0f);
+        const float expected = t == 100 + lag ? 1.0f : 0.0f;
+        ASSERT_NEAR(y, expected, fftRoundingTolerance) << t;
+    }
+}
+
+TEST(PartitionedConvolver, MatchesDirectConvolutionOfARandomIr)
+{
+    constexpr int N = 3;
+    auto convolver = std::make_unique<PartitionedConvolver<N>>();
+    // Taps of size 1/sqrt(length) keep the output of order 1 for unit-sized noise.
+    const auto ir = EngineTestSupport::noise(N * irPartitionSize, 7, 1.0f / std::sqrt((float)(N * irPartitionSize)));
+    loadIr(*convolver, ir);
+    const auto input = EngineTestSupport::noise(6000, 8);
+    const auto expected = directConvolution(input, ir);
+
+    float worst = 0.0f;
+    for (size_t t = 0; t < input.size(); ++t)
+    {
+        const float y = convolver->processSample(input[t]);
+        const double reference = t >= (size_t)lag ? expected[t - lag] : 0.0;
+        worst = std::max(worst, (float)std::abs(y - reference));
+    }
+    EXPECT_LT(worst, fftRoundingTolerance);
+}
+
+TEST(PartitionedConvolver, ResetEmptiesHistoryAndIr)
+{
+    auto convolver = std::make_unique<PartitionedConvolver<2>>();
+    std::vector<float> ir(2 * irPartitionSize, 0.5f);
+    loadIr(*convolver, ir);
+    for (int t = 0; t < 2000; ++t)
+        convolver->processSample(1.0f);
+    convolver->reset();
+    loadIr(*convolver, ir); // a new IR must not meet the old input
+    for (int t = 0; t < 2000; ++t)
+        ASSERT_EQ(convolver->processSample(0.0f), 0.0f) << t;
+}
+
+TEST(PartitionedConvolver, ANewPartitionActsOnInputHeldBeforeTheLoad)
+{
+    auto convolver = std::make_unique<PartitionedConvolver<2>>();
+    std::vector<float> taps(irPartitionSize, 0.0f);
+    taps[0] = 1.0f;
+    convolver->processSample(1.0f); // impulse at t = 0, before any IR
+    for (int t = 1; t < 600; ++t)
+        convolver->processSample(0.0f);
+    convolver->loadPartition(1, taps.data()); // tap 512
+    float atTap = 0.0f;
+    for (int t = 600; t < 1100; ++t)
+    {
+        const float y = convolver->processSample(0.0f);
+        if (t == 512 + lag)
+            atTap = y;
+    }
+    EXPECT_NEAR(atTap, 1.0f, fftRoundingTolerance);
+}
+
+// The whole engine of the four convolvers, the head conditioning and the tail alignment.
+class ConvolutionEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine = std::make_unique<ConvolutionEngine>();
+        prepare(48000.0);
+    }
+
+    void prepare(double rate)
+    {
+        engine->resetConvolvers();
+        prepareOneSecondDelay(engine->tailAlignmentDelay, rate);
+        engine->antiAliasInput.prepare(rate);
+        engine->setTailAlignment(rate);
+    }
+
+    // Loads a whole IR pair through the switcher's schedule, before any audio.
+    void loadAll(const IrSlot& left, const IrSlot& right)
+    {
+        switcher = std::make_unique<PlateSwitcher>();
+        switcher->switchTo(0, 0, left, right);
+        switcher->runLoadPass(PlateSwitcher::lastCounterValue + 1, *engine);
+    }
+
+    std::unique_ptr<ConvolutionEngine> engine;
+    std::unique_ptr<PlateSwitcher> switcher;
+};
+
+TEST_F(ConvolutionEngineTest, TailAlignmentFollowsTheRate)
+{
+    struct Case
+    {
+        double rate;
+        float samples;
+    };
+    // 2048 - 0.004 fs - 0.02045 fs.
+    const Case cases[] = {{44100.0, 969.755f}, {48000.0, 874.4f}, {96000.0, -299.2f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(ConvolutionEngine::tailAlignmentFor(c.rate), c.samples, 1e-3f) << c.rate;
+    EXPECT_GT(ConvolutionEngine::tailAlignmentFor(83762.0), 0.0f);
+    EXPECT_LT(ConvolutionEngine::tailAlignmentFor(83763.0), 0.0f);
+}
+
+TEST_F(ConvolutionEngineTest, TailImpulseReachesTheAlignedOutputAfterLagPlusAlignment)
+{
+    auto left = std::make_unique<IrSlot>();
+    auto right = std::make_unique<IrSlot>();
+    (*left)[2048] = 1.0f; // tap 0 of tail partition 0
+    loadAll(*left, *right);
+
+    std::vector<float> tail, aligned;
+    for (int t = 0; t < 2000; ++t)
+    {
+        const float x = t == 0 ? 1.0f : 0.0f;
+        const auto out = engine->process(x, x, 1.0);
+        aligned.push_back(out.alignedTail.left);
+        EXPECT_NEAR(out.alignedTail.right, 0.0f, fftRoundingTolerance);
+    }
+    // 511 + 874.4 samples: the interpolation spreads the impulse over samples 1384 to 1387.
+    const auto peak = std::max_element(aligned.begin(), aligned.end()) - aligned.begin();
+    EXPECT_EQ(peak, 1385);
+    float energy = 0.0f;
+    for (int t = 0; t < 2000; ++t)
+    {
+        if (t >= 1384 && t <= 1387)
+            energy += aligned[(size_t)t];
+        else
+            EXPECT_NEAR(aligned[(size_t)t], 0.0f, fftRoundingTolerance) << t;
+    }
+    EXPECT_NEAR(energy, 1.0f, 1e-5f) << "Lagrange weights sum to one";
+}
+
+// The engine works sample by sample: how the host cuts the input into blocks cannot matter.
+TEST_F(ConvolutionEngineTest, HostBlockSizesGiveIdenticalOutputs)
+{
+    auto left = std::make_unique<IrSlot>();
+    auto right = std::make_unique<IrSlot>();
+    const auto irL = EngineTestSupport::noise(irSlotLength, 1, 0.01f);
+    const auto irR = EngineTestSupport::noise(irSlotLength, 2, 0.01f);
+    std::copy(irL.begin(), irL.end(), left->begin());
+    std::copy(irR.begin(), irR.end(), right->begin());
+    const auto inL = EngineTestSupport::noise(12000, 3);
+    const auto inR = EngineTestSupport::noise(12000, 4);
+
+    std::vector<std::vector<float>> results;
+    for (const int blockSize : {1, 441, 512, 4096})
+    {
+        SetUp();
+        loadAll(*left, *right);
+        std::vector<float> out;
+        for (size_t start = 0; start < inL.size(); start += (size_t)blockSize)
+        {
+            const size_t end = std::min(inL.size(), start + (size_t)blockSize);
+            switcher->runLoadPass((int)(end - start), *engine);
+            for (size_t n = start; n < end; ++n)
+            {
+                const auto o = engine->process(inL[n], inR[n], 1.0);
+                out.insert(out.end(), {o.head.left, o.head.right, o.alignedTail.left, o.alignedTail.right});
+            }
+        }
+        results.push_back(out);
+    }
+    for (size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(results[i], results[0]) << "block size case " << i;
+}
+
+TEST_F(ConvolutionEngineTest, AtRatioOneTheHeadHearsTheRawInputAndTheFilterStaysIdle)
+{
+    for (int t = 0; t < 100; ++t)
+    {
+        const float x = (float)t * 0.01f;
+        const auto heard = engine->conditionHeadInput({x, -x}, 1.0);
+        EXPECT_EQ(heard.left, x);
+        EXPECT_EQ(heard.right, -x);
+    }
+    EXPECT_EQ(engine->antiAliasInput.sections[0].s1[0], 0.0f);
+    EXPECT_EQ(engine->antiAliasInput.sections[7].s2[1], 0.0f);
+}
+
+TEST_F(ConvolutionEngineTest, AtRatioTwoTheHeadHearsTheFilteredInputOnEvenSamplesOnly)
+{
+    prepare(96000.0);
+    engine->release();
+    AntiAliasLowpass reference;
+    reference.prepare(96000.0);
+
+    const auto input = EngineTestSupport::noise(2000, 5);
+    for (size_t t = 0; t < input.size(); ++t)
+    {
+        const auto heard = engine->conditionHeadInput({input[t], input[t] * 0.5f}, 2.0);
+        const auto filtered = reference.process({input[t], input[t] * 0.5f});
+        if (t % 2 == 0)
+        {
+            ASSERT_EQ(heard.left, filtered.left) << t;
+            ASSERT_EQ(heard.right, filtered.right) << t;
+        }
+        else
+        {
+            ASSERT_EQ(heard.left, 0.0f) << t;
+            ASSERT_EQ(heard.right, 0.0f) << t;
+        }
+    }
+}
+
+TEST_F(ConvolutionEngineTest, AtRatioTwoTheTailHearsEverySampleUnfiltered)
+{
+    prepare(96000.0);
+    engine->release();
+    auto left = std::make_unique<IrSlot>();
+    auto right = std::make_unique<IrSlot>();
+    (*left)[2048] = 1.0f;
+    loadAll(*left, *right);
+    auto reference = std::make_unique<PartitionedConvolver<ConvolutionEngine::tailPartitions>>();
+    std::vector<float> taps(irPartitionSize, 0.0f);
+    taps[0] = 1.0f;
+    reference->loadPartition(0, taps.data());
+
+    // The alignment delay is negative at 96 kHz and keeps 0: the raw tail comes straight through.
+    const auto input = EngineTestSupport::noise(3000, 6);
+    for (size_t t = 0; t < input.size(); ++t)
+    {
+        const auto out = engine->process(input[t], 0.0f, 2.0);
+        ASSERT_EQ(out.alignedTail.left, reference->processSample(input[t])) << t;
+    }
+}

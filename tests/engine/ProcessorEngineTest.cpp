@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
+#include "support/RealtimeGuard.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(double sampleRate, int channels = 2)
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = channels == 1 ? Set::mono() : Set::stereo();
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    EXPECT_TRUE(processor->setBusesLayout(layout));
+    processor->setRateAndBufferSizeDetails(sampleRate, 4096);
+    processor->prepareToPlay(sampleRate, 4096);
+    return processor;
+}
+
+// The soft bypass and the mix settle at 1 - 2.98e-6, not at 1: that share of the other signal
+// stays in the output, scaled by at most the +18 dB output gain.
+constexpr float settledSmootherTolerance = 1e-4f;
+} // namespace
+
+TEST(ProcessorEngine, FirstBlockFadesInFromTheInput)
+{
+    auto processor = preparedProcessor(48000.0);
+    const std::vector<std::vector<float>> input(2, std::vector<float>(512, 0.5f));
+    const auto output = ProcessorHarness::run(*processor, input, {512});
+    // Before the dry path's 72 samples arrive and while the reverb lags, the output is the input
+    // scaled by the unprocessed share 0.99^(n+1); the wet share adds at most millionths.
+    constexpr float silentWetTolerance = 1e-5f;
+    for (int n = 0; n < 70; ++n)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(output[(size_t)c][(size_t)n], 0.5f * std::pow(0.99f, (float)(n + 1)), silentWetTolerance)
+                << "channel " << c << " sample " << n;
+}
+
+TEST(ProcessorEngine, EmptyBlockAppliesAPlateChangeAndPublishesTheFloor)
+{
+    auto processor = preparedProcessor(48000.0);
+    ProcessorHarness::run(*processor, {std::vector<float>(1000, 0.1f), std::vector<float>(1000, 0.1f)}, {256});
+    EXPECT_EQ(processor->getPlateSwitcher().currentPlateIndex, 2) << "the default plate";
+    EXPECT_EQ(processor->getPlateSwitcher().partitionLoadCounter, 1000);
+
+    ProcessorHarness::setParameter(*processor, ParameterIds::plate, 4.0f);
+    ProcessorHarness::setParameter(*processor, ParameterIds::time, 6.0f);
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    processor->processBlock(empty, midi);
+
+    const auto& switcher = processor->getPlateSwitcher();
+    EXPECT_EQ(switcher.currentPlateIndex, 4);
+    EXPECT_EQ(switcher.currentTimeIndex, 6);
+    EXPECT_EQ(switcher.partitionLoadCounter, 0);
+    const auto& bank = processor->getImpulseResponseBank();
+    EXPECT_EQ(std::memcmp(switcher.currentIrLeft.data(), bank.irBankLeft[4][6].data(), sizeof(IrSlot)), 0);
+    EXPECT_EQ(std::memcmp(switcher.currentIrRight.data(), bank.irBankRight[4][6].data(), sizeof(IrSlot)), 0);
+    for (auto* level : {&processor->inputLevelLeft, &processor->inputLevelRight, &processor->outputLevelLeft,
+                        &processor->outputLevelRight})
+        EXPECT_EQ(level->load(), -100.0f);
+}
+
+TEST(ProcessorEngine, APlateChangedAndBackBetweenBlocksIsNoSwitch)
+{
+    auto processor = preparedProcessor(48000.0);
+    ProcessorHarness::run(*processor, {std::vector<float>(700, 0.0f), std::vector<float>(700, 0.0f)}, {700});
+    ProcessorHarness::setParameter(*processor, ParameterIds::plate, 0.0f);
+    ProcessorHarness::setParameter(*processor, ParameterIds::plate, 2.0f);
+    ProcessorHarness::run(*processor, {std::vector<float>(300, 0.0f), std::vector<float>(300, 0.0f)}, {300});
+    EXPECT_EQ(processor->getPlateSwitcher().partitionLoadCounter, 1000) << "the running load went on";
+}
+
+TEST(ProcessorEngine, MonoChannelCarriesTheRightHandResult)
+{
+    const auto signal = EngineTestSupport::noise(12000, 31, 0.5f);
+    auto stereo = preparedProcessor(48000.0);
+    const auto stereoOut = ProcessorHarness::run(*stereo, {signal, signal}, {512});
+    stereo.reset();
+    auto mono = preparedProcessor(48000.0, 1);
+    const auto monoOut = ProcessorHarness::run(*mono, {signal}, {512});
+
+    EXPECT_TRUE(monoOut[0] == stereoOut[1]);
+    EXPECT_FALSE(stereoOut[0] == stereoOut[1]) << "the plate's channels differ, so the check can tell";
+}
+
+TEST(ProcessorEngine, BypassFromTheStartPassesTheUndelayedInputUntouched)
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    ProcessorHarness::setParameter(*processor, ParameterIds::bypass, 1.0f);
+    processor->setRateAndBufferSizeDetails(48000.0, 4096);
+    processor->prepareToPlay(48000.0, 4096);
+    const auto left = EngineTestSupport::noise(6000, 32);
+    const auto right = EngineTestSupport::noise(6000, 33);
+    const auto output = ProcessorHarness::run(*processor, {left, right}, {441});
+    EXPECT_TRUE(output[0] == left);
+    EXPECT_TRUE(output[1] == right);
+}
+
+TEST(ProcessorEngine, AtMixZeroTheOutputIsTheDelayedInputTimesTheOutputGain)
+{
+    for (const auto& [decibels, factor] : {std::pair<float, float>{18.0f, 7.943282f}, {-18.0f, 0.125893f}})
+    {
+        auto processor = std::make_unique<AudioPluginAudioProcessor>();
+        ProcessorHarness::setParameter(*processor, ParameterIds::mix, 0.0f);
+        ProcessorHarness::setParameter(*processor, ParameterIds::outputGain, decibels);
+        processor->setRateAndBufferSizeDetails(48000.0, 4096);
+        processor->prepareToPlay(48000.0, 4096);
+        const auto input = EngineTestSupport::noise(8000, 34, 0.1f);
+        const auto output = ProcessorHarness::run(*processor, {input, input}, {1024});
+        for (size_t n = 4000; n < input.size(); ++n)
+            ASSERT_NEAR(output[0][n], input[n - 72] * factor, settledSmootherTolerance) << decibels << " dB, " << n;
+    }
+}
+
+TEST(ProcessorEngine, PreparingTwiceRebuildsABitIdenticalBank)
+{
+    auto processor = preparedProcessor(44100.0);
+    const auto left = processor->getImpulseResponseBank().irBankLeft;
+    const auto right = processor->getImpulseResponseBank().irBankRight;
+    processor->releaseResources();
+    processor->prepareToPlay(44100.0, 512);
+    const auto& bank = processor->getImpulseResponseBank();
+    for (size_t plate = 0; plate < 5; ++plate)
+        for (size_t time = 0; time < 7; ++time)
+        {
+            EXPECT_EQ(std::memcmp(left[plate][time].data(), bank.irBankLeft[plate][time].data(), sizeof(IrSlot)), 0);
+            EXPECT_EQ(std::memcmp(right[plate][time].data(), bank.irBankRight[plate][time].data(), sizeof(IrSlot)), 0);
+        }
+    EXPECT_NE(bank.irBankLeft[0][0][100], 0.0f) << "the bank holds the IRs";
+    EXPECT_EQ(bank.sampleRateRatio, 1.0);
+}
+
+// The wet signal is the plate: once the whole IR is loaded, an impulse comes back as a decaying
+// reverb on both channels that keeps ringing long after the dry impulse has passed.
+TEST(ProcessorEngine, AnImpulseComesBackAsAReverbTail)
+{
+    auto processor = preparedProcessor(48000.0);
+    constexpr size_t loaded = 110000; // the load after prepareToPlay takes 106,382 samples
+    std::vector<float> impulse(loaded + 48000, 0.0f);
+    impulse[loaded + 100] = 1.0f;
+    const auto output = ProcessorHarness::run(*processor, {impulse, impulse}, {512});
+    const double early = EngineTestSupport::rms(output[0], loaded + 2000, loaded + 12000);
+    const double late = EngineTestSupport::rms(output[0], loaded + 30000, loaded + 48000);
+    EXPECT_GT(early, 1e-4);
+    EXPECT_GT(late, 1e-7);
+    EXPECT_LT(late, early) << "the tail decays";
+    EXPECT_GT(EngineTestSupport::rms(output[1], loaded + 2000, loaded + 12000), 1e-4);
+}
+
+TEST(ProcessorEngine, AudioCallbackNeitherAllocatesNorLocksAcrossPlateSwitches)
+{
+    if (!RealtimeGuard::isActive())
+        GTEST_SKIP() << "allocation hooks are off under sanitizers";
+    auto processor = preparedProcessor(48000.0);
+    juce::AudioBuffer<float> buffer(2, 4096);
+    juce::MidiBuffer midi;
+    juce::Random random(35);
+    int plate = 0;
+    for (const int blockSize : {1, 7, 64, 256, 441, 512, 1024, 2048, 4096})
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            buffer.setSize(2, blockSize, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < blockSize; ++n)
+                    buffer.setSample(c, n, random.nextFloat() * 2.0f - 1.0f);
+            if (repeat == 1)
+            {
+                plate = (plate + 1) % 5;
+                ProcessorHarness::setParameter(*processor, ParameterIds::plate, (float)plate);
+                ProcessorHarness::setParameter(*processor, ParameterIds::time, (float)(plate + 1));
+            }
+            RealtimeGuard guard;
+            processor->processBlock(buffer, midi);
+            const auto counts = guard.counts();
+            EXPECT_TRUE(counts.none()) << "block " << blockSize << ": " << counts.allocations << " allocations, "
+                                       << counts.deallocations << " frees, " << counts.locks << " locks";
+            if (repeat == 1)
+            {
+                EXPECT_EQ(processor->getPlateSwitcher().currentPlateIndex, plate);
+            }
+        }
+}
