@@ -148,6 +148,44 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
     return figures;
 }
 
+// Where the time goes: the four convolvers with a whole IR loaded, alone, per second of audio; and
+// the copy of one IR pair that a switch makes at the start of a block.
+void printBreakdown(const ImpulseResponseBank& bank)
+{
+    auto engine = std::make_unique<ConvolutionEngine>();
+    auto switcher = std::make_unique<PlateSwitcher>();
+    prepareOneSecondDelay(engine->tailAlignmentDelay, sampleRate);
+    engine->setTailAlignment(sampleRate);
+    const auto& left = bank.irBankLeft[plateForComparison][timeForComparison];
+    const auto& right = bank.irBankRight[plateForComparison][timeForComparison];
+    switcher->switchTo(plateForComparison, timeForComparison, left, right);
+    switcher->runLoadPass(samplesPerLoad, *engine);
+
+    juce::Random random(2);
+    constexpr int samples = 48000 * 10;
+    float sink = 0.0f;
+    const double cpuStart = processCpuSeconds();
+    for (int n = 0; n < samples; ++n)
+    {
+        const float x = random.nextFloat() - 0.5f;
+        const auto out = engine->process(x, -x, 1.0);
+        sink += out.head.left + out.alignedTail.right;
+    }
+    const double convolutionCpu = (processCpuSeconds() - cpuStart) / (samples / sampleRate);
+
+    double bestSwitch = 1e9;
+    for (int repeat = 0; repeat < 20; ++repeat)
+    {
+        const double start = wallSeconds();
+        switcher->switchTo(repeat % 5, repeat % 7, bank.irBankLeft[(size_t)(repeat % 5)][(size_t)(repeat % 7)],
+                           bank.irBankRight[(size_t)(repeat % 5)][(size_t)(repeat % 7)]);
+        bestSwitch = std::min(bestSwitch, wallSeconds() - start);
+    }
+    std::printf("\nbreakdown: the four convolvers alone, whole IR loaded: CPU %.4f per second of audio%s\n",
+                convolutionCpu, sink == 12345.0f ? " " : "");
+    std::printf("           one switch's copy of an IR pair (2 x 1.35 MiB): %.3f ms\n", bestSwitch * 1e3);
+}
+
 // The floor of prepareToPlay: writing every sample of the bank once.
 double bankCopySeconds(const ImpulseResponseBank& bank)
 {
@@ -200,6 +238,7 @@ int main()
         prepareSeconds = std::min(prepareSeconds, wallSeconds() - start);
     }
     const double copySeconds = bankCopySeconds(lastProcessor->getImpulseResponseBank());
+    printBreakdown(lastProcessor->getImpulseResponseBank());
     std::printf("\nprepareToPlay at 48 kHz: %.3f s (best of 3); copying the 94 MiB bank once: %.4f s; ratio %.1f\n",
                 prepareSeconds, copySeconds, prepareSeconds / copySeconds);
     return 0;
