@@ -1,0 +1,85 @@
+#include "presets/PresetFolders.h"
+
+namespace CorvaneFolders
+{
+namespace
+{
+// XDG base-directory variables (and our own override) count only when they hold an absolute path;
+// a relative value would make the location depend on the host's working directory.
+juce::File absoluteFolderFromEnvironment(const char* variable)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable(variable, {});
+#if JUCE_WINDOWS
+    const bool absolute = value.length() > 2 && value[1] == ':' && (value[2] == '\\' || value[2] == '/');
+#else
+    const bool absolute = value.startsWithChar('/');
+#endif
+    return absolute ? juce::File(value) : juce::File();
+}
+
+juce::File homeFolder() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
+
+juce::File xdgFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const auto fromEnvironment = absoluteFolderFromEnvironment(variable);
+    return fromEnvironment != juce::File() ? fromEnvironment : homeFolder().getChildFile(fallbackUnderHome);
+}
+
+bool isWritableFolder(const juce::File& folder) { return folder.isDirectory() && folder.hasWriteAccess(); }
+
+juce::File chooseFactoryFolder()
+{
+    const auto shared = productFolderIn(sharedDocuments()).getChildFile(factoryFolderName);
+#if JUCE_WINDOWS
+    return shared;
+#else
+    // A per-user install puts the factory presets into the user's data folder; that copy wins so
+    // that a user can install a newer set without touching the system-wide one.
+    const auto perUser = productFolderIn(userData()).getChildFile(factoryFolderName);
+    return perUser.isDirectory() ? perUser : shared;
+#endif
+}
+
+juce::File chooseUserFolder()
+{
+    const auto shared = productFolderIn(sharedDocuments()).getChildFile(userFolderName);
+    const auto perUser = productFolderIn(userData()).getChildFile(userFolderName);
+#if JUCE_WINDOWS
+    // The shared documents folder is writable for every user on a normal Windows installation.
+    shared.createDirectory();
+#endif
+    // On Linux the shared folder is used only where an administrator made it: the plug-in creates
+    // nothing below the system-wide folders.
+    return isWritableFolder(shared) ? shared : perUser;
+}
+} // namespace
+
+juce::File sharedDocuments()
+{
+    const auto overridden = absoluteFolderFromEnvironment(sharedDocumentsOverride);
+    return overridden != juce::File() ? overridden
+                                      : juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory);
+}
+
+juce::File userData()
+{
+#if JUCE_WINDOWS
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+#else
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+#endif
+}
+
+juce::File userConfig()
+{
+#if JUCE_WINDOWS
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+#else
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+#endif
+}
+
+juce::File productFolderIn(const juce::File& base) { return base.getChildFile("Quenmark").getChildFile("Corvane"); }
+} // namespace CorvaneFolders
+
+PresetFolders PresetFolders::locate() { return {CorvaneFolders::chooseFactoryFolder(), CorvaneFolders::chooseUserFolder()}; }

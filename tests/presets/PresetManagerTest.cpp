@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "presets/PresetManager.h"
+#include "presets/generator/ParameterTreeHost.h"
+#include "tests/presets/PresetTestSupport.h"
+
+namespace
+{
+// A parameter tree, a manager over scratch folders, and helpers to put preset files into them.
+class PresetManagerFixture : public ::testing::Test
+{
+protected:
+    PresetManagerFixture()
+        : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
+          manager(host.getValueTreeState(), PresetFolders{factory, user})
+    {
+    }
+
+    void addFactory(const juce::String& relativePath, float mix)
+    {
+        writeFile(factory.getChildFile(relativePath), presetXml(distinctValues(mix)));
+    }
+    void addUser(const juce::String& relativePath, float mix)
+    {
+        writeFile(user.getChildFile(relativePath), presetXml(distinctValues(mix)));
+    }
+    float mix() { return host.getPlainValue("Mix"); }
+    std::map<juce::String, float> values() { return parameterValues(host.getValueTreeState()); }
+
+    ScopedPresetEnvironment environment;
+    const juce::File factory, user;
+    ParameterTreeHost host;
+    PresetManager manager;
+};
+
+using PresetManagerListing = PresetManagerFixture;
+using PresetManagerLoading = PresetManagerFixture;
+using PresetManagerSaving = PresetManagerFixture;
+using PresetManagerDeleting = PresetManagerFixture;
+} // namespace
+
+TEST_F(PresetManagerListing, StartsWithEmptyNameAndCreatesTheUserFolder)
+{
+    EXPECT_EQ(manager.getCurrentPreset(), "");
+    EXPECT_TRUE(user.isDirectory());
+    EXPECT_FALSE(factory.exists()) << "the factory folder belongs to the installation";
+}
+
+TEST_F(PresetManagerListing, MissingOrEmptyFoldersGiveEmptyLists)
+{
+    EXPECT_TRUE(manager.getFactoryPresets().isEmpty());
+    EXPECT_TRUE(manager.getUserPresets().isEmpty());
+    factory.createDirectory();
+    EXPECT_TRUE(manager.getFactoryPresets().isEmpty());
+    EXPECT_FALSE(manager.loadPreset("INITIALIZE"));
+    EXPECT_EQ(values(), defaultValues(host.getValueTreeState()));
+}
+
+TEST_F(PresetManagerListing, SortsNaturallyIgnoringCase)
+{
+    for (const auto* name : {"Room 10", "Beta", "Room 2", "alpha", "room 3", "Room 1"})
+    {
+        addFactory(juce::String(name) + ".preset", 0.5f);
+        addUser(juce::String(name) + ".preset", 0.5f);
+    }
+    const juce::StringArray expected{"alpha", "Beta", "Room 1", "Room 2", "room 3", "Room 10"};
+    EXPECT_EQ(manager.getFactoryPresets(), expected);
+    EXPECT_EQ(manager.getUserPresets(), expected);
+}
+
+TEST_F(PresetManagerListing, ListsOnlyPresetFilesDirectlyInTheFolder)
+{
+    addFactory("Hall.preset", 0.5f);
+    addFactory("notes.txt", 0.5f);
+    addFactory("Bank A/Hidden In Bank.preset", 0.5f);
+    factory.getChildFile("Folder.preset").createDirectory();
+    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Hall"});
+}
+
+TEST_F(PresetManagerListing, InitializeIsListedOnlyAsAUserPreset)
+{
+    addFactory("INITIALIZE.preset", 0.5f);
+    addFactory("Initialize.preset", 0.5f);
+    addUser("INITIALIZE.preset", 0.5f);
+    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Initialize"}) << "only the exact name is left out";
+    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{"INITIALIZE"});
+}
+
+TEST_F(PresetManagerListing, IsFactoryPresetComparesNamesOfAnyExtension)
+{
+    addFactory("Room 2.preset", 0.5f);
+    addFactory("notes.txt", 0.5f);
+    addFactory("Bank/Deep.preset", 0.5f);
+    addUser("Mine.preset", 0.5f);
+    const std::vector<std::pair<juce::String, bool>> cases{
+        {"Room 2", true}, {"notes", true}, {"notes.txt", false}, {"room 2", false},
+        {"Room", false},  {"Deep", false}, {"Mine", false},      {"", false}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(manager.isFactoryPreset(name), expected) << name;
+}
+
+TEST_F(PresetManagerLoading, SetsEveryParameterAndMakesTheNameCurrent)
+{
+    addUser("Big.preset", 0.75f);
+    ASSERT_TRUE(manager.loadPreset("Big"));
+    EXPECT_EQ(manager.getCurrentPreset(), "Big");
+    const auto loaded = values();
+    for (const auto& [id, text] : distinctValues(0.75f))
+        EXPECT_NEAR(loaded.at(id), text.getFloatValue(), 1e-3f) << id;
+}
+
+TEST_F(PresetManagerLoading, ParametersMissingFromTheFileTakeTheirDefaults)
+{
+    host.setPlainValue("Drive", 30.0f);
+    host.setPlainValue("Mix", 0.9f);
+    writeFile(user.getChildFile("Sparse.preset"), presetXml({{"Mix", "0.5"}}));
+    ASSERT_TRUE(manager.loadPreset("Sparse"));
+    EXPECT_FLOAT_EQ(mix(), 0.5f);
+    EXPECT_FLOAT_EQ(host.getPlainValue("Drive"), 1.0f);
+}
+
+TEST_F(PresetManagerLoading, SearchesFactorySubFoldersThenUserThenFactory)
+{
+    struct Case
+    {
+        bool inSubFolder, inUser, inFactory;
+        float expectedMix;
+    };
+    // Each place holds a different mix: 0.1 sub-folder, 0.2 user, 0.3 factory.
+    const std::vector<Case> cases{{true, true, true, 0.1f},   {false, true, true, 0.2f}, {false, false, true, 0.3f},
+                                  {true, false, false, 0.1f}, {false, true, false, 0.2f}};
+    for (const auto& c : cases)
+    {
+        factory.deleteRecursively();
+        user.deleteRecursively();
+        user.createDirectory();
+        if (c.inSubFolder)
+            addFactory("Bank/Wanted.preset", 0.1f);
+        if (c.inUser)
+            addUser("Wanted.preset", 0.2f);
+        if (c.inFactory)
+            addFactory("Wanted.preset", 0.3f);
+        host.setPlainValue("Mix", 0.0f);
+        ASSERT_TRUE(manager.loadPreset("Wanted"));
+        EXPECT_FLOAT_EQ(mix(), c.expectedMix) << c.inSubFolder << c.inUser << c.inFactory;
+    }
+}
+
+TEST_F(PresetManagerLoading, InitializeIsLoadedByTheSameSearch)
+{
+    addFactory("INITIALIZE.preset", 0.3f);
+    ASSERT_TRUE(manager.loadPreset("INITIALIZE"));
+    EXPECT_FLOAT_EQ(mix(), 0.3f);
+    addUser("INITIALIZE.preset", 0.2f);
+    ASSERT_TRUE(manager.loadPreset("INITIALIZE"));
+    EXPECT_FLOAT_EQ(mix(), 0.2f);
+}
+
+TEST_F(PresetManagerLoading, PresetNameInsideTheFileIsIgnored)
+{
+    writeFile(user.getChildFile("Plain.preset"), presetXml({{"Mix", "0.4"}}, "op", " presetName=\"Other\""));
+    ASSERT_TRUE(manager.loadPreset("Plain"));
+    EXPECT_EQ(manager.getCurrentPreset(), "Plain");
+}
+
+TEST_F(PresetManagerLoading, RootSpelledInCapitalsIsAccepted)
+{
+    writeFile(user.getChildFile("Caps.preset"), presetXml({{"Mix", "0.4"}}, "OP"));
+    ASSERT_TRUE(manager.loadPreset("Caps"));
+    EXPECT_FLOAT_EQ(mix(), 0.4f);
+    EXPECT_TRUE(host.getValueTreeState().copyState().hasType(Parameters::treeType));
+}
+
+TEST_F(PresetManagerLoading, MissingNameChangesNothing)
+{
+    addUser("Other.preset", 0.9f);
+    manager.setCurrentPreset("Before");
+    host.setPlainValue("Width", 0.5f);
+    const auto before = values();
+    EXPECT_FALSE(manager.loadPreset("Nowhere"));
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(manager.getCurrentPreset(), "Before");
+}
+
+TEST_F(PresetManagerLoading, FilesThatAreNotPresetsChangeNothing)
+{
+    const std::vector<std::pair<const char*, juce::String>> contents{
+        {"empty", ""},
+        {"plain text", "Mix = 0.9"},
+        {"unclosed root", "<op><PARAM id=\"Mix\" value=\"0.9\"/>"},
+        {"attribute without value", "<op><PARAM id=\"Mix\" value/></op>"},
+        {"another root", presetXml({{"Mix", "0.9"}}, "PROPERTIES")},
+        {"settings file", "<PROPERTIES><VALUE name=\"width\" val=\"800.0\"/></PROPERTIES>"},
+        {"not a number", presetXml({{"Mix", "0.9"}, {"Drive", "lots"}})},
+        {"nan", presetXml({{"Mix", "nan"}})},
+        {"infinity", presetXml({{"Mix", "0.9"}, {"Width", "inf"}})},
+        {"overflow", presetXml({{"Pre Delay", "1e999"}})},
+        {"empty value", presetXml({{"Mix", ""}})},
+        {"processing instruction before text", "<op><?x?>text<PARAM id=\"Mix\" value=\"0.9\"/></op>"},
+        {"DTD", "<!DOCTYPE op><op><PARAM id=\"Mix\" value=\"0.9\"/></op>"},
+        {"deep nesting", "<op>" + juce::String::repeatedString("<PARAM>", 200000)},
+    };
+    for (const auto& [label, content] : contents)
+    {
+        writeFile(user.getChildFile("Broken.preset"), content);
+        manager.setCurrentPreset("Before");
+        host.setPlainValue("Mix", 0.1f);
+        const auto before = values();
+        EXPECT_FALSE(manager.loadPreset("Broken")) << label;
+        EXPECT_EQ(values(), before) << label;
+        EXPECT_EQ(manager.getCurrentPreset(), "Before") << label;
+    }
+}
+
+TEST_F(PresetManagerSaving, WritesTheParameterTreeInTheFrameworkLayout)
+{
+    host.setPlainValue("Mix", 0.5f);
+    ASSERT_TRUE(manager.savePreset("Hall A"));
+    EXPECT_EQ(manager.getCurrentPreset(), "Hall A");
+
+    const auto file = user.getChildFile("Hall A.preset");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_TRUE(text.contains("\r\n  <PARAM id=\"Bypass\" value=\"0.0\"/>\r\n")) << text;
+    EXPECT_FALSE(text.contains("presetName"));
+
+    const auto xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "op");
+    EXPECT_EQ(sortedParameterIds(*xml), allParameterIdsSorted());
+}
+
+TEST_F(PresetManagerSaving, SavedPresetLoadsBackAndReplacesAnEarlierFile)
+{
+    host.setPlainValue("Drive", 12.0f);
+    ASSERT_TRUE(manager.savePreset("Mine"));
+    host.setPlainValue("Drive", 24.0f);
+    ASSERT_TRUE(manager.savePreset("Mine"));
+    host.setPlainValue("Drive", 2.0f);
+    ASSERT_TRUE(manager.loadPreset("Mine"));
+    EXPECT_NEAR(host.getPlainValue("Drive"), 24.0f, 1e-4f);
+    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{"Mine"});
+    EXPECT_EQ(user.findChildFiles(juce::File::findFiles, false).size(), 1) << "no temporary file left behind";
+}
+
+TEST_F(PresetManagerSaving, SavingUnderAFactoryNameCreatesAUserFile)
+{
+    addFactory("Hall.preset", 0.3f);
+    host.setPlainValue("Mix", 0.8f);
+    ASSERT_TRUE(manager.savePreset("Hall"));
+    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Hall"});
+    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{"Hall"});
+    EXPECT_TRUE(manager.isFactoryPreset("Hall"));
+    host.setPlainValue("Mix", 0.0f);
+    ASSERT_TRUE(manager.loadPreset("Hall"));
+    EXPECT_FLOAT_EQ(mix(), 0.8f);
+    EXPECT_TRUE(factory.getChildFile("Hall.preset").loadFileAsString().contains("0.3"));
+}
+
+TEST_F(PresetManagerSaving, FailedWriteIsReportedAndKeepsTheName)
+{
+    manager.setCurrentPreset("Before");
+    ASSERT_TRUE(user.deleteRecursively());
+    EXPECT_FALSE(manager.savePreset("Lost"));
+    EXPECT_EQ(manager.getCurrentPreset(), "Before");
+    EXPECT_FALSE(user.exists());
+}
+
+TEST_F(PresetManagerDeleting, RemovesTheUserFileAndClearsTheName)
+{
+    addFactory("Hall.preset", 0.3f);
+    addUser("Hall.preset", 0.5f);
+    ASSERT_TRUE(manager.loadPreset("Hall"));
+    EXPECT_TRUE(manager.deletePreset("Hall"));
+    EXPECT_FALSE(user.getChildFile("Hall.preset").exists());
+    EXPECT_TRUE(factory.getChildFile("Hall.preset").existsAsFile()) << "factory files are never deleted";
+    EXPECT_EQ(manager.getCurrentPreset(), "");
+}
+
+TEST_F(PresetManagerDeleting, MissingFileStillClearsTheName)
+{
+    manager.setCurrentPreset("Ghost");
+    host.setPlainValue("Mix", 0.6f);
+    EXPECT_TRUE(manager.deletePreset("Ghost"));
+    EXPECT_EQ(manager.getCurrentPreset(), "");
+    EXPECT_FLOAT_EQ(mix(), 0.6f) << "deleting keeps the parameters";
+}
+
+TEST_F(PresetManagerDeleting, FolderOfThatNameIsNotRemoved)
+{
+    user.getChildFile("Odd.preset").createDirectory();
+    manager.setCurrentPreset("Odd");
+    EXPECT_FALSE(manager.deletePreset("Odd"));
+    EXPECT_TRUE(user.getChildFile("Odd.preset").isDirectory());
+    EXPECT_EQ(manager.getCurrentPreset(), "Odd");
+}
+
+// The host reads the name for its state on its own thread while the editor loads presets.
+TEST_F(PresetManagerLoading, NameCanBeReadWhileAnotherThreadLoads)
+{
+    addUser("First Preset.preset", 0.1f);
+    addUser("Second Preset.preset", 0.2f);
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::thread hostThread([&] {
+        while (!done)
+        {
+            const auto name = manager.getCurrentPreset();
+            if (name.isNotEmpty() && name != "First Preset" && name != "Second Preset" && name != "Restored")
+                ++unexpected;
+            manager.setCurrentPreset("Restored");
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        manager.loadPreset(i % 2 == 0 ? "First Preset" : "Second Preset");
+    done = true;
+    hostThread.join();
+    EXPECT_EQ(unexpected.load(), 0);
+}
