@@ -74,9 +74,10 @@ TEST_F(PresetFolderChoice, RelativeOrEmptyXdgValuesFallBackToTheHomeFolder)
 TEST_F(PresetFolderChoice, SharedDocumentsAreTheFrameworkFolderWithoutAnOverride)
 {
     environment.set(CorvaneFolders::sharedDocumentsOverride, juce::String("not/absolute"));
+    // Only compared, never looked at: no test reaches into the real shared folder.
     EXPECT_EQ(CorvaneFolders::sharedDocuments(),
               juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory));
-    EXPECT_EQ(PresetFolders::locate().factory.getFullPathName(),
+    EXPECT_EQ(CorvaneFolders::productFolderIn(CorvaneFolders::sharedDocuments()).getFullPathName(),
               juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory).getFullPathName()
-                  + "/Quenmark/Corvane/Factory Presets");
+                  + "/Quenmark/Corvane");
 }
