@@ -50,6 +50,12 @@ TEST_F(PresetFolderChoice, ReadOnlySharedUserFolderIsPassedOver)
     EXPECT_EQ(PresetFolders::locate().user, environment.perUserUser());
 }
 
+TEST_F(PresetFolderChoice, SharedUserPathThatIsNotAFolderIsPassedOver)
+{
+    writeFile(environment.sharedUser(), "a file where the folder should be");
+    EXPECT_EQ(PresetFolders::locate().user, environment.perUserUser());
+}
+
 TEST_F(PresetFolderChoice, PerUserFactoryFolderWinsWhenAPerUserInstallMadeIt)
 {
     ASSERT_TRUE(environment.sharedFactory().createDirectory());
