@@ -270,3 +270,18 @@ TEST_F(ConvolutionEngineTest, AtRatioTwoTheTailHearsEverySampleUnfiltered)
         ASSERT_EQ(out.alignedTail.left, reference->processSample(input[t])) << t;
     }
 }
+
+// From 83.76 kHz up the alignment is negative and the line keeps the last delay it was given.
+TEST_F(ConvolutionEngineTest, NegativeAlignmentKeepsTheLastUsableDelay)
+{
+    auto fresh = std::make_unique<ConvolutionEngine>();
+    prepareOneSecondDelay(fresh->tailAlignmentDelay, 96000.0);
+    fresh->setTailAlignment(96000.0);
+    fresh->process(0.0f, 0.0f, 2.0);
+    EXPECT_EQ(fresh->tailAlignmentDelay.getDelay(), 0.0f) << "never given a usable delay";
+
+    engine->process(0.0f, 0.0f, 1.0); // at 48 kHz: 874.4
+    prepare(96000.0);
+    engine->process(0.0f, 0.0f, 2.0);
+    EXPECT_FLOAT_EQ(engine->tailAlignmentDelay.getDelay(), 874.4f);
+}
