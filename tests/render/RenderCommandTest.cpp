@@ -26,6 +26,7 @@ Result runRender(const juce::StringArray& arguments)
 void writeWav(const juce::File& file, double rate, int channels, int length, int bits = 24)
 {
     juce::WavAudioFormat wav;
+    ASSERT_TRUE(file.deleteFile()); // an output stream appends to an existing file
     auto stream = file.createOutputStream();
     ASSERT_NE(stream, nullptr);
     std::unique_ptr<juce::AudioFormatWriter> writer(
