@@ -1,6 +1,6 @@
 // Speed of the whole processor at 48 kHz stereo with the default parameters while an IR load runs,
 // against zita-convolver running the same IR pair, and the cost of prepareToPlay against the floor
-// of copying the bank once. Prints figures; asserts nothing.
+// of decoding and resampling the files once. Prints figures; asserts nothing.
 
 #include <zita-convolver.h>
 
@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
@@ -186,7 +188,7 @@ void printBreakdown(const ImpulseResponseBank& bank)
     std::printf("           one switch's copy of an IR pair (2 x 1.35 MiB): %.3f ms\n", bestSwitch * 1e3);
 }
 
-// The floor of prepareToPlay: writing every sample of the bank once.
+// Writing every sample of the bank once.
 double bankCopySeconds(const ImpulseResponseBank& bank)
 {
     const size_t slots = (size_t)ImpulseResponseBank::numPlates * ImpulseResponseBank::numTimes;
@@ -204,6 +206,64 @@ double bankCopySeconds(const ImpulseResponseBank& bank)
     }
     return best;
 }
+// The floor of a first prepareToPlay: decoding and resampling the 35 files once each, into buffers
+// that are already allocated, without writing the bank.
+double decodeAndResampleSeconds(double rate)
+{
+    const auto& table = AudioPluginAudioProcessor::embeddedImpulseResponses();
+    juce::AudioBuffer<float> file(2, 1 << 20), resampled(2, 1 << 20);
+    juce::WavAudioFormat wav;
+    double best = 1e9;
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        const double start = wallSeconds();
+        for (const auto& row : table)
+            for (const auto& resource : row)
+            {
+                std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+                    new juce::MemoryInputStream(resource.data, (size_t)resource.size, false), true));
+                const int length = (int)reader->lengthInSamples;
+                file.setSize(2, length, false, false, true);
+                reader->read(&file, 0, length, 0, true, true);
+                const double speed = ImpulseResponseBank::resamplingSpeed(reader->sampleRate, rate);
+                const int resampledLength = (int)((double)length / speed);
+                resampled.setSize(2, resampledLength, false, false, true);
+                for (int c = 0; c < 2; ++c)
+                {
+                    juce::LagrangeInterpolator interpolator;
+                    interpolator.process(speed, file.getReadPointer(c), resampled.getWritePointer(c), resampledLength,
+                                         length, 0);
+                }
+            }
+        best = std::min(best, wallSeconds() - start);
+    }
+    return best;
+}
+
+double timedPrepare(AudioPluginAudioProcessor& processor, double rate)
+{
+    const double start = wallSeconds();
+    processor.setRateAndBufferSizeDetails(rate, 512);
+    processor.prepareToPlay(rate, 512);
+    return wallSeconds() - start;
+}
+
+void printPrepareFigures()
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    const double first = timedPrepare(*processor, sampleRate);
+    const double again = timedPrepare(*processor, sampleRate);
+    timedPrepare(*processor, 44100.0);
+    const double rateChange = timedPrepare(*processor, sampleRate);
+    const double floor = decodeAndResampleSeconds(sampleRate);
+    const double copySeconds = bankCopySeconds(processor->getImpulseResponseBank());
+    std::printf("\nprepareToPlay at 48 kHz: first %.1f ms, again at the same rate %.3f ms, back from 44.1 kHz %.1f ms\n",
+                first * 1e3, again * 1e3, rateChange * 1e3);
+    std::printf("  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, again / floor %.4f\n",
+                floor * 1e3, first / floor, again / floor);
+    std::printf("  copying the 94 MiB bank once: %.1f ms\n", copySeconds * 1e3);
+}
+
 } // namespace
 
 int main()
@@ -230,16 +290,8 @@ int main()
         lastProcessor = std::move(processor);
     }
 
-    double prepareSeconds = 1e9;
-    for (int repeat = 0; repeat < 3; ++repeat)
-    {
-        const double start = wallSeconds();
-        lastProcessor->prepareToPlay(sampleRate, 512);
-        prepareSeconds = std::min(prepareSeconds, wallSeconds() - start);
-    }
-    const double copySeconds = bankCopySeconds(lastProcessor->getImpulseResponseBank());
     printBreakdown(lastProcessor->getImpulseResponseBank());
-    std::printf("\nprepareToPlay at 48 kHz: %.3f s (best of 3); copying the 94 MiB bank once: %.4f s; ratio %.1f\n",
-                prepareSeconds, copySeconds, prepareSeconds / copySeconds);
+    lastProcessor.reset();
+    printPrepareFigures();
     return 0;
 }

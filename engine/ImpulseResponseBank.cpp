@@ -48,7 +48,7 @@ ImpulseResponseBank::ImpulseResponseBank() : irBankLeft(zeroedChannelTable()), i
 
 double ImpulseResponseBank::ratioForSampleRate(double sampleRate) noexcept
 {
-    return std::pow(2.0, std::floor(std::log2(sampleRate / 40000.0)));
+    return std::max(1.0, std::pow(2.0, std::floor(std::log2(sampleRate / 40000.0))));
 }
 
 double ImpulseResponseBank::resamplingSpeed(double fileSampleRate, double sampleRate) noexcept
@@ -58,17 +58,34 @@ double ImpulseResponseBank::resamplingSpeed(double fileSampleRate, double sample
 
 void ImpulseResponseBank::loadImpulseResponseBank(const ResourceTable& resources, double sampleRate)
 {
+    if (loadedTable == &resources && loadedSampleRate == sampleRate)
+        return;
+    forgetLoadedTable();
     for (int plate = 0; plate < numPlates; ++plate)
         for (int time = 0; time < numTimes; ++time)
         {
             const auto& resource = resources[(size_t)plate][(size_t)time];
-            loadImpulseResponse(resource.data, (size_t)resource.size, sampleRate,
-                                irBankLeft[(size_t)plate][(size_t)time], irBankRight[(size_t)plate][(size_t)time]);
+            decodeInto(resource.data, (size_t)resource.size, sampleRate, irBankLeft[(size_t)plate][(size_t)time],
+                       irBankRight[(size_t)plate][(size_t)time]);
         }
+    loadedTable = &resources;
+    loadedSampleRate = sampleRate;
 }
 
 void ImpulseResponseBank::loadImpulseResponse(const void* data, size_t size, double sampleRate, IrSlot& left,
                                               IrSlot& right)
+{
+    forgetLoadedTable();
+    decodeInto(data, size, sampleRate, left, right);
+}
+
+void ImpulseResponseBank::forgetLoadedTable() noexcept
+{
+    loadedTable = nullptr;
+    loadedSampleRate = 0.0;
+}
+
+void ImpulseResponseBank::decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right)
 {
     if (data == nullptr)
         return;
@@ -77,17 +94,17 @@ void ImpulseResponseBank::loadImpulseResponse(const void* data, size_t size, dou
         return;
 
     const int fileLength = (int)reader->lengthInSamples;
-    juce::AudioBuffer<float> file(2, fileLength);
-    reader->read(&file, 0, fileLength, 0, true, true);
+    decodedFile.setSize(2, fileLength, false, false, true);
+    reader->read(&decodedFile, 0, fileLength, 0, true, true);
 
     sampleRateRatio = ratioForSampleRate(sampleRate);
     const double speed = reader->sampleRate / sampleRate * sampleRateRatio;
     const int resampledLength = (int)((double)fileLength / speed);
 
-    juce::AudioBuffer<float> resampled(2, resampledLength);
-    resampleChannel(file, 0, speed, resampled);
-    resampleChannel(file, 1, speed, resampled);
+    resampledFile.setSize(2, resampledLength, false, false, true);
+    resampleChannel(decodedFile, 0, speed, resampledFile);
+    resampleChannel(decodedFile, 1, speed, resampledFile);
 
-    storeInSlot(resampled, 0, left);
-    storeInSlot(resampled, 1, right);
+    storeInSlot(resampledFile, 0, left);
+    storeInSlot(resampledFile, 1, right);
 }

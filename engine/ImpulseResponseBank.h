@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/IrSlot.h"
 
 // Every plate IR (5 plates x 7 decay times, left and right) decoded from its WAV bytes and
@@ -26,14 +28,17 @@ struct ImpulseResponseBank
     ImpulseResponseBank();
 
     // Decodes every cell of the table for the rate, plate by plate. A resource that does not
-    // decode leaves its slots as they were.
+    // decode leaves its slots as they were. Decoding is deterministic, so loading the same table
+    // for the rate the bank already holds changes nothing and is skipped.
     void loadImpulseResponseBank(const ResourceTable& resources, double sampleRate);
 
-    // Decodes one stereo WAV into two slots and sets sampleRateRatio for the rate.
+    // Decodes one stereo WAV into two slots and sets sampleRateRatio for the rate. The slots may
+    // be the bank's own, so the bank no longer vouches for its content afterwards.
     void loadImpulseResponse(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right);
 
-    // 2^floor(log2(rate / 40 kHz)): from 40 kHz up the bank holds the IRs at the host rate divided
-    // by this, i.e. at 44.1 or 48 kHz for the usual rates.
+    // 2^floor(log2(rate / 40 kHz)), never below 1: from 40 kHz up the bank holds the IRs at the
+    // host rate divided by this, i.e. at 44.1 or 48 kHz for the usual rates; below 40 kHz at the
+    // host rate itself, since a smaller ratio would stretch the plate in time and lower its pitch.
     static double ratioForSampleRate(double sampleRate) noexcept;
 
     // The resampling speed through the file for a rate (1 when the file rate times the ratio is
@@ -43,4 +48,17 @@ struct ImpulseResponseBank
     std::vector<std::vector<IrSlot>> irBankLeft;
     std::vector<std::vector<IrSlot>> irBankRight;
     double sampleRateRatio = 0.0;
+
+private:
+    void decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right);
+    void forgetLoadedTable() noexcept;
+
+    // What the whole bank was last decoded from; 0 and null while no complete load stands.
+    const ResourceTable* loadedTable = nullptr;
+    double loadedSampleRate = 0.0;
+
+    // Decode and resampling buffers, kept between files and loads so that only the longest file
+    // ever allocates.
+    juce::AudioBuffer<float> decodedFile;
+    juce::AudioBuffer<float> resampledFile;
 };

@@ -72,7 +72,7 @@ TEST(ImpulseResponseBankRatio, StepsAtFortyAndEightyKilohertz)
         double rate, ratio, speed;
     };
     const Case cases[] = {
-        {32000.0, 0.5, 0.75},     {39999.0, 0.5, 48000.0 / 39999.0 * 0.5},
+        {22050.0, 1.0, 48000.0 / 22050.0}, {32000.0, 1.0, 1.5}, {39999.0, 1.0, 48000.0 / 39999.0},
         {40000.0, 1.0, 1.2},      {44100.0, 1.0, 48000.0 / 44100.0},
         {48000.0, 1.0, 1.0},      {79999.0, 1.0, 48000.0 / 79999.0},
         {80000.0, 2.0, 1.2},      {88200.0, 2.0, 48000.0 / 44100.0},
@@ -187,6 +187,22 @@ TEST_F(ImpulseResponseBankTest, ReloadingAtALowerRateLeavesZerosBehindTheShorter
     EXPECT_NE((*slots.left)[(size_t)lengthAt44 - 1000], 0.0f);
 }
 
+// Below 40 kHz the IR is resampled to the host rate itself: it keeps its duration in seconds.
+TEST_F(ImpulseResponseBankTest, BelowFortyKilohertzTheSlotHoldsTheIrAtTheHostRate)
+{
+    SlotPair slots;
+    load(shortIr, 32000.0, slots);
+    EXPECT_EQ(bank->sampleRateRatio, 1.0);
+    const int fileLength = EngineTestSupport::decodeWav(shortIr.data, (size_t)shortIr.size).getNumSamples();
+    const int expectedLength = (int)((double)fileLength * 32000.0 / 48000.0);
+    EXPECT_EQ(resampledLength(fileLength, 32000.0), expectedLength);
+    EXPECT_TRUE(allZeroFrom(*slots.left, expectedLength));
+    EXPECT_TRUE(allZeroFrom(*slots.right, expectedLength));
+    // The IR's last tenth still carries its decay, so the slot is not shorter than that either.
+    const auto lastTenth = slots.left->begin() + expectedLength * 9 / 10;
+    EXPECT_TRUE(std::any_of(lastTenth, slots.left->begin() + expectedLength, [](float s) { return s != 0.0f; }));
+}
+
 TEST_F(ImpulseResponseBankTest, LoadingTwiceIsBitIdentical)
 {
     SlotPair first, second;
@@ -209,25 +225,74 @@ TEST_F(ImpulseResponseBankTest, UndecodableResourceLeavesSlotsAndRatioAsTheyWere
     EXPECT_EQ(bank->sampleRateRatio, 0.0);
 }
 
+namespace
+{
 // A table of small in-memory WAVs: each cell carries its own plate and time in its samples, so a
 // slot shows which file went into it and from which channel.
-TEST(ImpulseResponseBankTable, EveryCellDecodesIntoItsOwnSlotPairLeftFromChannelZero)
+struct CodedTable
 {
     std::vector<juce::MemoryBlock> files;
     Bank::ResourceTable table{};
-    for (int plate = 0; plate < Bank::numPlates; ++plate)
-        for (int time = 0; time < Bank::numTimes; ++time)
-        {
-            const float code = (float)(plate * Bank::numTimes + time + 1) / 64.0f;
-            const auto length = (size_t)(100 + time);
-            files.push_back(EngineTestSupport::stereoWav(std::vector<float>(length, code), std::vector<float>(length, -code)));
-        }
-    for (int plate = 0; plate < Bank::numPlates; ++plate)
-        for (int time = 0; time < Bank::numTimes; ++time)
-        {
-            const auto& file = files[(size_t)(plate * Bank::numTimes + time)];
-            table[(size_t)plate][(size_t)time] = {static_cast<const char*>(file.getData()), (int)file.getSize()};
-        }
+
+    CodedTable()
+    {
+        for (int plate = 0; plate < Bank::numPlates; ++plate)
+            for (int time = 0; time < Bank::numTimes; ++time)
+            {
+                const float code = (float)(plate * Bank::numTimes + time + 1) / 64.0f;
+                const auto length = (size_t)(100 + time);
+                files.push_back(EngineTestSupport::stereoWav(std::vector<float>(length, code),
+                                                             std::vector<float>(length, -code)));
+            }
+        for (int plate = 0; plate < Bank::numPlates; ++plate)
+            for (int time = 0; time < Bank::numTimes; ++time)
+            {
+                const auto& file = files[(size_t)(plate * Bank::numTimes + time)];
+                table[(size_t)plate][(size_t)time] = {static_cast<const char*>(file.getData()), (int)file.getSize()};
+            }
+    }
+};
+
+constexpr float marker = 0.75f;
+
+// Writes a value no decode produces into one slot, so a later load shows whether it decoded again.
+void markSlot(Bank& bank) { bank.irBankLeft[1][2][5000] = marker; }
+bool slotStillMarked(const Bank& bank) { return bank.irBankLeft[1][2][5000] == marker; }
+} // namespace
+
+TEST(ImpulseResponseBankTable, ReloadDecodesOnlyWhenTheRateOrTheSlotsChanged)
+{
+    const CodedTable coded;
+    auto bank = std::make_unique<Bank>();
+    bank->loadImpulseResponseBank(coded.table, 48000.0);
+
+    markSlot(*bank);
+    bank->loadImpulseResponseBank(coded.table, 48000.0);
+    EXPECT_TRUE(slotStillMarked(*bank)) << "same table, same rate: the decode is skipped";
+
+    bank->loadImpulseResponseBank(coded.table, 44100.0);
+    EXPECT_FALSE(slotStillMarked(*bank)) << "another rate decodes again";
+    EXPECT_EQ(bank->sampleRateRatio, 1.0);
+
+    bank->loadImpulseResponseBank(coded.table, 48000.0);
+    markSlot(*bank);
+    bank->loadImpulseResponse(coded.table[0][0].data, (size_t)coded.table[0][0].size, 96000.0,
+                              bank->irBankLeft[0][0], bank->irBankRight[0][0]);
+    bank->loadImpulseResponseBank(coded.table, 48000.0);
+    EXPECT_FALSE(slotStillMarked(*bank)) << "a single load into the bank voids what it held";
+    EXPECT_EQ(bank->sampleRateRatio, 1.0);
+
+    const CodedTable other;
+    markSlot(*bank);
+    bank->loadImpulseResponseBank(other.table, 48000.0);
+    EXPECT_FALSE(slotStillMarked(*bank)) << "another table decodes again";
+}
+
+TEST(ImpulseResponseBankTable, EveryCellDecodesIntoItsOwnSlotPairLeftFromChannelZero)
+{
+    const CodedTable coded;
+    const auto& files = coded.files;
+    const auto& table = coded.table;
 
     auto bank = std::make_unique<Bank>();
     bank->loadImpulseResponseBank(table, 96000.0);

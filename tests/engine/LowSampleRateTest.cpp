@@ -122,7 +122,7 @@ TEST_P(LowRateProcessor, WholeChainStaysFiniteAndBoundedAtExtremeSettings)
     ProcessorHarness::setParameter(*processor, ParameterIds::drive, 50.0f);
     processor->setRateAndBufferSizeDetails(rate, 512);
     processor->prepareToPlay(rate, 512);
-    EXPECT_EQ(processor->getImpulseResponseBank().sampleRateRatio, 0.5);
+    EXPECT_EQ(processor->getImpulseResponseBank().sampleRateRatio, 1.0);
 
     const auto left = EngineTestSupport::noise((int)rate * 2, 42);
     const auto right = EngineTestSupport::noise((int)rate * 2, 43);
