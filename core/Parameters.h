@@ -19,7 +19,7 @@ inline const juce::String highpass{"Highpass"};
 inline const juce::String modulate{"Modulate"};
 inline const juce::String drive{"Drive"};
 
-// Host-visible order (parameter indices and the order of the saved tree's children).
+// Host-visible order: the parameter indices hosts see.
 inline const juce::StringArray registrationOrder{bypass, inputGain, outputGain, time,     mix,      plate,
                                                  width,  preDelay,  lowpass,    highpass, modulate, drive};
 } // namespace ParameterIds
