@@ -105,14 +105,16 @@ public:
     {
     }
 
-    // The window as the host shows it, at the given width.
-    bool window(const juce::String& name, int width, const std::function<void(MainWindow&)>& prepare = {})
+    // The window as the host shows it, at the given width and display scale.
+    bool window(const juce::String& name, int width, const std::function<void(MainWindow&)>& prepare = {},
+                float displayScale = 1.0f)
     {
         std::unique_ptr<AudioPluginAudioProcessorEditor> editor(
             dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
         if (editor == nullptr)
             return false;
         editor->setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
+        editor->setScaleFactor(displayScale);
         editor->addToDesktop(0);
         editor->setVisible(true);
         // Menus stay open only while this process has the focus.
@@ -123,7 +125,8 @@ public:
             prepare(editor->getMainWindow());
             pumpMessages(300);
         }
-        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        // What the host's window holds: the editor's bounds after the host's display scale.
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, displayScale);
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();
         pumpMessages(50);
@@ -178,6 +181,7 @@ int main(int argc, char** argv)
         ok &= snap.window("editor-default", 1018);
         ok &= snap.window("editor-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
         ok &= snap.window("editor-maximum", AudioPluginAudioProcessorEditor::maximumWidth);
+        ok &= snap.window("editor-display-scale-2", 1018, {}, 2.0f);
         ok &= snap.canvas("canvas-design-size");
         ok &= snap.window("preset-menu", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
         ok &= snap.window("save-dialog", 1018, [](MainWindow& w) {
