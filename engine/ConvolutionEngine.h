@@ -4,6 +4,7 @@
 
 #include "engine/AntiAliasLowpass.h"
 #include "engine/DelayLine.h"
+#include "engine/FlatLoadConvolver.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/StereoSample.h"
 
@@ -12,11 +13,16 @@
 // all. At sample-rate ratios other than 1 the head hears the input through a 20 kHz low-pass and,
 // at ratios 2 and 4, only one sample in every `ratio`. The tail is realigned by a delay line so
 // that, together with the modulation delay after it, it starts 4 ms before its nominal tap.
+// The tail's convolver type is a parameter so that the uniform one can run the same engine as the
+// reference the spread-out one is held to; the head's four partitions stay uniform either way.
 // Threads: process() and setTailAlignment() on the audio thread; prepare()/release() on the
 // preparing thread. Allocates only in its constructor and prepare().
-struct ConvolutionEngine
+constexpr int headPartitionCount = 4;
+
+template <template <int> class TailConvolver>
+struct ConvolutionEngineWith
 {
-    static constexpr int headPartitions = 4;
+    static constexpr int headPartitions = headPartitionCount;
     static constexpr int tailPartitions = irPartitionCount - headPartitions;
 
     struct Output
@@ -26,7 +32,7 @@ struct ConvolutionEngine
     };
 
     PartitionedConvolver<headPartitions> headLeft, headRight;
-    PartitionedConvolver<tailPartitions> tailLeft, tailRight;
+    TailConvolver<tailPartitions> tailLeft, tailRight;
     AntiAliasLowpass antiAliasInput;
     uint64_t headPhaseCounter = 0;
     StereoDelayLine tailAlignmentDelay;
@@ -88,3 +94,6 @@ struct ConvolutionEngine
         return in;
     }
 };
+
+using ConvolutionEngine = ConvolutionEngineWith<FlatLoadConvolver>;
+using UniformConvolutionEngine = ConvolutionEngineWith<PartitionedConvolver>;

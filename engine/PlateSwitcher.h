@@ -88,12 +88,14 @@ struct PlateSwitcher
         }
     }
 
-    void runLoadPass(int numSamples, ConvolutionEngine& engine) noexcept
+    template <template <int> class TailConvolver>
+    void runLoadPass(int numSamples, ConvolutionEngineWith<TailConvolver>& engine) noexcept
     {
         runLoadPass(numSamples, [this, &engine](PartitionTarget target) { loadInto(engine, target); });
     }
 
-    void loadInto(ConvolutionEngine& engine, PartitionTarget target) noexcept
+    template <template <int> class TailConvolver>
+    void loadInto(ConvolutionEngineWith<TailConvolver>& engine, PartitionTarget target) noexcept
     {
         const float* left = currentIrLeft.data() + (size_t)target.irPartition() * irPartitionSize;
         const float* right = currentIrRight.data() + (size_t)target.irPartition() * irPartitionSize;

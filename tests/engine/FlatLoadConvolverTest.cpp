@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/AntiAliasLowpass.h"
+#include "engine/ConvolutionEngine.h"
+#include "engine/FlatLoadConvolver.h"
+#include "engine/ImpulseResponseBank.h"
+#include "engine/PartitionedConvolver.h"
+#include "engine/PlateSwitcher.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The spread-out convolver must give what the uniform one gives, sample by sample: both compute
+// the same sums of the same products, only in another order and at other times, so they may
+// differ by float rounding alone.
+namespace
+{
+constexpr double relativeTolerance = 1e-5;
+
+// Compares two streams sample by sample against the reference stream's RMS.
+struct StreamComparison
+{
+    std::vector<float> reference, candidate;
+
+    void add(float expected, float actual)
+    {
+        reference.push_back(expected);
+        candidate.push_back(actual);
+    }
+
+    void expectEqualToRounding(const char* what) const
+    {
+        const double scale = EngineTestSupport::rms(reference, 0, reference.size());
+        ASSERT_GT(scale, 1e-3) << what << ": the reference carries a signal";
+        size_t worst = 0;
+        double worstError = 0.0;
+        for (size_t n = 0; n < reference.size(); ++n)
+        {
+            const double error = std::abs((double)candidate[n] - (double)reference[n]);
+            if (error > worstError)
+            {
+                worstError = error;
+                worst = n;
+            }
+        }
+        EXPECT_LE(worstError, relativeTolerance * scale) << what << ": worst at sample " << worst << " of "
+                                                         << reference.size();
+    }
+};
+
+std::vector<float> randomTaps(int partitions, int seed)
+{
+    const int length = partitions * irPartitionSize;
+    return EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
+}
+
+template <typename Convolver>
+void loadAll(Convolver& convolver, const std::vector<float>& taps)
+{
+    for (int k = 0; k < Convolver::numPartitions; ++k)
+        convolver.loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+}
+
+// Partition loads at fixed block offsets: early and late in a block, partitions whose product is
+// already summed at that offset and partitions still to come, and partition 0.
+template <int N>
+struct LoadPlan
+{
+    struct Load
+    {
+        int sample, partition;
+    };
+    std::vector<Load> loads;
+
+    LoadPlan()
+    {
+        juce::Random random(N);
+        for (int block = 3; block < 12; ++block)
+            for (const int offset : {0, 1, 37, 255, 300, 510, 511})
+            {
+                loads.push_back({block * irPartitionSize + offset, random.nextInt(N)});
+                loads.push_back({block * irPartitionSize + offset, offset % N});
+            }
+    }
+};
+
+template <int N>
+void expectSpreadMatchesUniform()
+{
+    SCOPED_TRACE("partitions " + std::to_string(N));
+    auto uniform = std::make_unique<PartitionedConvolver<N>>();
+    auto spread = std::make_unique<FlatLoadConvolver<N>>();
+    const auto first = randomTaps(N, 11);
+    const auto second = randomTaps(N, 12);
+    loadAll(*uniform, first);
+    loadAll(*spread, first);
+
+    const int length = 16 * irPartitionSize;
+    const auto input = EngineTestSupport::noise(length * 2, 13);
+    const LoadPlan<N> plan;
+    StreamComparison comparison;
+    size_t nextLoad = 0;
+    for (int t = 0; t < length * 2; ++t)
+    {
+        if (t == length + 123) // a reset part way through a block, then the other IR
+        {
+            uniform->reset();
+            spread->reset();
+            loadAll(*uniform, second);
+            loadAll(*spread, second);
+        }
+        for (; nextLoad < plan.loads.size() && plan.loads[nextLoad].sample == t % length; ++nextLoad)
+        {
+            const int k = plan.loads[nextLoad].partition;
+            const auto& taps = (t / irPartitionSize) % 2 == 0 ? second : first;
+            uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+            spread->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+        }
+        if (t == length - 1)
+            nextLoad = 0;
+        comparison.add(uniform->processSample(input[(size_t)t]), spread->processSample(input[(size_t)t]));
+    }
+    comparison.expectEqualToRounding("output");
+}
+} // namespace
+
+TEST(FlatLoadConvolver, MatchesTheUniformConvolverAcrossLoadsAtAnyBlockOffsetAndAReset)
+{
+    expectSpreadMatchesUniform<1>();
+    expectSpreadMatchesUniform<2>();
+    expectSpreadMatchesUniform<5>();
+    expectSpreadMatchesUniform<17>();
+    expectSpreadMatchesUniform<ConvolutionEngine::tailPartitions>();
+}
+
+namespace
+{
+// Two whole engines, the shipped one and the uniform reference, each with its own switcher, run
+// the way the processor runs them: the load pass of a host block, then its samples.
+struct EnginePair
+{
+    std::unique_ptr<UniformConvolutionEngine> uniform = std::make_unique<UniformConvolutionEngine>();
+    std::unique_ptr<ConvolutionEngine> spread = std::make_unique<ConvolutionEngine>();
+    std::unique_ptr<PlateSwitcher> uniformSwitcher = std::make_unique<PlateSwitcher>();
+    std::unique_ptr<PlateSwitcher> spreadSwitcher = std::make_unique<PlateSwitcher>();
+    double rate = 48000.0;
+    StreamComparison head, tail;
+
+    template <typename Engine>
+    void prepare(Engine& engine, double sampleRate)
+    {
+        engine.resetConvolvers();
+        prepareOneSecondDelay(engine.tailAlignmentDelay, sampleRate);
+        engine.antiAliasInput.prepare(sampleRate);
+        engine.setTailAlignment(sampleRate);
+    }
+
+    void prepare(double sampleRate)
+    {
+        rate = sampleRate;
+        prepare(*uniform, sampleRate);
+        prepare(*spread, sampleRate);
+        uniformSwitcher->forgetSelection();
+        spreadSwitcher->forgetSelection();
+    }
+
+    void release()
+    {
+        uniform->release();
+        spread->release();
+        uniformSwitcher->release();
+        spreadSwitcher->release();
+    }
+
+    void switchTo(int plate, const IrSlot& left, const IrSlot& right)
+    {
+        uniformSwitcher->switchTo(plate, 0, left, right);
+        spreadSwitcher->switchTo(plate, 0, left, right);
+    }
+
+    void runBlock(const std::vector<float>& input, size_t& position, int blockSize)
+    {
+        uniformSwitcher->runLoadPass(blockSize, *uniform);
+        spreadSwitcher->runLoadPass(blockSize, *spread);
+        const double ratio = ImpulseResponseBank::ratioForSampleRate(rate);
+        for (int n = 0; n < blockSize; ++n, ++position)
+        {
+            const float x = input[position % input.size()];
+            const auto expected = uniform->process(x, -0.5f * x, ratio);
+            const auto actual = spread->process(x, -0.5f * x, ratio);
+            head.add(expected.head.left, actual.head.left);
+            head.add(expected.head.right, actual.head.right);
+            tail.add(expected.alignedTail.left, actual.alignedTail.left);
+            tail.add(expected.alignedTail.right, actual.alignedTail.right);
+        }
+    }
+};
+
+std::unique_ptr<IrSlot> randomSlot(int seed)
+{
+    auto slot = std::make_unique<IrSlot>();
+    const auto taps = randomTaps(irPartitionCount, seed);
+    std::copy(taps.begin(), taps.end(), slot->begin());
+    return slot;
+}
+
+const int hostBlockSizes[] = {1, 64, 250, 512, 4096, 64, 1, 250, 4096, 512};
+} // namespace
+
+class FlatLoadEngine : public ::testing::TestWithParam<double>
+{
+};
+
+// Switches land before, inside and after a running load; then a release and a second prepare.
+TEST_P(FlatLoadEngine, MatchesTheUniformEngineAcrossHostBlocksSwitchesAndARestart)
+{
+    const double rate = GetParam();
+    auto pair = std::make_unique<EnginePair>();
+    const auto plateA = std::make_pair(randomSlot(21), randomSlot(22));
+    const auto plateB = std::make_pair(randomSlot(23), randomSlot(24));
+    const auto input = EngineTestSupport::noise(48000, 25);
+
+    pair->prepare(rate);
+    size_t position = 0;
+    int block = 0;
+    auto runUntil = [&](size_t end) {
+        while (position < end)
+            pair->runBlock(input, position, hostBlockSizes[(size_t)block++ % std::size(hostBlockSizes)]);
+    };
+    pair->switchTo(0, *plateA.first, *plateA.second);
+    runUntil(30000); // head and the sparse phase of the tail
+    pair->switchTo(1, *plateB.first, *plateB.second);
+    runUntil(100000); // into the dense phase
+    pair->switchTo(0, *plateA.first, *plateA.second);
+    runUntil(230000); // the whole load and beyond
+
+    pair->release();
+    pair->prepare(rate);
+    pair->switchTo(1, *plateB.first, *plateB.second);
+    runUntil(300000);
+
+    pair->head.expectEqualToRounding("head");
+    pair->tail.expectEqualToRounding("tail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FlatLoadEngine, ::testing::Values(44100.0, 48000.0, 96000.0));
