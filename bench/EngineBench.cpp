@@ -35,6 +35,15 @@ double processCpuSeconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
+// The calling thread's own CPU time: a block's work without the time other programs on a shared
+// machine took the core away.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -44,18 +53,29 @@ struct BlockFigures
 {
     double cpuPerAudioSecond = 0.0; // CPU seconds of the whole process per second of audio
     double worstOverMean = 0.0;     // worst wall time of one block over the mean
+    double p999OverMedian = 0.0;    // 99.9th-percentile wall time of one block over the median
+    double p999OverMedianCpu = 0.0; // the same of the block's thread CPU time
 };
+
+double p999OverMedian(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    return times[std::min(times.size() - 1, times.size() * 999 / 1000)] / median;
+}
 
 // Runs `processOneBlock` over `blocks` blocks, timing each; the CPU clock counts every thread of
 // the process, so a convolver's worker threads are charged too.
 BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(int)>& processOneBlock)
 {
-    std::vector<double> times((size_t)blocks);
+    std::vector<double> times((size_t)blocks), cpuTimes((size_t)blocks);
     const double cpuStart = processCpuSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         const double start = wallSeconds();
+        const double cpuBlockStart = threadCpuSeconds();
         processOneBlock(b);
+        cpuTimes[(size_t)b] = threadCpuSeconds() - cpuBlockStart;
         times[(size_t)b] = wallSeconds() - start;
     }
     const double cpu = processCpuSeconds() - cpuStart;
@@ -66,7 +86,7 @@ BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(i
         worst = std::max(worst, t);
     }
     const double audioSeconds = (double)blocks * blockSize / sampleRate;
-    return {cpu / audioSeconds, worst / (total / blocks)};
+    return {cpu / audioSeconds, worst / (total / blocks), p999OverMedian(times), p999OverMedian(cpuTimes)};
 }
 
 void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
@@ -93,8 +113,9 @@ std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(int blockSize)
 }
 
 // The whole processor, default parameters; "Time" toggles between 2.5 and 3 s at every load's
-// start, so a partition load runs during every measured block.
-BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize)
+// start, so a partition load runs during every measured block, unless `switching` is off, when
+// the IR stays as the warm-up loaded it.
+BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize, bool switching = true)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -106,7 +127,7 @@ BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSiz
         processor.processBlock(buffer, midi);
     }
     return measureBlocks(blocksPerLoad * loadsPerRun, blockSize, [&](int b) {
-        if (b % blocksPerLoad == 0)
+        if (switching && b % blocksPerLoad == 0)
             setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
         fillNoise(buffer, random);
         processor.processBlock(buffer, midi);
@@ -148,6 +169,60 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     convolver.cleanup();
     return figures;
+}
+
+// The four convolvers with a whole IR loaded, alone: CPU seconds per second of audio.
+template <typename Engine>
+double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
+{
+    auto engine = std::make_unique<Engine>();
+    auto switcher = std::make_unique<PlateSwitcher>();
+    prepareOneSecondDelay(engine->tailAlignmentDelay, sampleRate);
+    engine->setTailAlignment(sampleRate);
+    switcher->switchTo(plateForComparison, timeForComparison, bank.irBankLeft[plateForComparison][timeForComparison],
+                       bank.irBankRight[plateForComparison][timeForComparison]);
+    switcher->runLoadPass(samplesPerLoad, *engine);
+
+    juce::Random random(2);
+    constexpr int samples = 48000 * 10;
+    volatile float sink = 0.0f;
+    const double cpuStart = processCpuSeconds();
+    for (int n = 0; n < samples; ++n)
+    {
+        const float x = random.nextFloat() - 0.5f;
+        const auto out = engine->process(x, -x, 1.0);
+        sink = sink + out.head.left + out.alignedTail.right;
+    }
+    return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
+}
+
+// The flatness of the callback: the 99.9th-percentile block time over the median, with the IR
+// settled and while a switch's load runs; then the convolution's total cost against the uniform
+// reference engine and zita-convolver.
+void printFlatLoadFigures()
+{
+    std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU\n");
+    std::printf("%6s | %14s %14s | %14s %14s\n", "block", "settled wall", "switching wall", "settled CPU",
+                "switching CPU");
+    const ImpulseResponseBank* bank = nullptr;
+    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    for (const int blockSize : {64, 512})
+    {
+        processor = preparedProcessor(blockSize);
+        const auto settled = measureProcessor(*processor, blockSize, false);
+        const auto switching = measureProcessor(*processor, blockSize, true);
+        std::printf("%6d | %14.2f %14.2f | %14.2f %14.2f\n", blockSize, settled.p999OverMedian,
+                    switching.p999OverMedian, settled.p999OverMedianCpu, switching.p999OverMedianCpu);
+        bank = &processor->getImpulseResponseBank();
+    }
+    const double spread = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
+    const double uniform = convolutionCpuPerAudioSecond<UniformConvolutionEngine>(*bank);
+    const double zita = measureZita(bank->irBankLeft[plateForComparison][timeForComparison],
+                                    bank->irBankRight[plateForComparison][timeForComparison], 512)
+                            .cpuPerAudioSecond;
+    std::printf("\nconvolution alone (4 convolvers, stereo), CPU per second of audio: ours %.4f, uniform reference "
+                "%.4f, zita (512) %.4f\n  ours / uniform %.2f, ours / zita %.2f\n",
+                spread, uniform, zita, spread / uniform, spread / zita);
 }
 
 // Where the time goes: the four convolvers with a whole IR loaded, alone, per second of audio; and
@@ -292,6 +367,7 @@ int main()
 
     printBreakdown(lastProcessor->getImpulseResponseBank());
     lastProcessor.reset();
+    printFlatLoadFigures();
     printPrepareFigures();
     return 0;
 }
