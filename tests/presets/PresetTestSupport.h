@@ -19,8 +19,10 @@ class ScopedPresetEnvironment
 {
 public:
     ScopedPresetEnvironment()
+        // A unique name: CTest runs test processes side by side, and a merely unused name could be
+        // picked by two of them at once.
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("corvane-preset-test", "", false)),
+                   .getChildFile("corvane-preset-test-" + juce::Uuid().toString())),
           home(root.getChildFile("home")), dataHome(root.getChildFile("data")), configHome(root.getChildFile("config")),
           sharedDocuments(root.getChildFile("shared"))
     {
