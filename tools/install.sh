@@ -12,9 +12,14 @@ cmake --install "$build"
 # A short dry phrase (plucked notes and a click), then the same through the plate.
 demo=$top/out
 mkdir -p "$demo"
-sox -q -n -r 48000 -b 24 -c 2 "$demo/demo-dry.wav" \
-  synth 0.25 pluck C4 synth 0.25 pluck E4 : synth 0.25 pluck G4 : synth 0.5 pluck C5 : trim 0 0.6 gain -6 : \
-  synth 0.004 whitenoise gain -3 : trim 0 1.5
+notes=()
+for note in C4 E4 G4 C5; do
+  sox -q -n -r 48000 -b 24 -c 2 "$demo/note-$note.wav" synth 0.35 pluck "$note" gain -12
+  notes+=("$demo/note-$note.wav")
+done
+sox -q -n -r 48000 -b 24 -c 2 "$demo/click.wav" synth 0.01 whitenoise gain -9 pad 0 0.5
+sox -q "${notes[@]}" "$demo/click.wav" "$demo/demo-dry.wav"
+rm -f "${notes[@]}" "$demo/click.wav"
 "$build/tools/render/corvane-render_artefacts/Release/corvane-render" \
   --plate 2 --time 3 --mix 0.35 --pre-delay 20 --tail 4 "$demo/demo-dry.wav" "$demo/demo-corvane.wav"
 
