@@ -21,7 +21,7 @@ namespace
 using namespace Steinberg;
 
 // The plug-in compatibility interface of later VST3 SDKs, declared here because the SDK copy that
-// the framework carries predates it. Its IID is fixed by the VST3 specification.
+// the framework carries predates it. Its IID is the one later SDKs declare.
 class IPluginCompatibility : public FUnknown
 {
 public:
