@@ -3,22 +3,13 @@
 
 #include <cmath>
 
+#include "BuiltModules.h"
+
 // The built modules driven as hosts drive them: many rates and block sizes, hostile signals,
 // state round trips.
 namespace
 {
-const juce::File vst3Bundle = juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-
-std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate, int block)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, vst3Bundle.getFullPathName());
-    if (types.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription(*types[0], rate, block, error);
-}
+using BuiltModules::loadVst3;
 
 enum class Signal
 {

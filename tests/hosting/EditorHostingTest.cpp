@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BuiltModules.h"
+
 // The plug-in's window as a VST3 host opens it: on screen, many times, while audio runs, and at a
 // host display scale. Runs on a virtual X display (xvfb-run).
 namespace
 {
-const juce::File vst3Bundle = juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-
 // A bare virtual display has no window manager; the framework asks it for window-manager atoms
 // anyway, and Xlib's default error handler would end the process. Hosts install their own.
 void tolerateXErrors()
@@ -25,16 +25,7 @@ void tolerateXErrors()
 
 bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty(); }
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, vst3Bundle.getFullPathName());
-    if (types.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
-}
+std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return BuiltModules::loadVst3(48000.0, 512); }
 
 void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 } // namespace

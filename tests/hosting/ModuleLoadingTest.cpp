@@ -6,12 +6,13 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include "BuiltModules.h"
+
 // The built modules, loaded as hosts load them.
 namespace
 {
-// The binary lives in Corvane.vst3/Contents/<architecture>.
-const juce::File vst3Bundle = juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-const juce::File lv2Bundle{CORVANE_LV2_BUNDLE};
+const juce::File vst3Bundle = BuiltModules::vst3Bundle();
+const juce::File lv2Bundle = BuiltModules::lv2Bundle();
 constexpr const char* lv2Uri = "https://quenmark.com/plugins/corvane";
 
 // What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
@@ -92,20 +93,7 @@ public:
     Steinberg::IPluginFactory* factory = nullptr;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format, const juce::String& identifier,
-                                                       double rate, int block, juce::PluginDescription* descriptionOut = nullptr)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, identifier);
-    if (found.size() != 1)
-        return nullptr;
-    if (descriptionOut != nullptr)
-        *descriptionOut = *found[0];
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
-    return instance;
-}
+using BuiltModules::instantiate;
 } // namespace
 
 TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Where the build put the plug-in modules, and loading them as a host would.
+namespace BuiltModules
+{
+// The VST3 binary lives in Corvane.vst3/Contents/<architecture>.
+inline juce::File vst3Bundle()
+{
+    return juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+}
+
+inline juce::File lv2Bundle() { return juce::File(CORVANE_LV2_BUNDLE); }
+
+// The one plug-in type the module or identifier holds, instantiated; nullptr if there is not
+// exactly one. The type's description is copied to descriptionOut when given.
+inline std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format,
+                                                              const juce::String& identifier, double rate,
+                                                              int block,
+                                                              juce::PluginDescription* descriptionOut = nullptr)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, identifier);
+    if (found.size() != 1)
+        return nullptr;
+    if (descriptionOut != nullptr)
+        *descriptionOut = *found[0];
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return instance;
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate, int block)
+{
+    juce::VST3PluginFormat format;
+    return instantiate(format, vst3Bundle().getFullPathName(), rate, block);
+}
+} // namespace BuiltModules
