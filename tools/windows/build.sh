@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the Windows VST3 module, Corvane.vst3/Contents/x86_64-win/Corvane.vst3, with MinGW-w64
+# into build-win/ (CORVANE_WINDOWS_BUILD_DIR), and the Windows host test beside it. Extra
+# arguments go to CMake's configure.
+#
+# The impulse responses and artwork are taken from a native build's generated/ folder
+# (CORVANE_BUILD_DIR, default build/): run tools/build.sh first. libpng and libjpeg are built for
+# MinGW from Debian's sources at the first configure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${CORVANE_WINDOWS_BUILD_DIR:-$top/build-win}
+native=${CORVANE_BUILD_DIR:-$top/build}
+
+if [ ! -d "$native/generated/ir" ] || [ ! -d "$native/generated/images" ]; then
+  echo "No generated files in $native/generated: build natively first (tools/build.sh)" >&2
+  exit 1
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/x86_64-w64-mingw32.cmake" \
+  -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF \
+  -DCORVANE_PREBUILT_GENERATED_DIR="$native/generated" \
+  -DCORVANE_NATIVE_BUILD_DIR="$native" \
+  "${launcher[@]}" "$@"
+
+targets=(corvane_core_VST3)
+if grep -q '^CORVANE_BUILD_WINDOWS_HOST_TEST:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(corvane_windows_host_tests)
+fi
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
