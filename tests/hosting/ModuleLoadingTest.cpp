@@ -13,7 +13,7 @@ namespace
 {
 const juce::File vst3Bundle = BuiltModules::vst3Bundle();
 const juce::File lv2Bundle = BuiltModules::lv2Bundle();
-constexpr const char* lv2Uri = "https://quenmark.com/plugins/corvane";
+using BuiltModules::lv2Uri;
 
 // What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
 juce::uint32 vst3ParameterId(const juce::String& id)
