@@ -84,7 +84,7 @@ TEST_P(ModuleConformance, EveryFactoryPresetGivesFiniteOutput)
     juce::Random random(13);
     for (const auto& preset : presets)
     {
-        const auto chunk = PluginChunks::chunkFromPresetFile(preset);
+        const auto chunk = HostDrive::chunkFromPresetFile(preset);
         ASSERT_GT(chunk.getSize(), 8u) << preset.getFileName();
         ASSERT_TRUE(PluginChunks::setChunk(GetParam(), *instance, chunk));
         // The plug-in stores the preset's name with its state, so the chunk shows it arrived.

@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include <atomic>
 #include <thread>
 
@@ -7,23 +5,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BuiltModules.h"
+#include "HostDrive.h"
 
 // The plug-in's window as a VST3 host opens it: on screen, many times, while audio runs, and at a
 // host display scale. Runs on a virtual X display (xvfb-run).
 namespace
 {
-// A bare virtual display has no window manager; the framework asks it for window-manager atoms
-// anyway, and Xlib's default error handler would end the process. Hosts install their own.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler")))
-            setHandler([](void*, void*) { return 0; });
-}
-
-bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty(); }
+using HostDrive::haveDisplay;
+using HostDrive::tolerateXErrors;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return BuiltModules::loadVst3(48000.0, 512); }
 

@@ -2,10 +2,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
+
+#if !JUCE_MODAL_LOOPS_PERMITTED
+namespace juce
+{
+// The framework's own step of its message loop; programs built with the plug-in's settings have
+// no modal loops to run it for them.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+#endif
 
 // What a host does to a plug-in, written against juce::AudioProcessor only, so the same drives run
 // on a module loaded through the framework's hosting and on the processor built into a test
@@ -93,6 +104,46 @@ inline int processMixedBlocks(juce::AudioProcessor& processor, Signal signal, in
     return runner.process(processor, signal, blocks, random);
 }
 
+inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty(); }
+
+// A bare virtual display has no window manager; the framework asks it for window-manager atoms
+// anyway, and Xlib's default error handler would end the process. Hosts install their own.
+inline void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    if (void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler")))
+            setHandler([](void*, void*) { return 0; });
+}
+
+// Lets the message thread deliver what is queued: timers, asynchronous updates, repaints.
+inline void pumpMessages()
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+#else
+    for (int message = 0; message < 64 && juce::dispatchNextMessageOnSystemQueue(true); ++message)
+    {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+}
+
+// A chunk as the plug-in writes it, made from a preset file: the same parameter tree under the
+// state's root, in the framework's binary XML container.
+inline juce::MemoryBlock chunkFromPresetFile(const juce::File& preset)
+{
+    juce::MemoryBlock chunk;
+    if (auto xml = juce::parseXML(preset))
+    {
+        xml->setTagName("op");
+        xml->setAttribute("presetName", preset.getFileNameWithoutExtension());
+        juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
+    }
+    return chunk;
+}
+
 // Random automation of every parameter the host sees, the host's own bypass included.
 inline void automateOneParameter(juce::AudioProcessor& processor, juce::Random& random, bool notifyHost)
 {
@@ -157,7 +208,7 @@ inline ConcurrentRun processWhileOthersAct(juce::AudioProcessor& processor, int 
     {
         messageThreadStep(random);
         ++run.messageThreadSteps;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        pumpMessages();
     }
     stop = true;
     audio.join();

@@ -90,17 +90,4 @@ inline std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& chunk)
     return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int)chunk.getSize());
 }
 
-// A chunk as the plug-in writes it, made from a preset file: the same parameter tree under the
-// state's root, in the framework's binary XML container.
-inline juce::MemoryBlock chunkFromPresetFile(const juce::File& preset)
-{
-    juce::MemoryBlock chunk;
-    if (auto xml = juce::parseXML(preset))
-    {
-        xml->setTagName("op");
-        xml->setAttribute("presetName", preset.getFileNameWithoutExtension());
-        juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
-    }
-    return chunk;
-}
 } // namespace PluginChunks

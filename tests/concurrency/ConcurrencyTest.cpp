@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "HostDrive.h"
+#include "core/PluginProcessor.h"
+
+// The processor on a host's threads: audio on its own thread while the message thread and a second
+// thread automate every parameter, save and restore state (factory presets and damaged chunks
+// included) and open and close the editor. Built into this program, so the sanitizer builds check
+// the plug-in's side of every access for races and memory errors.
+namespace
+{
+constexpr int blockSize = 256;
+
+std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor()
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    processor->prepareToPlay(48000.0, blockSize);
+    return processor;
+}
+
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
+}
+
+// Chunks a damaged or hostile project file could hand over: cut short, overwritten, lying about
+// their length, or not the plug-in's at all.
+juce::MemoryBlock damagedChunk(const juce::MemoryBlock& good, juce::Random& random)
+{
+    juce::MemoryBlock damaged(good);
+    switch (random.nextInt(4))
+    {
+    case 0:
+        damaged.setSize((size_t)random.nextInt((int)good.getSize()));
+        break;
+    case 1:
+        for (int i = 0; i < 16; ++i)
+            damaged[(size_t)random.nextInt((int)damaged.getSize())] = (char)random.nextInt(256);
+        break;
+    case 2:
+        if (damaged.getSize() > 8)
+            *reinterpret_cast<juce::uint32*>(static_cast<char*>(damaged.getData()) + 4) = 0x7fffffffu;
+        break;
+    default:
+        damaged.setSize(64 + (size_t)random.nextInt(512));
+        for (size_t i = 0; i < damaged.getSize(); ++i)
+            damaged[i] = (char)random.nextInt(256);
+        break;
+    }
+    return damaged;
+}
+} // namespace
+
+TEST(ProcessorOnHostThreads, AutomationFromTwoThreadsWithStateSavedAndRestoredWhileProcessing)
+{
+    auto processor = preparedProcessor();
+    juce::MemoryBlock saved = stateOf(*processor);
+    int restores = 0;
+
+    const auto run = HostDrive::processWhileOthersAct(
+        *processor, 2000, blockSize, 300,
+        [&](juce::Random& random) {
+            HostDrive::automateOneParameter(*processor, random, true);
+            if (random.nextInt(10) == 0)
+                saved = stateOf(*processor);
+            if (random.nextInt(10) == 0)
+            {
+                processor->setStateInformation(saved.getData(), (int)saved.getSize());
+                ++restores;
+            }
+        },
+        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+
+    EXPECT_GE(run.blocksProcessed, 2000);
+    EXPECT_EQ(run.badSamples, 0);
+    EXPECT_GT(restores, 0);
+}
+
+TEST(ProcessorOnHostThreads, FactoryPresetsAndDamagedChunksRestoredWhileProcessing)
+{
+    const auto presetFiles =
+        juce::File(CORVANE_FACTORY_PRESET_DIR).findChildFiles(juce::File::findFiles, false, "*.preset");
+    ASSERT_GE(presetFiles.size(), 20);
+    std::vector<juce::MemoryBlock> presets;
+    for (const auto& file : presetFiles)
+        presets.push_back(HostDrive::chunkFromPresetFile(file));
+
+    auto processor = preparedProcessor();
+    int presetsRestored = 0;
+    int damagedOffered = 0;
+    const auto run = HostDrive::processWhileOthersAct(
+        *processor, 2000, blockSize, 200,
+        [&](juce::Random& random) {
+            const auto& preset = presets[(size_t)random.nextInt((int)presets.size())];
+            if (random.nextBool())
+            {
+                processor->setStateInformation(preset.getData(), (int)preset.getSize());
+                ++presetsRestored;
+            }
+            else
+            {
+                const auto damaged = damagedChunk(preset, random);
+                processor->setStateInformation(damaged.getData(), (int)damaged.getSize());
+                ++damagedOffered;
+            }
+        },
+        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+
+    EXPECT_GE(run.blocksProcessed, 2000);
+    EXPECT_EQ(run.badSamples, 0);
+    EXPECT_GT(presetsRestored, 0);
+    EXPECT_GT(damagedOffered, 0);
+    // Whatever was offered, the processor still writes a chunk it can read back.
+    const auto state = stateOf(*processor);
+    EXPECT_NE(juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize()), nullptr);
+}
+
+TEST(ProcessorOnHostThreads, EditorOpensAndClosesWhileProcessingAndAutomating)
+{
+    if (!HostDrive::haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    HostDrive::tolerateXErrors();
+
+    auto processor = preparedProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    int openings = 0;
+    const auto run = HostDrive::processWhileOthersAct(
+        *processor, 1000, blockSize, 60,
+        [&](juce::Random& random) {
+            if (editor == nullptr)
+            {
+                editor.reset(processor->createEditorIfNeeded());
+                ASSERT_NE(editor, nullptr);
+                editor->addToDesktop(0);
+                editor->setVisible(true);
+                ++openings;
+            }
+            else if (random.nextInt(4) == 0)
+            {
+                editor.reset();
+            }
+            HostDrive::automateOneParameter(*processor, random, true);
+        },
+        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+    editor.reset();
+
+    EXPECT_GE(run.blocksProcessed, 1000);
+    EXPECT_EQ(run.badSamples, 0);
+    EXPECT_GT(openings, 5);
+}
