@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/AntiAliasLowpass.h"
 #include "engine/DelayLine.h"
 #include "engine/FlatLoadConvolver.h"
+#include "engine/NonUniformConvolver.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/StereoSample.h"
 
@@ -14,7 +16,7 @@
 // at ratios 2 and 4, only one sample in every `ratio`. The tail is realigned by a delay line so
 // that, together with the modulation delay after it, it starts 4 ms before its nominal tap.
 // The tail's convolver type is a parameter so that the uniform one can run the same engine as the
-// reference the spread-out one is held to; the head's four partitions stay uniform either way.
+// reference the others are held to; the head's four partitions stay uniform either way.
 // Threads: process() and setTailAlignment() on the audio thread; prepare()/release() on the
 // preparing thread. Allocates only in its constructor and prepare().
 constexpr int headPartitionCount = 4;
@@ -33,6 +35,8 @@ struct ConvolutionEngineWith
 
     PartitionedConvolver<headPartitions> headLeft, headRight;
     TailConvolver<tailPartitions> tailLeft, tailRight;
+
+    ConvolutionEngineWith() { staggerChannels(tailRight, 0); }
     AntiAliasLowpass antiAliasInput;
     uint64_t headPhaseCounter = 0;
     StereoDelayLine tailAlignmentDelay;
@@ -79,6 +83,18 @@ struct ConvolutionEngineWith
         return out;
     }
 
+    // A tail convolver that spreads work by sample phase keeps its right channel's large transforms
+    // off the samples where the left channel does its own.
+    template <typename Convolver>
+    static auto staggerChannels(Convolver& right, int) noexcept -> decltype(right.setLane(1))
+    {
+        right.setLane(1);
+    }
+    template <typename Convolver>
+    static void staggerChannels(Convolver&, long) noexcept
+    {
+    }
+
     // What the head convolvers hear of one input sample. At ratio 2 or 4 the bank holds the IR at
     // half or a quarter of the host rate, so they get the low-passed input on one sample in `ratio`
     // and zeros between; at ratio 1 the input as it is.
@@ -95,5 +111,6 @@ struct ConvolutionEngineWith
     }
 };
 
-using ConvolutionEngine = ConvolutionEngineWith<FlatLoadConvolver>;
+using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;
+using FlatLoadConvolutionEngine = ConvolutionEngineWith<FlatLoadConvolver>;
 using UniformConvolutionEngine = ConvolutionEngineWith<PartitionedConvolver>;

@@ -122,10 +122,10 @@ TEST(PlateSwitching, ASecondSwitchRestartsTheLoadWithTheNewestIr)
     EXPECT_TRUE((loads.front() == Load{0, true, 0}));
     EXPECT_TRUE((loads.back() == Load{29670, false, 39}));
 
-    // The reloaded entries hold the newest IR: compare against a convolver loaded directly.
-    auto reference = std::make_unique<PartitionedConvolver<ConvolutionEngine::tailPartitions>>();
-    reference->loadPartition(39, second->data() + 43 * irPartitionSize);
-    EXPECT_EQ(std::memcmp(engine->tailLeft.irSpectrum(39), reference->irSpectrum(39), sizeof(float) * 1024), 0);
+    // The reloaded entries hold the newest IR.
+    EXPECT_EQ(std::memcmp(engine->tailLeft.partitionTaps(39), second->data() + 43 * irPartitionSize,
+                          sizeof(float) * irPartitionSize),
+              0);
 }
 
 // A switch waits for the next block boundary of the tail convolvers after its first tail load.

@@ -1,0 +1,591 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <pffft.h>
+
+#include "engine/IrSlot.h"
+#include "engine/SpectrumKernels.h"
+
+namespace NonUniformDetail
+{
+struct SetupDeleter
+{
+    void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
+};
+struct AlignedDeleter
+{
+    void operator()(float* p) const noexcept { pffft_aligned_free(p); }
+};
+using Setup = std::unique_ptr<PFFFT_Setup, SetupDeleter>;
+using Floats = std::unique_ptr<float[], AlignedDeleter>;
+
+inline Setup makeSetup(int size)
+{
+    Setup setup(pffft_new_setup(size, PFFFT_REAL));
+    if (setup == nullptr)
+        throw std::bad_alloc();
+    return setup;
+}
+
+inline Floats allocateFloats(size_t count)
+{
+    auto* memory = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * count));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return Floats(memory);
+}
+
+inline void zero(float* p, size_t count) noexcept { std::memset(p, 0, sizeof(float) * count); }
+
+// A partition of B = 512 m taps that starts 2 B into the IR (or later) has a whole period of B
+// samples between the end of the input block it meets and the first output sample it feeds: its
+// forward transform, products and inverse transform are done a little at a time in that period,
+// never at a 512-sample boundary. One segment is a run of such partitions of one size,
+// overlap-add over transforms of 2 B points. Its IR spectra are a reference the caller keeps in
+// step with: they change only at the start of a period, one partition at a time (rebase).
+class LongPartitionSegment
+{
+public:
+    // Where in a period of B samples each piece of work falls. Offsets within a 512-block keep
+    // the two channels and the two segments on separate 64-sample slices of the block and away
+    // from the 512-sample boundary.
+    struct Timing
+    {
+        int forwardBlock, inverseBlock, offsetInBlock;
+        int rebaseBlocks[4];
+        int rebaseCount;
+    };
+
+    LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
+        : m(blocksPerPartition),
+          B(blocksPerPartition * irPartitionSize),
+          first(firstSubPartition),
+          count(partitionCount),
+          timing(workTiming),
+          setup(makeSetup(2 * B)),
+          scratch(allocateFloats((size_t)(2 * B))),
+          rawInput(allocateFloats((size_t)(2 * B))),
+          inputSpectra(allocateFloats((size_t)(2 * B) * (size_t)std::max(count, 1))),
+          irSpectraStorage(allocateFloats((size_t)(2 * B) * (size_t)(std::max(count, 1) + slotCount))),
+          accumulator(allocateFloats((size_t)(2 * B))),
+          windows(allocateFloats((size_t)(2 * B))),
+          overlap(allocateFloats((size_t)B)),
+          snapshots(allocateFloats((size_t)(B * slotCount))),
+          irSpectrum(std::make_unique<float*[]>((size_t)std::max(count, 1))),
+          stale(std::make_unique<bool[]>((size_t)std::max(count, 1))),
+          lastLoad(std::make_unique<int64_t[]>((size_t)std::max(count, 1)))
+    {
+        reset();
+    }
+
+    struct RebaseSlot
+    {
+        enum class State
+        {
+            idle,
+            ready,    // spectrum and snapshot of the partition's taps made, waiting for a period start
+            switching // spectrum in use; the correction moves to the snapshot one block at a time
+        } state = State::idle;
+        int partition = -1;
+        int64_t firstSwitchBlock = 0;
+        float* spectrum = nullptr;
+        float* snapshot = nullptr;
+    };
+    static constexpr int slotCount = 8;
+
+    void setOffsetInBlock(int offset) noexcept { timing.offsetInBlock = offset; }
+    int endSubPartition() const noexcept { return first + m * count; }
+    int partitionOf(int subPartition) const noexcept { return (subPartition - first) / m; }
+    bool covers(int subPartition) const noexcept { return subPartition >= first && subPartition < first + m * count; }
+    int blocksPerPartition() const noexcept { return m; }
+    int firstSubPartition() const noexcept { return first; }
+    int partitions() const noexcept { return count; }
+    RebaseSlot* slots() noexcept { return slot; }
+
+    void reset() noexcept
+    {
+        zero(rawInput.get(), (size_t)(2 * B));
+        zero(inputSpectra.get(), (size_t)(2 * B) * (size_t)std::max(count, 1));
+        zero(irSpectraStorage.get(), (size_t)(2 * B) * (size_t)(std::max(count, 1) + slotCount));
+        zero(accumulator.get(), (size_t)(2 * B));
+        zero(windows.get(), (size_t)(2 * B));
+        zero(overlap.get(), (size_t)B);
+        for (int j = 0; j < count; ++j)
+        {
+            irSpectrum[(size_t)j] = irSpectraStorage.get() + (size_t)(2 * B) * (size_t)j;
+            stale[(size_t)j] = false;
+            lastLoad[(size_t)j] = 0;
+        }
+        for (int s = 0; s < slotCount; ++s)
+        {
+            slot[s] = RebaseSlot{};
+            slot[s].spectrum = irSpectraStorage.get() + (size_t)(2 * B) * (size_t)(std::max(count, 1) + s);
+            slot[s].snapshot = snapshots.get() + (size_t)B * (size_t)s;
+        }
+        newestInput = 0;
+        macDone = 0;
+    }
+
+    void noteLoad(int subPartition, int64_t now) noexcept
+    {
+        const int j = partitionOf(subPartition);
+        stale[(size_t)j] = true;
+        lastLoad[(size_t)j] = now;
+    }
+
+    // The 512-sample output block that starts at output sample `start` (a multiple of 512).
+    const float* outputAt(int64_t start) const noexcept
+    {
+        const int64_t window = start / B;
+        return windows.get() + (size_t)B * (size_t)(window & 1) + (size_t)(start - window * B);
+    }
+
+    // Called once per input sample t, after the sample has been stored with store(). `currentTaps`
+    // gives the IR taps held now, for the rebase snapshots.
+    template <typename TapsOf>
+    void step(int64_t t, TapsOf&& currentTaps) noexcept
+    {
+        if (count == 0)
+            return;
+        const int q = (int)(t % B);
+        if (q == 0)
+            startPeriod(t);
+        const int forwardAt = timing.forwardBlock * irPartitionSize + timing.offsetInBlock;
+        const int inverseAt = timing.inverseBlock * irPartitionSize + timing.offsetInBlock;
+        if (q == forwardAt)
+            transformNewestInput(t);
+        else if (q == inverseAt)
+            finishWindow(t);
+        else if (q > forwardAt && q < inverseAt && (q & 31) == 0)
+            advanceProducts((int64_t)(q - forwardAt) * totalMacFloats() / (inverseAt - forwardAt));
+        for (int r = 0; r < timing.rebaseCount; ++r)
+            if (q == timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock)
+                prepareRebase(t, currentTaps);
+    }
+
+    void store(int64_t t, float x) noexcept { rawInput[(size_t)(t % (2 * B))] = x; }
+
+private:
+    int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
+
+    // A period computes the window that starts one period later. Rebases made ready in the
+    // period before take effect here, before any product of this period.
+    void startPeriod(int64_t t) noexcept
+    {
+        const int64_t window = t / B + 1;
+        for (auto& s : slot)
+            if (s.state == RebaseSlot::State::ready)
+            {
+                std::swap(irSpectrum[(size_t)s.partition], s.spectrum);
+                s.state = RebaseSlot::State::switching;
+                s.firstSwitchBlock = window * m;
+            }
+    }
+
+    // The input block that ended at the period start, zero-padded, becomes the newest entry of
+    // the input spectrum ring.
+    void transformNewestInput(int64_t t) noexcept
+    {
+        const int64_t block = t / B - 1; // -1 in the first period: the still silent second half
+        const float* raw = rawInput.get() + (size_t)B * (size_t)(block & 1);
+        newestInput = (newestInput + count - 1) % count;
+        float* spectrum = inputSpectrum(0);
+        std::memcpy(spectrum, raw, sizeof(float) * (size_t)B);
+        zero(spectrum + B, (size_t)B);
+        pffft_transform(setup.get(), spectrum, spectrum, scratch.get(), PFFFT_FORWARD);
+        macDone = 0;
+    }
+
+    float* inputSpectrum(int age) noexcept
+    {
+        return inputSpectra.get() + (size_t)(2 * B) * (size_t)((newestInput + age) % count);
+    }
+
+    void advanceProducts(int64_t due) noexcept
+    {
+        due = std::min<int64_t>((due + 15) & ~(int64_t)15, totalMacFloats());
+        const int spectrumFloats = 2 * B;
+        const float scale = 1.0f / (float)spectrumFloats;
+        while (macDone < due)
+        {
+            const int j = (int)(macDone / spectrumFloats);
+            const int begin = (int)(macDone % spectrumFloats);
+            const int end = (int)std::min<int64_t>(spectrumFloats, begin + (due - macDone));
+            SpectrumKernels::multiplyAccumulate(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(), begin, end,
+                                                scale);
+            macDone += end - begin;
+        }
+    }
+
+    void finishWindow(int64_t t) noexcept
+    {
+        advanceProducts(totalMacFloats());
+        float* acc = accumulator.get();
+        pffft_transform(setup.get(), acc, acc, scratch.get(), PFFFT_BACKWARD);
+        // This period's window is the one after the window being played now.
+        const int64_t windowIndex = t / B + 1;
+        float* window = windows.get() + (size_t)B * (size_t)(windowIndex & 1);
+        for (int i = 0; i < B; ++i)
+        {
+            window[i] = acc[i] + overlap[(size_t)i];
+            overlap[(size_t)i] = acc[B + i];
+        }
+        zero(acc, (size_t)(2 * B));
+    }
+
+    // Takes the first stale partition that no load has touched for a whole period: its taps
+    // now, and their spectrum, wait in a slot for the next period start.
+    template <typename TapsOf>
+    void prepareRebase(int64_t t, TapsOf&& currentTaps) noexcept
+    {
+        RebaseSlot* free = nullptr;
+        for (auto& s : slot)
+            if (s.state == RebaseSlot::State::idle)
+            {
+                free = &s;
+                break;
+            }
+        if (free == nullptr)
+            return;
+        for (int j = 0; j < count; ++j)
+        {
+            if (!stale[(size_t)j] || t - lastLoad[(size_t)j] < B || isInSlot(j))
+                continue;
+            for (int r = 0; r < m; ++r)
+                std::memcpy(free->snapshot + (size_t)r * irPartitionSize, currentTaps(first + j * m + r),
+                            sizeof(float) * irPartitionSize);
+            std::memcpy(free->spectrum, free->snapshot, sizeof(float) * (size_t)B);
+            zero(free->spectrum + B, (size_t)B);
+            pffft_transform(setup.get(), free->spectrum, free->spectrum, scratch.get(), PFFFT_FORWARD);
+            free->partition = j;
+            free->state = RebaseSlot::State::ready;
+            stale[(size_t)j] = false;
+            return;
+        }
+    }
+
+    bool isInSlot(int j) const noexcept
+    {
+        for (const auto& s : slot)
+            if (s.state != RebaseSlot::State::idle && s.partition == j)
+                return true;
+        return false;
+    }
+
+    const int m, B, first, count;
+    Timing timing;
+    Setup setup;
+    Floats scratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap, snapshots;
+    std::unique_ptr<float*[]> irSpectrum;
+    std::unique_ptr<bool[]> stale;
+    std::unique_ptr<int64_t[]> lastLoad;
+    RebaseSlot slot[slotCount];
+    int newestInput = 0;
+    int64_t macDone = 0;
+};
+} // namespace NonUniformDetail
+
+// The same convolution as PartitionedConvolver, sample for sample (to float rounding): 512-tap
+// partitions as far as any caller can tell, output 511 samples behind the exact linear
+// convolution, and a partition loaded at any moment acts from the next 512-sample boundary on,
+// on all input held. Inside, only the first 16 partitions are convolved at 512 taps; the rest of
+// the IR is held as 6 partitions of 4096 taps and then partitions of 16,384 taps, whose products
+// cost a small fraction of the 512-tap ones and are computed a little at a time between the
+// boundaries, so the boundary carries only the newest block's product.
+//
+// Loads: the long partitions hold a reference IR. A 512-tap partition loaded into their range is
+// convolved at 512 taps as the difference between its new taps and the reference (a correction
+// term, exact by linearity) until the long partition it belongs to has been rebuilt from the new
+// taps; the rebuilt spectrum takes over at a period start and the correction moves to the new
+// reference one 512-block at a time, exactly as the overlap-add timing of the long partition
+// demands. During an IR load this costs about what the uniform convolver costs; once settled,
+// the corrections are gone.
+//
+// No thread of its own: all work runs inside processSample and loadPartition.
+// Threads: processSample and loadPartition on the audio thread; construction and reset() on the
+// preparing thread. Nothing here allocates after construction.
+template <int N>
+class NonUniformConvolver
+{
+public:
+    static constexpr int blockSize = irPartitionSize;
+    static constexpr int fftSize = 2 * irPartitionSize;
+    static constexpr int numPartitions = N;
+    static constexpr int shortPartitions = N < 16 ? N : 16;
+    static constexpr int mediumBlocks = 8, mediumFirst = 16, mediumMaxCount = 6;
+    static constexpr int longBlocks = 32, longFirst = mediumFirst + mediumBlocks * mediumMaxCount; // 64
+    static constexpr int mediumCount =
+        N <= mediumFirst ? 0 : std::min(mediumMaxCount, (N - mediumFirst + mediumBlocks - 1) / mediumBlocks);
+    static constexpr int longCount = N <= longFirst ? 0 : (N - longFirst + longBlocks - 1) / longBlocks;
+    // Sub-partitions the long partitions span; those from N on are zero taps for good.
+    static constexpr int spannedPartitions =
+        std::max({N, mediumFirst + mediumBlocks * mediumCount, longFirst + longBlocks * longCount});
+
+    NonUniformConvolver()
+        : fftSetup(NonUniformDetail::makeSetup(fftSize)),
+          inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
+          spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
+          currentTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
+          referenceTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
+          buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
+          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {2, 4, 5, 6}, 4}),
+          longer(longBlocks, longFirst, longCount, {1, 30, 0, {6, 10, 14, 18}, 4})
+    {
+        setLane(0);
+        reset();
+    }
+
+    // Staggers the long-partition work of the two channels of one engine so that their large
+    // transforms never fall on the same 64 samples: lane 0 or 1. Call before processing.
+    void setLane(int lane) noexcept
+    {
+        medium.setOffsetInBlock(96 + 64 * lane);
+        longer.setOffsetInBlock(288 + 64 * lane);
+    }
+
+    NonUniformConvolver(const NonUniformConvolver&) = delete;
+    NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
+
+    void reset() noexcept
+    {
+        using NonUniformDetail::zero;
+        zero(inputHistory.get(), (size_t)(fftSize * N));
+        zero(spectra.get(), (size_t)(fftSize * N));
+        zero(currentTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
+        zero(referenceTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
+        zero(buffers.get(), (size_t)(fftSize * 4));
+        medium.reset();
+        longer.reset();
+        newestHistoryEntry = 0;
+        activeCount = 0;
+        for (int k = 0; k < N; ++k)
+        {
+            positionInActive[k] = -1;
+            deltaIsZero[k] = false;
+        }
+        for (int k = 1; k < shortPartitions; ++k)
+            activate(k);
+        nextActive = 0;
+        writePos = 0;
+        samplesSeen = 0;
+    }
+
+    float processSample(float x) noexcept
+    {
+        workBuffer()[writePos] = x;
+        medium.store(samplesSeen, x);
+        longer.store(samplesSeen, x);
+        if (++writePos == blockSize)
+        {
+            processBlockBoundary();
+            writePos = 0;
+        }
+        else
+        {
+            accumulateActiveUpTo(dueAfter(writePos));
+        }
+        auto taps = [this](int k) -> const float* { return tapsOf(k); };
+        medium.step(samplesSeen, taps);
+        longer.step(samplesSeen, taps);
+        ++samplesSeen;
+        return outputBlock()[writePos];
+    }
+
+    // Replaces partition k; it acts from the next block boundary on, also on input already held.
+    // If the old partition's product is already in this block's sum, it is taken out and the new
+    // one put in, so the boundary sees partition k whole and new.
+    void loadPartition(int k, const float* taps) noexcept
+    {
+        std::memcpy(tapsOf(k), taps, sizeof(float) * blockSize);
+        const bool alreadySummed = positionInActive[k] >= 0 && positionInActive[k] < nextActive;
+        if (alreadySummed)
+            accumulateProduct(k, -inverseScale);
+        if (k < shortPartitions)
+            transformInto(spectrumOf(k), taps);
+        else
+            refreshCorrection(k);
+        if (alreadySummed)
+            accumulateProduct(k, inverseScale);
+        if (k >= shortPartitions && positionInActive[k] < 0 && !deltaIsZero[k])
+            activate(k);
+        if (medium.covers(k))
+            medium.noteLoad(k, samplesSeen);
+        else if (longer.covers(k))
+            longer.noteLoad(k, samplesSeen);
+    }
+
+    // The taps partition k holds now.
+    const float* partitionTaps(int k) const noexcept { return currentTaps.get() + (size_t)k * irPartitionSize; }
+
+    // How many 512-tap products run per block besides the newest: 15 when settled.
+    int activeProducts() const noexcept { return activeCount; }
+
+private:
+    static constexpr float inverseScale = 1.0f / (float)fftSize;
+
+    float* workBuffer() noexcept { return buffers.get(); }
+    float* olderProducts() noexcept { return buffers.get() + fftSize; }
+    float* outputBlock() noexcept { return buffers.get() + 2 * fftSize; }
+    float* overlap() noexcept { return buffers.get() + 2 * fftSize + blockSize; }
+    float* transformScratch() noexcept { return buffers.get() + 3 * fftSize; }
+
+    float* tapsOf(int k) noexcept { return currentTaps.get() + (size_t)k * irPartitionSize; }
+    float* referenceOf(int k) noexcept { return referenceTaps.get() + (size_t)k * irPartitionSize; }
+    float* spectrumOf(int k) noexcept { return spectra.get() + (size_t)k * fftSize; }
+    float* historySpectrum(int age) noexcept
+    {
+        return inputHistory.get() + (size_t)((newestHistoryEntry + age) % N) * fftSize;
+    }
+
+    void transformInto(float* spectrum, const float* taps) noexcept
+    {
+        std::memcpy(spectrum, taps, sizeof(float) * blockSize);
+        std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
+        pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
+    }
+
+    // The correction of partition k is the spectrum of its taps less the reference's.
+    void refreshCorrection(int k) noexcept
+    {
+        const float* now = tapsOf(k);
+        const float* reference = referenceOf(k);
+        float* spectrum = spectrumOf(k);
+        deltaIsZero[k] = std::memcmp(now, reference, sizeof(float) * blockSize) == 0;
+        if (deltaIsZero[k])
+        {
+            std::memset(spectrum, 0, sizeof(float) * fftSize);
+            return;
+        }
+        for (int i = 0; i < blockSize; ++i)
+            spectrum[i] = now[i] - reference[i];
+        std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
+        pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
+    }
+
+    void activate(int k) noexcept
+    {
+        positionInActive[k] = activeCount;
+        active[activeCount++] = k;
+    }
+
+    // The older products are spread evenly over the first 511 samples of a block, so the
+    // boundary sample carries none of them.
+    int dueAfter(int samplesWritten) const noexcept
+    {
+        constexpr int spreadOver = blockSize - 1;
+        return (activeCount * samplesWritten + spreadOver - 1) / spreadOver;
+    }
+
+    // During a block, partition k meets the block k blocks before the one being written, which
+    // is history entry k - 1 until the boundary pushes the new block.
+    void accumulateProduct(int k, float scale) noexcept
+    {
+        SpectrumKernels::multiplyAccumulate(historySpectrum(k - 1), spectrumOf(k), olderProducts(), 0, fftSize, scale);
+    }
+
+    void accumulateActiveUpTo(int end) noexcept
+    {
+        for (; nextActive < end; ++nextActive)
+            accumulateProduct(active[nextActive], inverseScale);
+    }
+
+    void pushInputSpectrum() noexcept
+    {
+        newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
+        std::memcpy(historySpectrum(0), workBuffer(), sizeof(float) * fftSize);
+    }
+
+    void processBlockBoundary() noexcept
+    {
+        accumulateActiveUpTo(activeCount);
+        float* work = workBuffer();
+        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
+        pushInputSpectrum();
+        std::memcpy(work, olderProducts(), sizeof(float) * fftSize);
+        SpectrumKernels::multiplyAccumulate(historySpectrum(0), spectrumOf(0), work, 0, fftSize, inverseScale);
+        std::memset(olderProducts(), 0, sizeof(float) * fftSize);
+        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
+
+        // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.
+        const int64_t block = samplesSeen / blockSize;
+        const int64_t start = block * blockSize;
+        const float* fromMedium = medium.outputAt(start);
+        const float* fromLong = longer.outputAt(start);
+        float* out = outputBlock();
+        float* tail = overlap();
+        for (int j = 0; j < blockSize; ++j)
+        {
+            out[j] = work[j] + tail[j] + fromMedium[j] + fromLong[j];
+            tail[j] = work[blockSize + j];
+            work[blockSize + j] = 0.0f;
+        }
+        startBlock(block + 1);
+    }
+
+    // Before any product of block b: move corrections to rebuilt references, and drop the
+    // corrections that have become zero.
+    void startBlock(int64_t b) noexcept
+    {
+        moveCorrectionsToReference(medium, b);
+        moveCorrectionsToReference(longer, b);
+        int kept = 0;
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = active[i];
+            if (k >= shortPartitions && deltaIsZero[k])
+            {
+                positionInActive[k] = -1;
+                continue;
+            }
+            positionInActive[k] = kept;
+            active[kept++] = k;
+        }
+        activeCount = kept;
+        nextActive = 0;
+    }
+
+    // A long partition rebuilt for the window starting at block w m is in use for the input
+    // block that meets sub-partition r in output block w m + r; from that block on, the
+    // correction of sub-partition r is taken against the snapshot the rebuild was made from.
+    void moveCorrectionsToReference(NonUniformDetail::LongPartitionSegment& segment, int64_t b) noexcept
+    {
+        using State = NonUniformDetail::LongPartitionSegment::RebaseSlot::State;
+        const int m = segment.blocksPerPartition();
+        auto* slots = segment.slots();
+        for (int s = 0; s < NonUniformDetail::LongPartitionSegment::slotCount; ++s)
+        {
+            auto& slot = slots[s];
+            if (slot.state != State::switching || b < slot.firstSwitchBlock)
+                continue;
+            const int r = (int)(b - slot.firstSwitchBlock);
+            const int k = segment.firstSubPartition() + slot.partition * m + r;
+            if (k < N)
+            {
+                std::memcpy(referenceOf(k), slot.snapshot + (size_t)r * irPartitionSize, sizeof(float) * blockSize);
+                refreshCorrection(k);
+                if (!deltaIsZero[k] && positionInActive[k] < 0)
+                    activate(k);
+            }
+            if (r == m - 1)
+                slot.state = State::idle;
+        }
+    }
+
+    NonUniformDetail::Setup fftSetup;
+    NonUniformDetail::Floats inputHistory, spectra, currentTaps, referenceTaps, buffers;
+    NonUniformDetail::LongPartitionSegment medium, longer;
+    static constexpr size_t tableSize = N > 0 ? (size_t)N : 1u;
+    int active[tableSize] = {};
+    int positionInActive[tableSize] = {};
+    bool deltaIsZero[tableSize] = {};
+    int activeCount = 0;
+    int nextActive = 0;
+    int newestHistoryEntry = 0;
+    int writePos = 0;
+    int64_t samplesSeen = 0;
+};

@@ -1,0 +1,96 @@
+#include "engine/SpectrumKernels.h"
+
+#include <immintrin.h>
+
+namespace SpectrumKernels
+{
+namespace
+{
+// The DC and Nyquist bins are real: they multiply as reals, not as the complex pair the vector
+// loop treats them as. Saved before the loop and written after it.
+struct RealBins
+{
+    float a0, a4, b0, b4, acc0, acc4;
+
+    RealBins(const float* a, const float* b, const float* acc) noexcept
+        : a0(a[0]), a4(a[4]), b0(b[0]), b4(b[4]), acc0(acc[0]), acc4(acc[4])
+    {
+    }
+
+    void store(float* acc, float scale) const noexcept
+    {
+        acc[0] = acc0 + a0 * b0 * scale;
+        acc[4] = acc4 + a4 * b4 * scale;
+    }
+};
+
+MultiplyAccumulate chosen = multiplyAccumulateSse;
+Kind chosenKind = Kind::sse;
+
+struct ChooseAtStartUp
+{
+    ChooseAtStartUp() noexcept { chooseFromCpu(); }
+} chooseAtStartUp;
+} // namespace
+
+void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin, int end, float scale) noexcept
+{
+    const bool holdsRealBins = begin == 0;
+    const RealBins realBins(a, b, acc);
+    const __m128 s = _mm_set1_ps(scale);
+    for (int i = begin; i < end; i += 8)
+    {
+        const __m128 ar = _mm_load_ps(a + i), ai = _mm_load_ps(a + i + 4);
+        const __m128 br = _mm_load_ps(b + i), bi = _mm_load_ps(b + i + 4);
+        const __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+        const __m128 im = _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+        _mm_store_ps(acc + i, _mm_add_ps(_mm_load_ps(acc + i), _mm_mul_ps(re, s)));
+        _mm_store_ps(acc + i + 4, _mm_add_ps(_mm_load_ps(acc + i + 4), _mm_mul_ps(im, s)));
+    }
+    if (holdsRealBins)
+        realBins.store(acc, scale);
+}
+
+// Two groups per step: the real halves of both gathered into one register and the imaginary
+// halves into another, so the complex product is plain vertical FMAs; the same shuffle undone
+// on the way out.
+__attribute__((target("avx2,fma"))) void multiplyAccumulateAvx2(const float* a, const float* b, float* acc,
+                                                                int begin, int end, float scale) noexcept
+{
+    const bool holdsRealBins = begin == 0;
+    const RealBins realBins(a, b, acc);
+    const __m256 s = _mm256_set1_ps(scale);
+    for (int i = begin; i < end; i += 16)
+    {
+        const __m256 a0 = _mm256_load_ps(a + i), a1 = _mm256_load_ps(a + i + 8);
+        const __m256 b0 = _mm256_load_ps(b + i), b1 = _mm256_load_ps(b + i + 8);
+        const __m256 ar = _mm256_permute2f128_ps(a0, a1, 0x20), ai = _mm256_permute2f128_ps(a0, a1, 0x31);
+        const __m256 br = _mm256_permute2f128_ps(b0, b1, 0x20), bi = _mm256_permute2f128_ps(b0, b1, 0x31);
+        const __m256 re = _mm256_mul_ps(_mm256_fmsub_ps(ar, br, _mm256_mul_ps(ai, bi)), s);
+        const __m256 im = _mm256_mul_ps(_mm256_fmadd_ps(ar, bi, _mm256_mul_ps(ai, br)), s);
+        const __m256 sum0 = _mm256_add_ps(_mm256_load_ps(acc + i), _mm256_permute2f128_ps(re, im, 0x20));
+        const __m256 sum1 = _mm256_add_ps(_mm256_load_ps(acc + i + 8), _mm256_permute2f128_ps(re, im, 0x31));
+        _mm256_store_ps(acc + i, sum0);
+        _mm256_store_ps(acc + i + 8, sum1);
+    }
+    if (holdsRealBins)
+        realBins.store(acc, scale);
+}
+
+bool cpuHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+MultiplyAccumulate active() noexcept { return chosen; }
+Kind activeKind() noexcept { return chosenKind; }
+
+void force(Kind kind) noexcept
+{
+    chosenKind = kind;
+    chosen = kind == Kind::avx2 ? multiplyAccumulateAvx2 : multiplyAccumulateSse;
+}
+
+void chooseFromCpu() noexcept { force(cpuHasAvx2() ? Kind::avx2 : Kind::sse); }
+} // namespace SpectrumKernels
