@@ -5,10 +5,14 @@
 #include "engine/ConvolutionEngine.h"
 #include "engine/IrSlot.h"
 
-// Switches the convolvers to another plate IR without stopping the audio: the new pair is copied
-// at the start of a block, then its 690 partitions are transformed into the convolvers a few at a
-// time over 106,382 samples, the head first, with no crossfade. The schedule is counted in samples
-// since the switch, so it does not depend on the host's block sizes.
+// Switches the convolvers to another plate IR without stopping the audio: its 690 partitions are
+// transformed into the convolvers a few at a time over 106,382 samples, the head first, with no
+// crossfade. The schedule is counted in samples since the switch, so it does not depend on the
+// host's block sizes. The new pair is copied into currentIrLeft/Right one partition at a time, as
+// each partition's load comes, rather than whole at the switch: 2 x 1.35 MiB in one callback
+// would stand out against every other callback. Every partition is loaded at least once, so the
+// copy is complete when the load is. The source slots (the bank's) must stay unchanged while a
+// load runs; only prepareToPlay rewrites them, and it forces a new switch.
 // Threads: audio thread only, except forgetSelection()/release() from the preparing thread.
 struct PlateSwitcher
 {
@@ -31,6 +35,12 @@ struct PlateSwitcher
     int currentTimeIndex = -1;
     int partitionLoadCounter = 0;
 
+private:
+    const float* sourceLeft = nullptr;
+    const float* sourceRight = nullptr;
+
+public:
+
     // Forces a switch at the next block, whatever the parameters say.
     void forgetSelection() noexcept { currentPlateIndex = currentTimeIndex = -1; }
 
@@ -45,11 +55,11 @@ struct PlateSwitcher
         return plate != currentPlateIndex || time != currentTimeIndex;
     }
 
-    // Copies the new IR pair and restarts the load from its first partition.
+    // Takes the new IR pair and restarts the load from its first partition.
     void switchTo(int plate, int time, const IrSlot& left, const IrSlot& right) noexcept
     {
-        std::memcpy(currentIrLeft.data(), left.data(), sizeof(IrSlot));
-        std::memcpy(currentIrRight.data(), right.data(), sizeof(IrSlot));
+        sourceLeft = left.data();
+        sourceRight = right.data();
         partitionLoadCounter = 0;
         currentPlateIndex = plate;
         currentTimeIndex = time;
@@ -97,8 +107,14 @@ struct PlateSwitcher
     template <template <int> class TailConvolver>
     void loadInto(ConvolutionEngineWith<TailConvolver>& engine, PartitionTarget target) noexcept
     {
-        const float* left = currentIrLeft.data() + (size_t)target.irPartition() * irPartitionSize;
-        const float* right = currentIrRight.data() + (size_t)target.irPartition() * irPartitionSize;
+        const size_t offset = (size_t)target.irPartition() * irPartitionSize;
+        float* left = currentIrLeft.data() + offset;
+        float* right = currentIrRight.data() + offset;
+        if (sourceLeft != nullptr)
+        {
+            std::memcpy(left, sourceLeft + offset, sizeof(float) * irPartitionSize);
+            std::memcpy(right, sourceRight + offset, sizeof(float) * irPartitionSize);
+        }
         if (target.head)
         {
             engine.headLeft.loadPartition(target.entry, left);

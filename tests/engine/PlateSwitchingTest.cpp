@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 #include "engine/PlateSwitcher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -166,4 +167,36 @@ TEST(PlateSwitching, ReleaseRestartsTheLoadAtTheNextBlock)
     switcher->release();
     EXPECT_EQ(switcher->partitionLoadCounter, 0);
     EXPECT_TRUE(switcher->differsFromCurrent(4, 6));
+}
+
+// The switch copies nothing at once: each partition's taps arrive in currentIrLeft/Right with
+// its load, so the partitions not yet loaded still hold the previous IR.
+TEST(PlateSwitching, TheCurrentPairIsCopiedPartitionByPartitionWithTheLoad)
+{
+    auto engine = std::make_unique<ConvolutionEngine>();
+    auto switcher = std::make_unique<PlateSwitcher>();
+    auto left = std::make_unique<IrSlot>();
+    auto right = std::make_unique<IrSlot>();
+    const auto taps = EngineTestSupport::noise(irSlotLength, 31);
+    std::copy(taps.begin(), taps.end(), left->begin());
+    std::transform(taps.begin(), taps.end(), right->begin(), [](float x) { return -x; });
+
+    switcher->switchTo(0, 0, *left, *right);
+    auto partitionMatches = [&](int p) {
+        const size_t offset = (size_t)p * irPartitionSize;
+        const size_t bytes = sizeof(float) * irPartitionSize;
+        return std::memcmp(switcher->currentIrLeft.data() + offset, left->data() + offset, bytes) == 0
+               && std::memcmp(switcher->currentIrRight.data() + offset, right->data() + offset, bytes) == 0;
+    };
+    EXPECT_FALSE(partitionMatches(0)) << "nothing copied before the first load";
+
+    switcher->runLoadPass(2071, *engine); // head partitions 0-3 loaded, at 0, 690, 1380 and 2070
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(partitionMatches(p)) << "partition " << p;
+    EXPECT_FALSE(partitionMatches(4));
+
+    switcher->runLoadPass(PlateSwitcher::lastCounterValue + 1 - 2071, *engine);
+    EXPECT_EQ(switcher->partitionLoadCounter, PlateSwitcher::idle);
+    EXPECT_EQ(std::memcmp(switcher->currentIrLeft.data(), left->data(), sizeof(IrSlot)), 0);
+    EXPECT_EQ(std::memcmp(switcher->currentIrRight.data(), right->data(), sizeof(IrSlot)), 0);
 }

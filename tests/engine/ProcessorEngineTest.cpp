@@ -63,12 +63,17 @@ TEST(ProcessorEngine, EmptyBlockAppliesAPlateChangeAndPublishesTheFloor)
     EXPECT_EQ(switcher.currentPlateIndex, 4);
     EXPECT_EQ(switcher.currentTimeIndex, 6);
     EXPECT_EQ(switcher.partitionLoadCounter, 0);
-    const auto& bank = processor->getImpulseResponseBank();
-    EXPECT_EQ(std::memcmp(switcher.currentIrLeft.data(), bank.irBankLeft[4][6].data(), sizeof(IrSlot)), 0);
-    EXPECT_EQ(std::memcmp(switcher.currentIrRight.data(), bank.irBankRight[4][6].data(), sizeof(IrSlot)), 0);
     for (auto* level : {&processor->inputLevelLeft, &processor->inputLevelRight, &processor->outputLevelLeft,
                         &processor->outputLevelRight})
         EXPECT_EQ(level->load(), -100.0f);
+
+    // The pair is copied partition by partition as the load runs; once it has run, whole.
+    const int wholeLoad = PlateSwitcher::lastCounterValue + 1;
+    ProcessorHarness::run(*processor, {std::vector<float>((size_t)wholeLoad), std::vector<float>((size_t)wholeLoad)},
+                          {4096});
+    const auto& bank = processor->getImpulseResponseBank();
+    EXPECT_EQ(std::memcmp(switcher.currentIrLeft.data(), bank.irBankLeft[4][6].data(), sizeof(IrSlot)), 0);
+    EXPECT_EQ(std::memcmp(switcher.currentIrRight.data(), bank.irBankRight[4][6].data(), sizeof(IrSlot)), 0);
 }
 
 TEST(ProcessorEngine, APlateChangedAndBackBetweenBlocksIsNoSwitch)
