@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,23 +27,6 @@ std::unique_ptr<juce::AudioFormatReader> openWav(const void* data, size_t size)
     return reader;
 }
 
-// Each channel starts from an empty interpolator history, so both carry the same two-sample delay.
-void resampleChannel(const juce::AudioBuffer<float>& source, int channel, double speed,
-                     juce::AudioBuffer<float>& destination)
-{
-    juce::LagrangeInterpolator interpolator;
-    interpolator.reset();
-    interpolator.process(speed, source.getReadPointer(channel), destination.getWritePointer(channel),
-                         destination.getNumSamples(), source.getNumSamples(), 0);
-}
-
-void storeInSlot(const juce::AudioBuffer<float>& resampled, int channel, IrSlot& slot)
-{
-    const int kept = std::min(resampled.getNumSamples(), irSlotLength);
-    const float* samples = resampled.getReadPointer(channel);
-    std::copy(samples, samples + kept, slot.begin());
-    std::fill(slot.begin() + kept, slot.end(), 0.0f);
-}
 } // namespace
 
 ImpulseResponseBank::ImpulseResponseBank() : irBankLeft(zeroedChannelTable()), irBankRight(zeroedChannelTable()) {}
@@ -87,11 +72,134 @@ void ImpulseResponseBank::forgetLoadedTable() noexcept
 
 void ImpulseResponseBank::decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right)
 {
+    decodeAndResample(data, size, sampleRate, left.data(), right.data(), irSlotLength);
+}
+
+namespace
+{
+uint32_t littleEndian32(const unsigned char* p) noexcept
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+uint16_t littleEndian16(const unsigned char* p) noexcept { return (uint16_t)(p[0] | p[1] << 8); }
+
+bool chunkIdIs(const unsigned char* p, const char* id) noexcept { return std::memcmp(p, id, 4) == 0; }
+
+// The format chunk says integer PCM: plainly (tag 1) or through the extensible header's
+// sub-format, whose first two bytes are the plain tag.
+bool isIntegerPcm(const unsigned char* format, uint32_t formatSize) noexcept
+{
+    const uint16_t tag = littleEndian16(format);
+    if (tag == 1)
+        return true;
+    constexpr uint16_t extensible = 0xfffe;
+    return tag == extensible && formatSize >= 26 && littleEndian16(format + 24) == 1;
+}
+
+// At unit speed the 5-point Lagrange interpolator returns its input two samples late and
+// otherwise unchanged, so the file is copied two samples in.
+void copyTwoSamplesLate(const float* source, int sourceLength, float* destination, int length) noexcept
+{
+    const int leading = std::min(2, length);
+    std::fill(destination, destination + leading, 0.0f);
+    const int copied = std::min(sourceLength, length) - leading;
+    if (copied > 0)
+        std::copy(source, source + copied, destination + leading);
+}
+} // namespace
+
+bool ImpulseResponseBank::findPcmStereo24(const void* data, size_t size, PcmStereo24& pcm) noexcept
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (data == nullptr || size < 12 || !chunkIdIs(bytes, "RIFF") || !chunkIdIs(bytes + 8, "WAVE"))
+        return false;
+    const unsigned char* format = nullptr;
+    uint32_t formatSize = 0;
+    for (size_t position = 12; position + 8 <= size;)
+    {
+        const unsigned char* chunk = bytes + position;
+        const uint32_t chunkSize = littleEndian32(chunk + 4);
+        const size_t bodyStart = position + 8;
+        if (chunkSize > size - bodyStart)
+            return false;
+        if (chunkIdIs(chunk, "fmt "))
+        {
+            format = chunk + 8;
+            formatSize = chunkSize;
+        }
+        else if (chunkIdIs(chunk, "data"))
+        {
+            if (format == nullptr || formatSize < 16 || !isIntegerPcm(format, formatSize)
+                || littleEndian16(format + 2) != 2 || littleEndian16(format + 14) != 24)
+                return false;
+            pcm.frames = chunk + 8;
+            pcm.numFrames = (int)(chunkSize / 6);
+            pcm.sampleRate = (double)littleEndian32(format + 4);
+            return pcm.sampleRate > 0.0;
+        }
+        position = bodyStart + chunkSize + (chunkSize & 1);
+    }
+    return false;
+}
+
+// The framework's reader widens a 24-bit sample to 32 bits and scales by 1 / 0x7fffffff, which as
+// a float is exactly 2^-31; so the float is the 24-bit integer times 2^-23, exactly.
+void ImpulseResponseBank::decodeChannel(const PcmStereo24& pcm, int channel, float* destination,
+                                        int numFrames) noexcept
+{
+    constexpr float scale = 1.0f / 8388608.0f;
+    const unsigned char* p = pcm.frames + 3 * channel;
+    for (int n = 0; n < numFrames; ++n, p += 6)
+    {
+        const auto widened = (int32_t)((uint32_t)p[0] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 24);
+        destination[n] = (float)(widened >> 8) * scale;
+    }
+}
+
+bool ImpulseResponseBank::decodeAndResample(const void* data, size_t size, double sampleRate, float* left,
+                                            float* right, int capacity)
+{
+    PcmStereo24 pcm;
+    if (!findPcmStereo24(data, size, pcm))
+        return decodeWithFramework(data, size, sampleRate, left, right, capacity);
+
+    sampleRateRatio = ratioForSampleRate(sampleRate);
+    const double speed = pcm.sampleRate / sampleRate * sampleRateRatio;
+    const int resampledLength = (int)((double)pcm.numFrames / speed);
+    const int kept = std::max(0, std::min(resampledLength, capacity));
+    float* const destinations[] = {left, right};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float* destination = destinations[channel];
+        if (speed == 1.0)
+        {
+            // Decoded straight into place, two samples in: no intermediate buffer at unit speed.
+            const int decoded = std::max(0, std::min(pcm.numFrames, kept - 2));
+            std::fill(destination, destination + std::min(2, kept), 0.0f);
+            decodeChannel(pcm, channel, destination + std::min(2, kept), decoded);
+        }
+        else
+        {
+            decodedChannel.resize((size_t)pcm.numFrames);
+            decodeChannel(pcm, channel, decodedChannel.data(), pcm.numFrames);
+            juce::LagrangeInterpolator interpolator;
+            interpolator.reset();
+            interpolator.process(speed, decodedChannel.data(), destination, kept, pcm.numFrames, 0);
+        }
+        std::fill(destination + kept, destination + capacity, 0.0f);
+    }
+    return true;
+}
+
+bool ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, double sampleRate, float* left,
+                                              float* right, int capacity)
+{
     if (data == nullptr)
-        return;
+        return false;
     const auto reader = openWav(data, size);
     if (reader == nullptr)
-        return;
+        return false;
 
     const int fileLength = (int)reader->lengthInSamples;
     decodedFile.setSize(2, fileLength, false, false, true);
@@ -100,11 +208,21 @@ void ImpulseResponseBank::decodeInto(const void* data, size_t size, double sampl
     sampleRateRatio = ratioForSampleRate(sampleRate);
     const double speed = reader->sampleRate / sampleRate * sampleRateRatio;
     const int resampledLength = (int)((double)fileLength / speed);
+    const int kept = std::max(0, std::min(resampledLength, capacity));
 
-    resampledFile.setSize(2, resampledLength, false, false, true);
-    resampleChannel(decodedFile, 0, speed, resampledFile);
-    resampleChannel(decodedFile, 1, speed, resampledFile);
-
-    storeInSlot(resampledFile, 0, left);
-    storeInSlot(resampledFile, 1, right);
+    float* const destinations[] = {left, right};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (speed == 1.0)
+            copyTwoSamplesLate(decodedFile.getReadPointer(channel), fileLength, destinations[channel], kept);
+        else
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.reset();
+            interpolator.process(speed, decodedFile.getReadPointer(channel), destinations[channel], kept, fileLength,
+                                 0);
+        }
+        std::fill(destinations[channel] + kept, destinations[channel] + capacity, 0.0f);
+    }
+    return true;
 }

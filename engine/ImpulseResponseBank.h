@@ -49,8 +49,31 @@ struct ImpulseResponseBank
     std::vector<std::vector<IrSlot>> irBankRight;
     double sampleRateRatio = 0.0;
 
+    // Stereo 24-bit integer PCM, the format every shipped IR has, read straight from the WAV
+    // bytes: the frames' address and count and the file's rate. Anything else (other sample
+    // formats, channel counts, damaged headers) is left to the framework's reader.
+    struct PcmStereo24
+    {
+        const unsigned char* frames = nullptr;
+        int numFrames = 0;
+        double sampleRate = 0.0;
+    };
+    static bool findPcmStereo24(const void* data, size_t size, PcmStereo24& pcm) noexcept;
+
+    // One channel of such a file as floats, exactly as the framework's reader converts it.
+    static void decodeChannel(const PcmStereo24& pcm, int channel, float* destination, int numFrames) noexcept;
+
+    // Decodes and resamples one file into `left` and `right`, `capacity` samples each: the
+    // resampled IR, cut at the capacity, then zeros. Returns false (writing nothing) if the bytes
+    // are not a WAV file the framework can read. The bank's own slots are written this way; the
+    // benchmark times it into buffers of its own.
+    bool decodeAndResample(const void* data, size_t size, double sampleRate, float* left, float* right,
+                           int capacity);
+
 private:
     void decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right);
+    bool decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
+                             int capacity);
     void forgetLoadedTable() noexcept;
 
     // What the whole bank was last decoded from; 0 and null while no complete load stands.
@@ -60,5 +83,5 @@ private:
     // Decode and resampling buffers, kept between files and loads so that only the longest file
     // ever allocates.
     juce::AudioBuffer<float> decodedFile;
-    juce::AudioBuffer<float> resampledFile;
+    std::vector<float> decodedChannel;
 };

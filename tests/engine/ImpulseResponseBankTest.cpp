@@ -316,3 +316,99 @@ TEST(ImpulseResponseBankTable, EveryCellDecodesIntoItsOwnSlotPairLeftFromChannel
             EXPECT_EQ(left[length], 0.0f);
         }
 }
+
+namespace
+{
+// The decode as the framework alone does it: its WAV reader, then a fresh 5-point Lagrange
+// interpolator per channel over the whole file, cut or zero-padded to a slot.
+SlotPair decodedByTheFramework(const void* data, size_t size, double sampleRate)
+{
+    SlotPair slots;
+    const auto file = EngineTestSupport::decodeWav(data, size);
+    const double speed = Bank::resamplingSpeed(48000.0, sampleRate);
+    const int length = (int)((double)file.getNumSamples() / speed);
+    std::vector<float> resampled((size_t)length);
+    IrSlot* const destinations[] = {slots.left.get(), slots.right.get()};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process(speed, file.getReadPointer(channel), resampled.data(), length, file.getNumSamples(), 0);
+        auto& slot = *destinations[channel];
+        slot.fill(0.0f);
+        std::copy(resampled.begin(), resampled.begin() + std::min(length, irSlotLength), slot.begin());
+    }
+    return slots;
+}
+
+juce::MemoryBlock wavWithBits(int bits, int channels, int length, int seed)
+{
+    juce::MemoryBlock block;
+    const auto left = EngineTestSupport::noise(length, seed, 0.5f);
+    const auto right = EngineTestSupport::noise(length, seed + 1, 0.5f);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            new juce::MemoryOutputStream(block, false), 48000.0, (unsigned int)channels, bits, {}, 0));
+        const float* data[] = {left.data(), right.data()};
+        writer->writeFromFloatArrays(data, channels, length);
+    }
+    return block;
+}
+} // namespace
+
+// The bank reads 24-bit stereo PCM straight from the bytes and hands every other file to the
+// framework's reader; either way each slot must be what the framework's reader and interpolator
+// make of the file, bit for bit, at unit speed and at the resampling rates.
+TEST(ImpulseResponseBankDecode, EqualsTheFrameworksReaderAndInterpolatorBitForBit)
+{
+    struct File
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const File files[] = {
+        {"embedded, short", juce::MemoryBlock(shortIr.data, (size_t)shortIr.size)},
+        {"embedded, longer than a slot", juce::MemoryBlock(longIrs[2].data, (size_t)longIrs[2].size)},
+        {"24-bit stereo", wavWithBits(24, 2, 5000, 41)},
+        {"16-bit stereo", wavWithBits(16, 2, 5000, 43)},
+        {"32-bit stereo", wavWithBits(32, 2, 3000, 45)},
+        {"24-bit mono", wavWithBits(24, 1, 3000, 47)},
+    };
+    auto bank = std::make_unique<Bank>();
+    SlotPair slots;
+    for (const auto& file : files)
+        for (const double rate : {44100.0, 48000.0, 96000.0, 32000.0})
+        {
+            bank->loadImpulseResponse(file.bytes.getData(), file.bytes.getSize(), rate, *slots.left, *slots.right);
+            const auto expected = decodedByTheFramework(file.bytes.getData(), file.bytes.getSize(), rate);
+            EXPECT_EQ(std::memcmp(slots.left->data(), expected.left->data(), sizeof(IrSlot)), 0)
+                << file.what << " at " << rate;
+            EXPECT_EQ(std::memcmp(slots.right->data(), expected.right->data(), sizeof(IrSlot)), 0)
+                << file.what << " at " << rate;
+        }
+}
+
+TEST(ImpulseResponseBankDecode, FindsTheFramesOnlyInTwentyFourBitStereoPcm)
+{
+    const auto stereo24 = wavWithBits(24, 2, 700, 51);
+    Bank::PcmStereo24 pcm;
+    ASSERT_TRUE(Bank::findPcmStereo24(stereo24.getData(), stereo24.getSize(), pcm));
+    EXPECT_EQ(pcm.numFrames, 700);
+    EXPECT_EQ(pcm.sampleRate, 48000.0);
+
+    const auto decoded = EngineTestSupport::decodeWav(stereo24.getData(), stereo24.getSize());
+    std::vector<float> right(700);
+    Bank::decodeChannel(pcm, 1, right.data(), 700);
+    EXPECT_EQ(std::memcmp(right.data(), decoded.getReadPointer(1), sizeof(float) * 700), 0);
+
+    const auto stereo16 = wavWithBits(16, 2, 700, 53);
+    const auto mono24 = wavWithBits(24, 1, 700, 55);
+    EXPECT_FALSE(Bank::findPcmStereo24(stereo16.getData(), stereo16.getSize(), pcm));
+    EXPECT_FALSE(Bank::findPcmStereo24(mono24.getData(), mono24.getSize(), pcm));
+
+    // A data chunk that claims more bytes than the file has is not trusted.
+    juce::MemoryBlock truncated(stereo24.getData(), stereo24.getSize() - 10);
+    EXPECT_FALSE(Bank::findPcmStereo24(truncated.getData(), truncated.getSize(), pcm));
+    const char garbage[] = "RIFF\x04\x00\x00\x00WAVE";
+    EXPECT_FALSE(Bank::findPcmStereo24(garbage, sizeof(garbage) - 1, pcm));
+}
