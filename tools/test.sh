@@ -9,3 +9,6 @@ build=${CORVANE_BUILD_DIR:-$top/build}
 "$top/tools/build.sh"
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" --timeout 900
+
+# The concurrency tests again, under the thread and the address + undefined-behaviour sanitizers.
+"$top/tools/sanitize.sh"
