@@ -18,6 +18,7 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "engine/SpectrumKernels.h"
 
 namespace
 {
@@ -27,6 +28,9 @@ constexpr int samplesPerLoad = 106382;
 constexpr int loadsPerRun = 4;
 constexpr int plateForComparison = 2; // EMT
 constexpr int timeForComparison = 2; // 2.5 s, the default
+// After a load the long partitions of the tail are rebuilt from the new IR over a few seconds,
+// while 512-tap corrections stand in for them; "idle" starts when that is done.
+constexpr int settleSamples = 48000 * 6;
 
 double processCpuSeconds()
 {
@@ -115,18 +119,21 @@ std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(int blockSize)
 // The whole processor, default parameters; "Time" toggles between 2.5 and 3 s at every load's
 // start, so a partition load runs during every measured block, unless `switching` is off, when
 // the IR stays as the warm-up loaded it.
-BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize, bool switching = true)
+BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize, bool switching = true,
+                              int loads = loadsPerRun)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random(1);
     const int blocksPerLoad = samplesPerLoad / blockSize + 1;
-    for (int b = 0; b < blocksPerLoad; ++b) // warm-up: the first load after prepareToPlay
+    // Warm-up: the first load after prepareToPlay; when settled, also the rebuild after it.
+    const int warmUpBlocks = blocksPerLoad + (switching ? 0 : settleSamples / blockSize);
+    for (int b = 0; b < warmUpBlocks; ++b)
     {
         fillNoise(buffer, random);
         processor.processBlock(buffer, midi);
     }
-    return measureBlocks(blocksPerLoad * loadsPerRun, blockSize, [&](int b) {
+    return measureBlocks(blocksPerLoad * loads, blockSize, [&](int b) {
         if (switching && b % blocksPerLoad == 0)
             setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
         fillNoise(buffer, random);
@@ -171,9 +178,26 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
     return figures;
 }
 
-// The four convolvers with a whole IR loaded, alone: CPU seconds per second of audio.
+// Runs `samples` samples of noise through an engine; returns the process CPU seconds per second
+// of audio.
 template <typename Engine>
-double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
+double runEngine(Engine& engine, int samples, int seed)
+{
+    juce::Random random(seed);
+    volatile float sink = 0.0f;
+    const double cpuStart = processCpuSeconds();
+    for (int n = 0; n < samples; ++n)
+    {
+        const float x = random.nextFloat() - 0.5f;
+        const auto out = engine.process(x, -x, 1.0);
+        sink = sink + out.head.left + out.alignedTail.right;
+    }
+    return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
+}
+
+// An engine with the comparison IR pair loaded whole and settled.
+template <typename Engine>
+std::unique_ptr<Engine> settledEngine(const ImpulseResponseBank& bank)
 {
     auto engine = std::make_unique<Engine>();
     auto switcher = std::make_unique<PlateSwitcher>();
@@ -182,18 +206,16 @@ double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
     switcher->switchTo(plateForComparison, timeForComparison, bank.irBankLeft[plateForComparison][timeForComparison],
                        bank.irBankRight[plateForComparison][timeForComparison]);
     switcher->runLoadPass(samplesPerLoad, *engine);
+    runEngine(*engine, settleSamples, 3);
+    return engine;
+}
 
-    juce::Random random(2);
-    constexpr int samples = 48000 * 10;
-    volatile float sink = 0.0f;
-    const double cpuStart = processCpuSeconds();
-    for (int n = 0; n < samples; ++n)
-    {
-        const float x = random.nextFloat() - 0.5f;
-        const auto out = engine->process(x, -x, 1.0);
-        sink = sink + out.head.left + out.alignedTail.right;
-    }
-    return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
+// The four convolvers with a whole IR loaded and idle, alone: CPU seconds per second of audio.
+template <typename Engine>
+double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
+{
+    auto engine = settledEngine<Engine>(bank);
+    return runEngine(*engine, 48000 * 10, 2);
 }
 
 // The flatness of the callback: the 99.9th-percentile block time over the median, with the IR
@@ -208,59 +230,113 @@ void printFlatLoadFigures()
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     for (const int blockSize : {64, 512})
     {
+        // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
+        const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
         processor = preparedProcessor(blockSize);
-        const auto settled = measureProcessor(*processor, blockSize, false);
-        const auto switching = measureProcessor(*processor, blockSize, true);
+        const auto settled = measureProcessor(*processor, blockSize, false, loads);
+        const auto switching = measureProcessor(*processor, blockSize, true, loads);
         std::printf("%6d | %14.2f %14.2f | %14.2f %14.2f\n", blockSize, settled.p999OverMedian,
                     switching.p999OverMedian, settled.p999OverMedianCpu, switching.p999OverMedianCpu);
         bank = &processor->getImpulseResponseBank();
     }
-    const double spread = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
+    const double ours = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
+    const double flat = convolutionCpuPerAudioSecond<FlatLoadConvolutionEngine>(*bank);
     const double uniform = convolutionCpuPerAudioSecond<UniformConvolutionEngine>(*bank);
     const double zita = measureZita(bank->irBankLeft[plateForComparison][timeForComparison],
                                     bank->irBankRight[plateForComparison][timeForComparison], 512)
                             .cpuPerAudioSecond;
-    std::printf("\nconvolution alone (4 convolvers, stereo), CPU per second of audio: ours %.4f, uniform reference "
-                "%.4f, zita (512) %.4f\n  ours / uniform %.2f, ours / zita %.2f\n",
-                spread, uniform, zita, spread / uniform, spread / zita);
+    std::printf("\nconvolution alone (4 convolvers, stereo, IR loaded and idle), CPU per second of audio:\n"
+                "  ours %.4f, uniform spread-out (previous) %.4f, uniform reference %.4f, zita (512) %.4f\n"
+                "  ours / uniform reference %.2f (target <= 0.5), ours / zita %.2f (target <= 0.5)\n",
+                ours, flat, uniform, zita, ours / uniform, ours / zita);
 }
 
-// Where the time goes: the four convolvers with a whole IR loaded, alone, per second of audio; and
-// the copy of one IR pair that a switch makes at the start of a block.
+// Microseconds per call of `work`, best of a few runs of `repeats` calls each.
+template <typename Work>
+double microsecondsPerCall(int repeats, Work&& work)
+{
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run)
+    {
+        const double start = threadCpuSeconds();
+        for (int r = 0; r < repeats; ++r)
+            work();
+        best = std::min(best, (threadCpuSeconds() - start) / repeats);
+    }
+    return best * 1e6;
+}
+
+// Where the time goes: the convolvers settled, split into head and tail; the tail while an IR
+// loads (512-tap corrections for the whole long part); the kernels and transforms it is made of.
 void printBreakdown(const ImpulseResponseBank& bank)
 {
-    auto engine = std::make_unique<ConvolutionEngine>();
+    auto engine = settledEngine<ConvolutionEngine>(bank);
+    juce::Random random(4);
+    constexpr int samples = 48000 * 5;
+    std::vector<float> input((size_t)samples);
+    for (auto& x : input)
+        x = random.nextFloat() - 0.5f;
+    volatile float sink = 0.0f;
+    auto cpuPerAudioSecond = [&](auto&& perSample) {
+        const double start = processCpuSeconds();
+        for (int n = 0; n < samples; ++n)
+            sink = sink + perSample(input[(size_t)n]);
+        return (processCpuSeconds() - start) / (samples / sampleRate);
+    };
+    const double head = cpuPerAudioSecond(
+        [&](float x) { return engine->headLeft.processSample(x) + engine->headRight.processSample(-x); });
+    const double tail = cpuPerAudioSecond(
+        [&](float x) { return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x); });
+
     auto switcher = std::make_unique<PlateSwitcher>();
-    prepareOneSecondDelay(engine->tailAlignmentDelay, sampleRate);
-    engine->setTailAlignment(sampleRate);
-    const auto& left = bank.irBankLeft[plateForComparison][timeForComparison];
-    const auto& right = bank.irBankRight[plateForComparison][timeForComparison];
-    switcher->switchTo(plateForComparison, timeForComparison, left, right);
-    switcher->runLoadPass(samplesPerLoad, *engine);
+    switcher->switchTo(0, 6, bank.irBankLeft[0][6], bank.irBankRight[0][6]);
+    int position = 0;
+    const double loading = cpuPerAudioSecond([&](float x) {
+        if (position++ % 64 == 0)
+            switcher->runLoadPass(64, *engine);
+        return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
+    });
 
-    juce::Random random(2);
-    constexpr int samples = 48000 * 10;
-    float sink = 0.0f;
-    const double cpuStart = processCpuSeconds();
-    for (int n = 0; n < samples; ++n)
-    {
-        const float x = random.nextFloat() - 0.5f;
-        const auto out = engine->process(x, -x, 1.0);
-        sink += out.head.left + out.alignedTail.right;
-    }
-    const double convolutionCpu = (processCpuSeconds() - cpuStart) / (samples / sampleRate);
+    std::printf("\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "
+                "settled %.4f,\n  tail pair in the first %d s of a load (corrections for the long partitions) %.4f\n",
+                head, tail, samples / 48000, loading);
 
-    double bestSwitch = 1e9;
-    for (int repeat = 0; repeat < 20; ++repeat)
+    constexpr int spectrumFloats = 1024;
+    auto* a = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    auto* b = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    auto* acc = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    auto* scratch = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    for (int i = 0; i < 32768; ++i)
     {
-        const double start = wallSeconds();
-        switcher->switchTo(repeat % 5, repeat % 7, bank.irBankLeft[(size_t)(repeat % 5)][(size_t)(repeat % 7)],
-                           bank.irBankRight[(size_t)(repeat % 5)][(size_t)(repeat % 7)]);
-        bestSwitch = std::min(bestSwitch, wallSeconds() - start);
+        a[i] = random.nextFloat();
+        b[i] = random.nextFloat();
+        acc[i] = 0.0f;
     }
-    std::printf("\nbreakdown: the four convolvers alone, whole IR loaded: CPU %.4f per second of audio%s\n",
-                convolutionCpu, sink == 12345.0f ? " " : "");
-    std::printf("           one switch's copy of an IR pair (2 x 1.35 MiB): %.3f ms\n", bestSwitch * 1e3);
+    PFFFT_Setup* setup1024 = pffft_new_setup(spectrumFloats, PFFFT_REAL);
+    const double pffftMac = microsecondsPerCall(20000, [&] { pffft_zconvolve_accumulate(setup1024, a, b, acc, 0.5f); });
+    const double sseMac = microsecondsPerCall(
+        20000, [&] { SpectrumKernels::multiplyAccumulateSse(a, b, acc, 0, spectrumFloats, 0.5f); });
+    const double avxMac = SpectrumKernels::cpuHasAvx2()
+                              ? microsecondsPerCall(20000, [&] {
+                                    SpectrumKernels::multiplyAccumulateAvx2(a, b, acc, 0, spectrumFloats, 0.5f);
+                                })
+                              : 0.0;
+    std::printf("  one 1024-point spectral multiply-accumulate: PFFFT's %.3f us, SSE %.3f us, AVX2/FMA %.3f us "
+                "(in use: %s)\n",
+                pffftMac, sseMac, avxMac, SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE");
+    std::printf("  one real transform:");
+    for (const int size : {1024, 8192, 32768})
+    {
+        PFFFT_Setup* setup = pffft_new_setup(size, PFFFT_REAL);
+        std::printf(" %d points %.2f us;", size,
+                    microsecondsPerCall(200, [&] { pffft_transform(setup, a, a, scratch, PFFFT_FORWARD); }));
+        pffft_destroy_setup(setup);
+    }
+    std::printf("\n  a switch copies nothing at once: each partition load copies its 2 x 512 taps%s\n",
+                sink == 12345.0f ? " " : "");
+    pffft_destroy_setup(setup1024);
+    for (auto* p : {a, b, acc, scratch})
+        pffft_aligned_free(p);
 }
 
 // Writing every sample of the bank once.
@@ -281,35 +357,22 @@ double bankCopySeconds(const ImpulseResponseBank& bank)
     }
     return best;
 }
-// The floor of a first prepareToPlay: decoding and resampling the 35 files once each, into buffers
-// that are already allocated, without writing the bank.
+// The floor of a first prepareToPlay: decoding and resampling the 35 files once each, with the
+// bank's own decoder, into two buffers of this function's own that are already allocated and
+// touched, without writing the bank.
 double decodeAndResampleSeconds(double rate)
 {
     const auto& table = AudioPluginAudioProcessor::embeddedImpulseResponses();
-    juce::AudioBuffer<float> file(2, 1 << 20), resampled(2, 1 << 20);
-    juce::WavAudioFormat wav;
+    auto decoder = std::make_unique<ImpulseResponseBank>();
+    std::vector<float> left((size_t)irSlotLength, 1.0f), right((size_t)irSlotLength, 1.0f);
     double best = 1e9;
     for (int repeat = 0; repeat < 3; ++repeat)
     {
         const double start = wallSeconds();
         for (const auto& row : table)
             for (const auto& resource : row)
-            {
-                std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
-                    new juce::MemoryInputStream(resource.data, (size_t)resource.size, false), true));
-                const int length = (int)reader->lengthInSamples;
-                file.setSize(2, length, false, false, true);
-                reader->read(&file, 0, length, 0, true, true);
-                const double speed = ImpulseResponseBank::resamplingSpeed(reader->sampleRate, rate);
-                const int resampledLength = (int)((double)length / speed);
-                resampled.setSize(2, resampledLength, false, false, true);
-                for (int c = 0; c < 2; ++c)
-                {
-                    juce::LagrangeInterpolator interpolator;
-                    interpolator.process(speed, file.getReadPointer(c), resampled.getWritePointer(c), resampledLength,
-                                         length, 0);
-                }
-            }
+                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(), right.data(),
+                                           irSlotLength);
         best = std::min(best, wallSeconds() - start);
     }
     return best;
@@ -332,17 +395,68 @@ void printPrepareFigures()
     const double rateChange = timedPrepare(*processor, sampleRate);
     const double floor = decodeAndResampleSeconds(sampleRate);
     const double copySeconds = bankCopySeconds(processor->getImpulseResponseBank());
-    std::printf("\nprepareToPlay at 48 kHz: first %.1f ms, again at the same rate %.3f ms, back from 44.1 kHz %.1f ms\n",
+    std::printf("\nprepareToPlay at 48 kHz: first %.1f ms (target <= 100), again at the same rate %.3f ms, back from "
+                "44.1 kHz %.1f ms\n",
                 first * 1e3, again * 1e3, rateChange * 1e3);
-    std::printf("  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, again / floor %.4f\n",
-                floor * 1e3, first / floor, again / floor);
+    std::printf("  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, back from 44.1 / "
+                "floor %.2f (target <= 2), again / floor %.4f\n",
+                floor * 1e3, first / floor, rateChange / floor, again / floor);
     std::printf("  copying the 94 MiB bank once: %.1f ms\n", copySeconds * 1e3);
 }
 
+// The mean thread CPU time of a 64-sample callback by its position within the 16,384-sample
+// period of the tail's longest partitions, settled: shows which scheduled piece of work lands
+// where. Printed are the median position and the slowest ten.
+void printCallbackTimesByPhase()
+{
+    constexpr int blockSize = 64;
+    constexpr int period = 16384;
+    auto processor = preparedProcessor(blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(1);
+    const int warmUp = (samplesPerLoad + settleSamples) / blockSize;
+    for (int b = 0; b < warmUp; ++b)
+    {
+        fillNoise(buffer, random);
+        processor->processBlock(buffer, midi);
+    }
+    std::vector<double> sum(period / blockSize, 0.0), worst(period / blockSize, 0.0);
+    const int blocks = 48000 * 20 / blockSize;
+    int phase = (warmUp * blockSize) % period / blockSize;
+    for (int b = 0; b < blocks; ++b, phase = (phase + 1) % (period / blockSize))
+    {
+        fillNoise(buffer, random);
+        const double start = threadCpuSeconds();
+        processor->processBlock(buffer, midi);
+        const double t = threadCpuSeconds() - start;
+        sum[(size_t)phase] += t;
+        worst[(size_t)phase] = std::max(worst[(size_t)phase], t);
+    }
+    std::vector<std::pair<double, int>> byPhase;
+    for (size_t i = 0; i < sum.size(); ++i)
+        byPhase.push_back({sum[i] / (blocks / (double)sum.size()), (int)i * blockSize});
+    std::sort(byPhase.begin(), byPhase.end());
+    std::printf("64-sample callbacks by position in the period, mean thread CPU: median %.1f us; slowest:",
+                byPhase[byPhase.size() / 2].first * 1e6);
+    for (size_t i = 0; i < 10; ++i)
+    {
+        const auto& p = byPhase[byPhase.size() - 1 - i];
+        std::printf(" %d (%d in its 512) %.1f us, worst %.1f;", p.second, p.second % 512, p.first * 1e6,
+                    worst[(size_t)(p.second / blockSize)] * 1e6);
+    }
+    std::printf("\n");
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--phases") == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        printCallbackTimesByPhase();
+        return 0;
+    }
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf("Corvane engine benchmark: 48 kHz stereo, default parameters, an IR load running in every block\n");
     std::printf("CPU = process CPU seconds per second of audio (all threads); worst/mean = wall time of the\n");

@@ -51,37 +51,19 @@ inline void zero(float* p, size_t count) noexcept { std::memset(p, 0, sizeof(flo
 class LongPartitionSegment
 {
 public:
-    // Where in a period of B samples each piece of work falls. Offsets within a 512-block keep
-    // the two channels and the two segments on separate 64-sample slices of the block and away
-    // from the 512-sample boundary.
+    // Where in a period of B samples each piece of work falls, in 512-blocks of the period, at
+    // one offset within the block. Offsets keep the two channels and the two segments on separate
+    // 64-sample slices of a block and away from the 512-sample boundary.
+    static constexpr int maxRebaseEvents = 6;
     struct Timing
     {
         int forwardBlock, inverseBlock, offsetInBlock;
-        int rebaseBlocks[4];
+        int rebaseBlocks[maxRebaseEvents];
         int rebaseCount;
     };
-
-    LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
-        : m(blocksPerPartition),
-          B(blocksPerPartition * irPartitionSize),
-          first(firstSubPartition),
-          count(partitionCount),
-          timing(workTiming),
-          setup(makeSetup(2 * B)),
-          scratch(allocateFloats((size_t)(2 * B))),
-          rawInput(allocateFloats((size_t)(2 * B))),
-          inputSpectra(allocateFloats((size_t)(2 * B) * (size_t)std::max(count, 1))),
-          irSpectraStorage(allocateFloats((size_t)(2 * B) * (size_t)(std::max(count, 1) + slotCount))),
-          accumulator(allocateFloats((size_t)(2 * B))),
-          windows(allocateFloats((size_t)(2 * B))),
-          overlap(allocateFloats((size_t)B)),
-          snapshots(allocateFloats((size_t)(B * slotCount))),
-          irSpectrum(std::make_unique<float*[]>((size_t)std::max(count, 1))),
-          stale(std::make_unique<bool[]>((size_t)std::max(count, 1))),
-          lastLoad(std::make_unique<int64_t[]>((size_t)std::max(count, 1)))
-    {
-        reset();
-    }
+    static constexpr int slotCount = 12;
+    // Products are advanced every this many samples between the two transforms.
+    static constexpr int productStride = 32;
 
     struct RebaseSlot
     {
@@ -96,44 +78,70 @@ public:
         float* spectrum = nullptr;
         float* snapshot = nullptr;
     };
-    static constexpr int slotCount = 8;
 
-    void setOffsetInBlock(int offset) noexcept { timing.offsetInBlock = offset; }
-    int endSubPartition() const noexcept { return first + m * count; }
-    int partitionOf(int subPartition) const noexcept { return (subPartition - first) / m; }
+    LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
+        : m(blocksPerPartition),
+          B(blocksPerPartition * irPartitionSize),
+          first(firstSubPartition),
+          count(partitionCount),
+          storedCount(std::max(partitionCount, 1)),
+          timing(workTiming),
+          setup(makeSetup(2 * B)),
+          scratch(allocateFloats((size_t)(2 * B))),
+          rawInput(allocateFloats((size_t)(2 * B))),
+          inputSpectra(allocateFloats((size_t)(2 * B * storedCount))),
+          irSpectraStorage(allocateFloats((size_t)(2 * B * (storedCount + slotCount)))),
+          accumulator(allocateFloats((size_t)(2 * B))),
+          windows(allocateFloats((size_t)(2 * B))),
+          overlap(allocateFloats((size_t)B)),
+          snapshots(allocateFloats((size_t)(B * slotCount))),
+          irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
+          stale(std::make_unique<bool[]>((size_t)storedCount)),
+          lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
+    {
+        reset();
+    }
+
+    void setOffsetInBlock(int offset) noexcept
+    {
+        timing.offsetInBlock = offset;
+        nextEvent = nextEventAfter(phase);
+    }
     bool covers(int subPartition) const noexcept { return subPartition >= first && subPartition < first + m * count; }
     int blocksPerPartition() const noexcept { return m; }
     int firstSubPartition() const noexcept { return first; }
-    int partitions() const noexcept { return count; }
     RebaseSlot* slots() noexcept { return slot; }
 
     void reset() noexcept
     {
         zero(rawInput.get(), (size_t)(2 * B));
-        zero(inputSpectra.get(), (size_t)(2 * B) * (size_t)std::max(count, 1));
-        zero(irSpectraStorage.get(), (size_t)(2 * B) * (size_t)(std::max(count, 1) + slotCount));
+        zero(inputSpectra.get(), (size_t)(2 * B * storedCount));
+        zero(irSpectraStorage.get(), (size_t)(2 * B * (storedCount + slotCount)));
         zero(accumulator.get(), (size_t)(2 * B));
         zero(windows.get(), (size_t)(2 * B));
         zero(overlap.get(), (size_t)B);
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < storedCount; ++j)
         {
-            irSpectrum[(size_t)j] = irSpectraStorage.get() + (size_t)(2 * B) * (size_t)j;
+            irSpectrum[(size_t)j] = irSpectraStorage.get() + (size_t)(2 * B * j);
             stale[(size_t)j] = false;
             lastLoad[(size_t)j] = 0;
         }
         for (int s = 0; s < slotCount; ++s)
         {
             slot[s] = RebaseSlot{};
-            slot[s].spectrum = irSpectraStorage.get() + (size_t)(2 * B) * (size_t)(std::max(count, 1) + s);
-            slot[s].snapshot = snapshots.get() + (size_t)B * (size_t)s;
+            slot[s].spectrum = irSpectraStorage.get() + (size_t)(2 * B * (storedCount + s));
+            slot[s].snapshot = snapshots.get() + (size_t)(B * s);
         }
         newestInput = 0;
         macDone = 0;
+        phase = 0;
+        period = 0;
+        nextEvent = nextEventAfter(-1);
     }
 
     void noteLoad(int subPartition, int64_t now) noexcept
     {
-        const int j = partitionOf(subPartition);
+        const int j = (subPartition - first) / m;
         stale[(size_t)j] = true;
         lastLoad[(size_t)j] = now;
     }
@@ -145,39 +153,69 @@ public:
         return windows.get() + (size_t)B * (size_t)(window & 1) + (size_t)(start - window * B);
     }
 
-    // Called once per input sample t, after the sample has been stored with store(). `currentTaps`
-    // gives the IR taps held now, for the rebase snapshots.
+    // One input sample: stored, then whatever work falls on its position in the period.
+    // `currentTaps` gives the IR taps held now, for the rebase snapshots.
     template <typename TapsOf>
-    void step(int64_t t, TapsOf&& currentTaps) noexcept
+    void step(float x, TapsOf&& currentTaps) noexcept
     {
-        if (count == 0)
-            return;
-        const int q = (int)(t % B);
-        if (q == 0)
-            startPeriod(t);
-        const int forwardAt = timing.forwardBlock * irPartitionSize + timing.offsetInBlock;
-        const int inverseAt = timing.inverseBlock * irPartitionSize + timing.offsetInBlock;
-        if (q == forwardAt)
-            transformNewestInput(t);
-        else if (q == inverseAt)
-            finishWindow(t);
-        else if (q > forwardAt && q < inverseAt && (q & 31) == 0)
-            advanceProducts((int64_t)(q - forwardAt) * totalMacFloats() / (inverseAt - forwardAt));
-        for (int r = 0; r < timing.rebaseCount; ++r)
-            if (q == timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock)
-                prepareRebase(t, currentTaps);
+        rawInput[(size_t)(B * (int)(period & 1) + phase)] = x;
+        if (phase == nextEvent)
+            doScheduledWork(currentTaps);
+        if (++phase == B)
+        {
+            phase = 0;
+            ++period;
+            startPeriod();
+            nextEvent = nextEventAfter(-1);
+        }
     }
 
-    void store(int64_t t, float x) noexcept { rawInput[(size_t)(t % (2 * B))] = x; }
-
 private:
+    int forwardAt() const noexcept { return timing.forwardBlock * irPartitionSize + timing.offsetInBlock; }
+    int inverseAt() const noexcept { return timing.inverseBlock * irPartitionSize + timing.offsetInBlock; }
+    int rebaseAt(int r) const noexcept { return timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock; }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
+
+    // The first position after q at which anything is to be done in this period (B if none).
+    int nextEventAfter(int q) const noexcept
+    {
+        if (count == 0)
+            return B;
+        int next = B;
+        auto consider = [&](int at) {
+            if (at > q && at < next)
+                next = at;
+        };
+        consider(forwardAt());
+        consider(inverseAt());
+        for (int r = 0; r < timing.rebaseCount; ++r)
+            consider(rebaseAt(r));
+        if (q + 1 > forwardAt() && q + 1 < inverseAt())
+            consider((q / productStride + 1) * productStride);
+        return next;
+    }
+
+    template <typename TapsOf>
+    void doScheduledWork(TapsOf&& currentTaps) noexcept
+    {
+        const int q = phase;
+        if (q == forwardAt())
+            transformNewestInput();
+        else if (q == inverseAt())
+            finishWindow();
+        else if (q > forwardAt() && q < inverseAt() && q % productStride == 0)
+            advanceProducts((int64_t)(q - forwardAt()) * totalMacFloats() / (inverseAt() - forwardAt()));
+        for (int r = 0; r < timing.rebaseCount; ++r)
+            if (q == rebaseAt(r))
+                prepareRebase(currentTaps);
+        nextEvent = nextEventAfter(q);
+    }
 
     // A period computes the window that starts one period later. Rebases made ready in the
     // period before take effect here, before any product of this period.
-    void startPeriod(int64_t t) noexcept
+    void startPeriod() noexcept
     {
-        const int64_t window = t / B + 1;
+        const int64_t window = period + 1;
         for (auto& s : slot)
             if (s.state == RebaseSlot::State::ready)
             {
@@ -188,11 +226,10 @@ private:
     }
 
     // The input block that ended at the period start, zero-padded, becomes the newest entry of
-    // the input spectrum ring.
-    void transformNewestInput(int64_t t) noexcept
+    // the input spectrum ring. In the first period that is the still silent other half.
+    void transformNewestInput() noexcept
     {
-        const int64_t block = t / B - 1; // -1 in the first period: the still silent second half
-        const float* raw = rawInput.get() + (size_t)B * (size_t)(block & 1);
+        const float* raw = rawInput.get() + (size_t)(B * (int)((period + 1) & 1));
         newestInput = (newestInput + count - 1) % count;
         float* spectrum = inputSpectrum(0);
         std::memcpy(spectrum, raw, sizeof(float) * (size_t)B);
@@ -203,7 +240,7 @@ private:
 
     float* inputSpectrum(int age) noexcept
     {
-        return inputSpectra.get() + (size_t)(2 * B) * (size_t)((newestInput + age) % count);
+        return inputSpectra.get() + (size_t)(2 * B * ((newestInput + age) % count));
     }
 
     void advanceProducts(int64_t due) noexcept
@@ -222,18 +259,18 @@ private:
         }
     }
 
-    void finishWindow(int64_t t) noexcept
+    // This period's window is the one after the window being played now.
+    void finishWindow() noexcept
     {
         advanceProducts(totalMacFloats());
         float* acc = accumulator.get();
         pffft_transform(setup.get(), acc, acc, scratch.get(), PFFFT_BACKWARD);
-        // This period's window is the one after the window being played now.
-        const int64_t windowIndex = t / B + 1;
-        float* window = windows.get() + (size_t)B * (size_t)(windowIndex & 1);
+        float* window = windows.get() + (size_t)(B * (int)((period + 1) & 1));
+        float* tail = overlap.get();
         for (int i = 0; i < B; ++i)
         {
-            window[i] = acc[i] + overlap[(size_t)i];
-            overlap[(size_t)i] = acc[B + i];
+            window[i] = acc[i] + tail[i];
+            tail[i] = acc[B + i];
         }
         zero(acc, (size_t)(2 * B));
     }
@@ -241,7 +278,7 @@ private:
     // Takes the first stale partition that no load has touched for a whole period: its taps
     // now, and their spectrum, wait in a slot for the next period start.
     template <typename TapsOf>
-    void prepareRebase(int64_t t, TapsOf&& currentTaps) noexcept
+    void prepareRebase(TapsOf&& currentTaps) noexcept
     {
         RebaseSlot* free = nullptr;
         for (auto& s : slot)
@@ -252,12 +289,13 @@ private:
             }
         if (free == nullptr)
             return;
+        const int64_t now = period * B + phase;
         for (int j = 0; j < count; ++j)
         {
-            if (!stale[(size_t)j] || t - lastLoad[(size_t)j] < B || isInSlot(j))
+            if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < B || isInSlot(j))
                 continue;
             for (int r = 0; r < m; ++r)
-                std::memcpy(free->snapshot + (size_t)r * irPartitionSize, currentTaps(first + j * m + r),
+                std::memcpy(free->snapshot + (size_t)(r * irPartitionSize), currentTaps(first + j * m + r),
                             sizeof(float) * irPartitionSize);
             std::memcpy(free->spectrum, free->snapshot, sizeof(float) * (size_t)B);
             zero(free->spectrum + B, (size_t)B);
@@ -277,7 +315,7 @@ private:
         return false;
     }
 
-    const int m, B, first, count;
+    const int m, B, first, count, storedCount;
     Timing timing;
     Setup setup;
     Floats scratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap, snapshots;
@@ -287,6 +325,9 @@ private:
     RebaseSlot slot[slotCount];
     int newestInput = 0;
     int64_t macDone = 0;
+    int phase = 0;      // position of the current sample in its period
+    int64_t period = 0; // periods since reset
+    int nextEvent = 0;
 };
 } // namespace NonUniformDetail
 
@@ -294,7 +335,7 @@ private:
 // partitions as far as any caller can tell, output 511 samples behind the exact linear
 // convolution, and a partition loaded at any moment acts from the next 512-sample boundary on,
 // on all input held. Inside, only the first 16 partitions are convolved at 512 taps; the rest of
-// the IR is held as 6 partitions of 4096 taps and then partitions of 16,384 taps, whose products
+// the IR is held as 2 partitions of 4096 taps and then partitions of 8192 taps, whose products
 // cost a small fraction of the 512-tap ones and are computed a little at a time between the
 // boundaries, so the boundary carries only the newest block's product.
 //
@@ -317,8 +358,8 @@ public:
     static constexpr int fftSize = 2 * irPartitionSize;
     static constexpr int numPartitions = N;
     static constexpr int shortPartitions = N < 16 ? N : 16;
-    static constexpr int mediumBlocks = 8, mediumFirst = 16, mediumMaxCount = 6;
-    static constexpr int longBlocks = 32, longFirst = mediumFirst + mediumBlocks * mediumMaxCount; // 64
+    static constexpr int mediumBlocks = 8, mediumFirst = 16, mediumMaxCount = 2;
+    static constexpr int longBlocks = 16, longFirst = mediumFirst + mediumBlocks * mediumMaxCount; // 32
     static constexpr int mediumCount =
         N <= mediumFirst ? 0 : std::min(mediumMaxCount, (N - mediumFirst + mediumBlocks - 1) / mediumBlocks);
     static constexpr int longCount = N <= longFirst ? 0 : (N - longFirst + longBlocks - 1) / longBlocks;
@@ -333,8 +374,8 @@ public:
           currentTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
           referenceTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
-          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {2, 4, 5, 6}, 4}),
-          longer(longBlocks, longFirst, longCount, {1, 30, 0, {6, 10, 14, 18}, 4})
+          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {2, 4, 6}, 3}),
+          longer(longBlocks, longFirst, longCount, {1, 14, 0, {3, 5, 7, 9, 11, 13}, 6})
     {
         setLane(0);
         reset();
@@ -378,8 +419,6 @@ public:
     float processSample(float x) noexcept
     {
         workBuffer()[writePos] = x;
-        medium.store(samplesSeen, x);
-        longer.store(samplesSeen, x);
         if (++writePos == blockSize)
         {
             processBlockBoundary();
@@ -390,8 +429,8 @@ public:
             accumulateActiveUpTo(dueAfter(writePos));
         }
         auto taps = [this](int k) -> const float* { return tapsOf(k); };
-        medium.step(samplesSeen, taps);
-        longer.step(samplesSeen, taps);
+        medium.step(x, taps);
+        longer.step(x, taps);
         ++samplesSeen;
         return outputBlock()[writePos];
     }
