@@ -2,11 +2,13 @@
 // they are on, which they find through a DXGI factory: an adapter, its outputs, each output's
 // monitor. The framework uses the factory without checking that it was created, so where none
 // can be (Wine without a 3-D driver, stripped-down or remote sessions) opening the editor
-// crashes, and where no output is attached to the desktop its windows are never repainted.
+// crashes, and where no output can wait for its vertical blank the windows are never repainted
+// after they first appear.
 //
 // This definition takes the place of dxgi.dll's CreateDXGIFactory for the code linked with it.
-// It returns the system's factory when that has a display output; otherwise a factory with one
-// adapter whose outputs are the desktop's monitors and whose vertical blank is a 60 Hz tick.
+// It returns the system's factory when that has a display output that waits for its vertical
+// blank; otherwise a factory with one adapter whose outputs are the desktop's monitors and whose
+// vertical blank is a 60 Hz tick.
 
 #include <windows.h>
 
@@ -191,7 +193,10 @@ public:
     HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override { return DXGI_ERROR_UNSUPPORTED; }
 };
 
-bool hasAttachedOutput(IDXGIFactory& factory)
+// True when an output of the factory is attached to the desktop and tells its vertical blank.
+// Wine, for one, lists outputs whose WaitForVBlank fails at once, which would leave the
+// framework's windows without repaints.
+bool hasWorkingOutput(IDXGIFactory& factory)
 {
     bool found = false;
     IDXGIAdapter* adapter = nullptr;
@@ -201,7 +206,8 @@ bool hasAttachedOutput(IDXGIFactory& factory)
         for (UINT o = 0; !found && adapter->EnumOutputs(o, &output) == S_OK; ++o)
         {
             DXGI_OUTPUT_DESC description{};
-            found = SUCCEEDED(output->GetDesc(&description)) && description.AttachedToDesktop;
+            found = SUCCEEDED(output->GetDesc(&description)) && description.AttachedToDesktop &&
+                    output->WaitForVBlank() == S_OK;
             output->Release();
         }
         adapter->Release();
@@ -209,7 +215,8 @@ bool hasAttachedOutput(IDXGIFactory& factory)
     return found;
 }
 
-// The system's factory, or nullptr when dxgi.dll is missing, cannot make one or sees no display.
+// The system's factory, or nullptr when dxgi.dll is missing, cannot make one or has no output
+// that serves the framework.
 IDXGIFactory* createSystemFactory()
 {
     // Loaded once and kept: the factories it makes run its code for as long as they live.
@@ -222,7 +229,7 @@ IDXGIFactory* createSystemFactory()
     if (create == nullptr || FAILED(create(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) ||
         factory == nullptr)
         return nullptr;
-    if (hasAttachedOutput(*factory))
+    if (hasWorkingOutput(*factory))
         return factory;
     factory->Release();
     return nullptr;

@@ -21,4 +21,14 @@ mkdir -p "$(dirname "$prefix")"
   fi
 } 9>"$prefix.lock"
 
-exec "$wine" "$@"
+# Wine starts its server and system processes from the first program that needs them, and they
+# inherit that program's output. Through a file, they cannot hold the caller's pipe open (CTest
+# would wait for them until Wine shuts down); the output is passed on when the program ends.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+"$wine" "$@" </dev/null >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"

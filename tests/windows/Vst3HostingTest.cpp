@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+#include "WindowsModule.h"
+
+// The Windows module driven through the framework's VST3 hosting, as a Windows host drives it.
+namespace
+{
+using WindowsModule::load;
+
+// What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
+juce::uint32 vst3ParameterId(const juce::String& id)
+{
+    juce::uint32 hash = 0;
+    for (auto character : id)
+        hash = hash * 31 + (juce::uint32)character;
+    return hash & 0x7fffffff;
+}
+
+const juce::StringArray processorParameterIds{"Bypass",   "Input Gain", "Output Gain", "Time",
+                                              "Mix",      "Plate",      "Width",       "Pre Delay",
+                                              "Lowpass",  "Highpass",   "Modulate",    "Drive"};
+
+std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+}
+
+// The framing of the Linux build's corvane-render: blocks of 512, silence first until the
+// impulse response is loaded (its pre-roll, rounded up to whole blocks), then the input followed
+// by silence for the tail, the first `latency` samples of output dropped.
+constexpr int renderBlockSize = 512;
+constexpr int renderPrerollSamples = 106382 + 4096;
+
+juce::AudioBuffer<float> renderLikeTheLinuxRenderer(juce::AudioPluginInstance& instance, juce::AudioFormatReader& input,
+                                                    juce::int64 outputLength)
+{
+    const int channels = (int)input.numChannels;
+    instance.prepareToPlay(input.sampleRate, renderBlockSize);
+    const int latency = instance.getLatencySamples();
+
+    juce::AudioBuffer<float> block(channels, renderBlockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < renderPrerollSamples; done += renderBlockSize)
+    {
+        block.clear();
+        instance.processBlock(block, midi);
+    }
+
+    juce::AudioBuffer<float> output(channels, (int)outputLength);
+    juce::int64 readPosition = 0, written = 0, toSkip = latency;
+    while (written < outputLength)
+    {
+        block.clear();
+        const auto available = std::clamp<juce::int64>(input.lengthInSamples - readPosition, 0, renderBlockSize);
+        if (available > 0)
+            input.read(&block, 0, (int)available, readPosition, true, channels > 1);
+        readPosition += renderBlockSize;
+        instance.processBlock(block, midi);
+
+        const int skip = (int)std::min<juce::int64>(toSkip, renderBlockSize);
+        toSkip -= skip;
+        const int count = (int)std::min<juce::int64>(renderBlockSize - skip, outputLength - written);
+        for (int c = 0; c < channels; ++c)
+            output.copyFrom(c, (int)written, block, c, skip, count);
+        written += count;
+    }
+    instance.releaseResources();
+    return output;
+}
+} // namespace
+
+TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
+{
+    juce::PluginDescription description;
+    auto instance = load(48000.0, 512, &description);
+    ASSERT_NE(instance, nullptr);
+
+    EXPECT_EQ(description.name, "Corvane");
+    EXPECT_EQ(description.manufacturerName, "Quenmark");
+    EXPECT_EQ(description.version, "1.0.3");
+    EXPECT_EQ(description.category, "Fx|Reverb");
+    EXPECT_FALSE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 2);
+    EXPECT_EQ(description.numOutputChannels, 2);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ(parameters.size(), 13);
+    for (int i = 0; i < 12; ++i)
+    {
+        SCOPED_TRACE(processorParameterIds[i]);
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[i]);
+        ASSERT_NE(hosted, nullptr);
+        EXPECT_EQ(hosted->getName(1024), processorParameterIds[i]);
+        EXPECT_EQ(hosted->getParameterID(), juce::String(vst3ParameterId(processorParameterIds[i])));
+    }
+    auto* hostBypass = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[12]);
+    ASSERT_NE(hostBypass, nullptr);
+    EXPECT_EQ(hostBypass->getName(1024), "Bypass");
+    EXPECT_EQ(hostBypass->getParameterID(), juce::String(0x62797073u));
+    EXPECT_EQ(instance->getBypassParameter(), parameters[12]);
+
+    EXPECT_EQ(instance->getNumPrograms(), 0);
+    EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE(instance->acceptsMidi());
+    EXPECT_FALSE(instance->producesMidi());
+    EXPECT_TRUE(instance->hasEditor());
+
+    // 1.5 ms of dry delay, reported when prepared and delivered to the host on the message thread.
+    for (const auto& [rate, latency] : {std::pair{48000.0, 72}, std::pair{44100.0, 66}, std::pair{96000.0, 144}})
+    {
+        instance->prepareToPlay(rate, 512);
+        for (int wait = 0; wait < 50 && instance->getLatencySamples() != latency; ++wait)
+            WindowsModule::pump(20);
+        EXPECT_EQ(instance->getLatencySamples(), latency) << rate;
+        instance->releaseResources();
+    }
+}
+
+TEST(WindowsVst3Host, ParameterTextsAsTheHostShowsThem)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), 12);
+
+    const char* defaults[] = {"Off", "0.00dB", "0.00dB", "2", "30%", "2", "100.00%", "2.80ms", "Off", "Off", "On", "0%"};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), defaults[i]) << processorParameterIds[i];
+
+    const struct
+    {
+        int index;
+        float normalised;
+        const char* text;
+    } cases[] = {
+        {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},       {4, 1.0f, "100%"},
+        {5, 0.0f, "0"},        {6, 1.0f, "200.00%"}, {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
+        {9, 1.0f, "20000Hz"},  {11, 0.5f, "50%"},    {11, 1.0f, "100%"},    {0, 1.0f, "On"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameters[c.index]->getText(c.normalised, 1024), c.text)
+            << processorParameterIds[c.index] << " at " << c.normalised;
+}
+
+TEST(WindowsVst3Host, HostBypassAndThePluginsOwnBypassStayIndependent)
+{
+    auto instance = load(48000.0, 256);
+    ASSERT_NE(instance, nullptr);
+    auto* pluginBypass = instance->getParameters()[0];
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+
+    hostBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(pluginBypass->getValue(), 0.0f);
+    hostBypass->setValueNotifyingHost(0.0f);
+    pluginBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(hostBypass->getValue(), 0.0f);
+}
+
+TEST(WindowsVst3Host, StateRoundTripGivesIdenticalBytesAndValues)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    auto& parameters = instance->getParameters();
+    parameters[4]->setValueNotifyingHost(0.8f);  // Mix
+    parameters[7]->setValueNotifyingHost(0.3f);  // Pre Delay
+    parameters[5]->setValueNotifyingHost(0.25f); // Plate
+
+    juce::MemoryBlock first;
+    instance->getStateInformation(first);
+    ASSERT_GT(first.getSize(), 8u);
+
+    auto restored = load(48000.0, 512);
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(first.getData(), (int)first.getSize());
+    juce::MemoryBlock second;
+    restored->getStateInformation(second);
+    EXPECT_TRUE(first == second) << "get -> set -> get changed the state";
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(restored->getParameters()[i]->getValue(), parameters[i]->getValue()) << i;
+}
+
+// The Linux build's corvane-render ran the same input through the same processor (a test
+// fixture of this folder); the Windows module must give the same samples up to rounding.
+TEST(WindowsVst3Host, OutputEqualsTheLinuxBuildsForTheSameInput)
+{
+    const juce::File inputFile(CORVANE_REFERENCE_INPUT);
+    const juce::File referenceFile(CORVANE_LINUX_REFERENCE);
+    auto input = readWav(inputFile);
+    ASSERT_NE(input, nullptr) << inputFile.getFullPathName();
+    auto reference = readWav(referenceFile);
+    ASSERT_NE(reference, nullptr) << referenceFile.getFullPathName() << " (written by the Linux build's corvane-render)";
+    ASSERT_EQ(reference->numChannels, input->numChannels);
+    ASSERT_EQ(reference->sampleRate, input->sampleRate);
+    ASSERT_GT(reference->lengthInSamples, input->lengthInSamples);
+
+    auto instance = load(input->sampleRate, renderBlockSize);
+    ASSERT_NE(instance, nullptr);
+    const auto windows = renderLikeTheLinuxRenderer(*instance, *input, reference->lengthInSamples);
+
+    juce::AudioBuffer<float> fromLinux((int)reference->numChannels, (int)reference->lengthInSamples);
+    reference->read(&fromLinux, 0, (int)reference->lengthInSamples, 0, true, true);
+
+    // The reference is stored with 24 bits (half a step of rounding, 6e-8); the two builds'
+    // maths libraries may differ in the last bit of a coefficient, which the filters carry on.
+    // Measured: 1.8e-7 at most. A real difference in the processing is far above this.
+    constexpr float tolerance = 1.0e-6f; // -120 dBFS
+    float largestDifference = 0.0f, peak = 0.0f;
+    for (int c = 0; c < fromLinux.getNumChannels(); ++c)
+        for (int n = 0; n < fromLinux.getNumSamples(); ++n)
+        {
+            largestDifference = std::max(largestDifference, std::abs(windows.getSample(c, n) - fromLinux.getSample(c, n)));
+            peak = std::max(peak, std::abs(fromLinux.getSample(c, n)));
+        }
+    EXPECT_GT(peak, 0.01f) << "the reference holds a signal";
+    EXPECT_LE(largestDifference, tolerance) << "largest difference " << largestDifference << " of peak " << peak;
+    std::printf("Windows against Linux: largest difference %g (peak %g) over %d samples\n", (double)largestDifference,
+                (double)peak, fromLinux.getNumSamples());
+}
