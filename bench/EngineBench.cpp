@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -372,24 +373,37 @@ double decodeAndResampleSeconds(double rate)
         for (const auto& row : table)
             for (const auto& resource : row)
                 decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(), right.data(),
-                                           irSlotLength);
+                                           irSlotLength, 0);
         best = std::min(best, wallSeconds() - start);
     }
     return best;
 }
 
-double timedPrepare(AudioPluginAudioProcessor& processor, double rate)
+long minorFaults()
 {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double timedPrepare(AudioPluginAudioProcessor& processor, double rate, long* faults = nullptr)
+{
+    const long faultsBefore = minorFaults();
     const double start = wallSeconds();
     processor.setRateAndBufferSizeDetails(rate, 512);
     processor.prepareToPlay(rate, 512);
-    return wallSeconds() - start;
+    const double seconds = wallSeconds() - start;
+    if (faults != nullptr)
+        *faults = minorFaults() - faultsBefore;
+    return seconds;
 }
 
 void printPrepareFigures()
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
-    const double first = timedPrepare(*processor, sampleRate);
+    long firstFaults = 0;
+    const double first = timedPrepare(*processor, sampleRate, &firstFaults);
+    std::printf("\n(first prepareToPlay: %ld page faults)", firstFaults);
     const double again = timedPrepare(*processor, sampleRate);
     timedPrepare(*processor, 44100.0);
     const double rateChange = timedPrepare(*processor, sampleRate);
@@ -455,6 +469,12 @@ int main(int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         printCallbackTimesByPhase();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--prepare") == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        printPrepareFigures();
         return 0;
     }
     juce::ScopedJuceInitialiser_GUI juce;

@@ -15,8 +15,9 @@
 // all. At sample-rate ratios other than 1 the head hears the input through a 20 kHz low-pass and,
 // at ratios 2 and 4, only one sample in every `ratio`. The tail is realigned by a delay line so
 // that, together with the modulation delay after it, it starts 4 ms before its nominal tap.
-// The tail's convolver type is a parameter so that the uniform one can run the same engine as the
-// reference the others are held to; the head's four partitions stay uniform either way.
+// The convolver type is a parameter so that the uniform one can run the same engine as the
+// reference the others are held to. With four partitions the head is uniform in every type; the
+// types differ there only in when the older partitions' products are done.
 // Threads: process() and setTailAlignment() on the audio thread; prepare()/release() on the
 // preparing thread. Allocates only in its constructor and prepare().
 constexpr int headPartitionCount = 4;
@@ -33,7 +34,7 @@ struct ConvolutionEngineWith
         StereoSample alignedTail;
     };
 
-    PartitionedConvolver<headPartitions> headLeft, headRight;
+    TailConvolver<headPartitions> headLeft, headRight;
     TailConvolver<tailPartitions> tailLeft, tailRight;
 
     ConvolutionEngineWith() { staggerChannels(tailRight, 0); }

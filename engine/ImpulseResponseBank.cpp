@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <memory>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -46,12 +51,19 @@ void ImpulseResponseBank::loadImpulseResponseBank(const ResourceTable& resources
     if (loadedTable == &resources && loadedSampleRate == sampleRate)
         return;
     forgetLoadedTable();
+    for (const auto& row : resources)
+        for (const auto& resource : row)
+            mapIn(resource.data, (size_t)resource.size);
     for (int plate = 0; plate < numPlates; ++plate)
         for (int time = 0; time < numTimes; ++time)
         {
             const auto& resource = resources[(size_t)plate][(size_t)time];
-            decodeInto(resource.data, (size_t)resource.size, sampleRate, irBankLeft[(size_t)plate][(size_t)time],
-                       irBankRight[(size_t)plate][(size_t)time]);
+            int& extent = nonZeroExtent[(size_t)plate][(size_t)time];
+            const int kept = decodeAndResample(resource.data, (size_t)resource.size, sampleRate,
+                                               irBankLeft[(size_t)plate][(size_t)time].data(),
+                                               irBankRight[(size_t)plate][(size_t)time].data(), irSlotLength, extent);
+            if (kept >= 0)
+                extent = kept;
         }
     loadedTable = &resources;
     loadedSampleRate = sampleRate;
@@ -61,18 +73,33 @@ void ImpulseResponseBank::loadImpulseResponse(const void* data, size_t size, dou
                                               IrSlot& right)
 {
     forgetLoadedTable();
-    decodeInto(data, size, sampleRate, left, right);
+    // The slots may be the bank's own: none of its slots is known to end in zeros any more.
+    for (auto& row : nonZeroExtent)
+        row.fill(irSlotLength);
+    decodeAndResample(data, size, sampleRate, left.data(), right.data(), irSlotLength, irSlotLength);
+}
+
+// The catalogue's bytes are mapped from the program file on first use; asking for the whole range
+// at once maps it several times faster than the page faults of a first read would.
+void ImpulseResponseBank::mapIn(const void* data, size_t size) noexcept
+{
+#if defined(__linux__)
+    if (data == nullptr || size == 0)
+        return;
+    constexpr int populateRead = 22; // MADV_POPULATE_READ, Linux 5.14; older kernels refuse it harmlessly
+    const auto pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const auto begin = (uintptr_t)data & ~(pageSize - 1);
+    const auto end = (uintptr_t)data + size;
+    madvise(reinterpret_cast<void*>(begin), (size_t)(end - begin), populateRead);
+#else
+    juce::ignoreUnused(data, size);
+#endif
 }
 
 void ImpulseResponseBank::forgetLoadedTable() noexcept
 {
     loadedTable = nullptr;
     loadedSampleRate = 0.0;
-}
-
-void ImpulseResponseBank::decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right)
-{
-    decodeAndResample(data, size, sampleRate, left.data(), right.data(), irSlotLength);
 }
 
 namespace
@@ -157,12 +184,12 @@ void ImpulseResponseBank::decodeChannel(const PcmStereo24& pcm, int channel, flo
     }
 }
 
-bool ImpulseResponseBank::decodeAndResample(const void* data, size_t size, double sampleRate, float* left,
-                                            float* right, int capacity)
+int ImpulseResponseBank::decodeAndResample(const void* data, size_t size, double sampleRate, float* left,
+                                           float* right, int capacity, int nonZeroUpTo)
 {
     PcmStereo24 pcm;
     if (!findPcmStereo24(data, size, pcm))
-        return decodeWithFramework(data, size, sampleRate, left, right, capacity);
+        return decodeWithFramework(data, size, sampleRate, left, right, capacity, nonZeroUpTo);
 
     sampleRateRatio = ratioForSampleRate(sampleRate);
     const double speed = pcm.sampleRate / sampleRate * sampleRateRatio;
@@ -187,19 +214,19 @@ bool ImpulseResponseBank::decodeAndResample(const void* data, size_t size, doubl
             interpolator.reset();
             interpolator.process(speed, decodedChannel.data(), destination, kept, pcm.numFrames, 0);
         }
-        std::fill(destination + kept, destination + capacity, 0.0f);
+        std::fill(destination + kept, destination + std::max(kept, std::min(nonZeroUpTo, capacity)), 0.0f);
     }
-    return true;
+    return kept;
 }
 
-bool ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, double sampleRate, float* left,
-                                              float* right, int capacity)
+int ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, double sampleRate, float* left,
+                                             float* right, int capacity, int nonZeroUpTo)
 {
     if (data == nullptr)
-        return false;
+        return -1;
     const auto reader = openWav(data, size);
     if (reader == nullptr)
-        return false;
+        return -1;
 
     const int fileLength = (int)reader->lengthInSamples;
     decodedFile.setSize(2, fileLength, false, false, true);
@@ -222,7 +249,8 @@ bool ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, dou
             interpolator.process(speed, decodedFile.getReadPointer(channel), destinations[channel], kept, fileLength,
                                  0);
         }
-        std::fill(destinations[channel] + kept, destinations[channel] + capacity, 0.0f);
+        std::fill(destinations[channel] + kept,
+                  destinations[channel] + std::max(kept, std::min(nonZeroUpTo, capacity)), 0.0f);
     }
-    return true;
+    return kept;
 }

@@ -64,21 +64,27 @@ struct ImpulseResponseBank
     static void decodeChannel(const PcmStereo24& pcm, int channel, float* destination, int numFrames) noexcept;
 
     // Decodes and resamples one file into `left` and `right`, `capacity` samples each: the
-    // resampled IR, cut at the capacity, then zeros. Returns false (writing nothing) if the bytes
-    // are not a WAV file the framework can read. The bank's own slots are written this way; the
-    // benchmark times it into buffers of its own.
-    bool decodeAndResample(const void* data, size_t size, double sampleRate, float* left, float* right,
-                           int capacity);
+    // resampled IR, cut at the capacity, then zeros up to `nonZeroUpTo` (what the buffers may hold
+    // that is not zero already). Returns the length of the IR written, or -1 (writing nothing) if
+    // the bytes are not a WAV file the framework can read. The bank's own slots are written this
+    // way; the benchmark times it into buffers of its own.
+    int decodeAndResample(const void* data, size_t size, double sampleRate, float* left, float* right, int capacity,
+                          int nonZeroUpTo);
 
 private:
-    void decodeInto(const void* data, size_t size, double sampleRate, IrSlot& left, IrSlot& right);
-    bool decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
-                             int capacity);
+    int decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
+                            int capacity, int nonZeroUpTo);
+    static void mapIn(const void* data, size_t size) noexcept;
     void forgetLoadedTable() noexcept;
 
     // What the whole bank was last decoded from; 0 and null while no complete load stands.
     const ResourceTable* loadedTable = nullptr;
     double loadedSampleRate = 0.0;
+
+    // Per slot pair, how far from the start it may hold samples other than zero: the end of the
+    // IR last decoded into it. Beyond that the slots are zero (from construction or a zero fill),
+    // so a load need not write zeros there again.
+    std::array<std::array<int, numTimes>, numPlates> nonZeroExtent{};
 
     // Decode and resampling buffers, kept between files and loads so that only the longest file
     // ever allocates.

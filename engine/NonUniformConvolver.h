@@ -392,8 +392,13 @@ public:
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
 
+    // Nothing to clear if nothing ran or loaded since the last reset: prepareToPlay after
+    // releaseResources, or a repeated prepare, then costs no pass over the buffers.
     void reset() noexcept
     {
+        if (!holdsState)
+            return;
+        holdsState = false;
         using NonUniformDetail::zero;
         zero(inputHistory.get(), (size_t)(fftSize * N));
         zero(spectra.get(), (size_t)(fftSize * N));
@@ -418,6 +423,7 @@ public:
 
     float processSample(float x) noexcept
     {
+        holdsState = true;
         workBuffer()[writePos] = x;
         if (++writePos == blockSize)
         {
@@ -440,6 +446,7 @@ public:
     // one put in, so the boundary sees partition k whole and new.
     void loadPartition(int k, const float* taps) noexcept
     {
+        holdsState = true;
         std::memcpy(tapsOf(k), taps, sizeof(float) * blockSize);
         const bool alreadySummed = positionInActive[k] >= 0 && positionInActive[k] < nextActive;
         if (alreadySummed)
@@ -627,4 +634,5 @@ private:
     int newestHistoryEntry = 0;
     int writePos = 0;
     int64_t samplesSeen = 0;
+    bool holdsState = true; // until the constructor's reset has cleared the fresh buffers
 };

@@ -255,9 +255,10 @@ struct CodedTable
 
 constexpr float marker = 0.75f;
 
-// Writes a value no decode produces into one slot, so a later load shows whether it decoded again.
-void markSlot(Bank& bank) { bank.irBankLeft[1][2][5000] = marker; }
-bool slotStillMarked(const Bank& bank) { return bank.irBankLeft[1][2][5000] == marker; }
+// Writes a value no decode produces into one slot, inside the IR (the bank writes no zeros again
+// where it knows its slots end in zeros), so a later load shows whether it decoded again.
+void markSlot(Bank& bank) { bank.irBankLeft[1][2][50] = marker; }
+bool slotStillMarked(const Bank& bank) { return bank.irBankLeft[1][2][50] == marker; }
 } // namespace
 
 TEST(ImpulseResponseBankTable, ReloadDecodesOnlyWhenTheRateOrTheSlotsChanged)
@@ -411,4 +412,26 @@ TEST(ImpulseResponseBankDecode, FindsTheFramesOnlyInTwentyFourBitStereoPcm)
     EXPECT_FALSE(Bank::findPcmStereo24(truncated.getData(), truncated.getSize(), pcm));
     const char garbage[] = "RIFF\x04\x00\x00\x00WAVE";
     EXPECT_FALSE(Bank::findPcmStereo24(garbage, sizeof(garbage) - 1, pcm));
+}
+
+// A load writes zeros only where the previous IR in that slot reached: a shorter IR after a longer
+// one still leaves zeros behind it, and nothing but zeros follows any IR.
+TEST(ImpulseResponseBankTable, ZerosFollowEveryIrAcrossRatesAndTables)
+{
+    const CodedTable coded;
+    auto bank = std::make_unique<Bank>();
+    for (const double rate : {32000.0, 48000.0, 44100.0, 192000.0, 48000.0})
+    {
+        bank->loadImpulseResponseBank(coded.table, rate);
+        for (int plate = 0; plate < Bank::numPlates; ++plate)
+            for (int time = 0; time < Bank::numTimes; ++time)
+            {
+                const int length = resampledLength(100 + time, rate);
+                const auto& left = bank->irBankLeft[(size_t)plate][(size_t)time];
+                const auto& right = bank->irBankRight[(size_t)plate][(size_t)time];
+                EXPECT_NE(left[(size_t)length - 1], 0.0f) << rate;
+                EXPECT_TRUE(allZeroFrom(left, length)) << rate << " plate " << plate << " time " << time;
+                EXPECT_TRUE(allZeroFrom(right, length)) << rate << " plate " << plate << " time " << time;
+            }
+    }
 }
