@@ -7,9 +7,11 @@
 #include "engine/ImpulseResponseBank.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
+#include "engine/SpectrumKernels.h"
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The spread-out convolver must give what the uniform one gives, sample by sample: both compute
@@ -139,6 +141,7 @@ namespace
 {
 // Two whole engines, the shipped one and the uniform reference, each with its own switcher, run
 // the way the processor runs them: the load pass of a host block, then its samples.
+// (FlatLoadConvolver, tested above, is the previous tail convolver, kept for comparison.)
 struct EnginePair
 {
     std::unique_ptr<UniformConvolutionEngine> uniform = std::make_unique<UniformConvolutionEngine>();
@@ -209,14 +212,23 @@ std::unique_ptr<IrSlot> randomSlot(int seed)
 const int hostBlockSizes[] = {1, 64, 250, 512, 4096, 64, 1, 250, 4096, 512};
 } // namespace
 
-class FlatLoadEngine : public ::testing::TestWithParam<double>
+// The shipped engine, with each multiply-accumulate kernel the CPU has, at each rate.
+class ShippedEngine : public ::testing::TestWithParam<std::tuple<double, SpectrumKernels::Kind>>
 {
+protected:
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) == SpectrumKernels::Kind::avx2 && !SpectrumKernels::cpuHasAvx2())
+            GTEST_SKIP() << "no AVX2 on this CPU";
+        SpectrumKernels::force(std::get<1>(GetParam()));
+    }
+    void TearDown() override { SpectrumKernels::chooseFromCpu(); }
 };
 
 // Switches land before, inside and after a running load; then a release and a second prepare.
-TEST_P(FlatLoadEngine, MatchesTheUniformEngineAcrossHostBlocksSwitchesAndARestart)
+TEST_P(ShippedEngine, MatchesTheUniformEngineAcrossHostBlocksSwitchesAndARestart)
 {
-    const double rate = GetParam();
+    const double rate = std::get<0>(GetParam());
     auto pair = std::make_unique<EnginePair>();
     const auto plateA = std::make_pair(randomSlot(21), randomSlot(22));
     const auto plateB = std::make_pair(randomSlot(23), randomSlot(24));
@@ -245,4 +257,7 @@ TEST_P(FlatLoadEngine, MatchesTheUniformEngineAcrossHostBlocksSwitchesAndARestar
     pair->tail.expectEqualToRounding("tail");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FlatLoadEngine, ::testing::Values(44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P(RatesAndKernels, ShippedEngine,
+                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0),
+                                            ::testing::Values(SpectrumKernels::Kind::sse,
+                                                              SpectrumKernels::Kind::avx2)));

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/ConvolutionEngine.h"
+#include "engine/NonUniformConvolver.h"
+#include "engine/PartitionedConvolver.h"
+#include "engine/PlateSwitcher.h"
+#include "engine/SpectrumKernels.h"
+
+#include <pffft.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The non-uniform convolver must give what the uniform one gives, sample by sample, whatever
+// partitions are loaded when: it holds the long part of the IR in 4096- and 8192-tap partitions
+// plus 512-tap corrections while loads come in, which changes only the float rounding.
+namespace
+{
+constexpr double relativeTolerance = 1e-5;
+
+// Sets one multiply-accumulate kernel for the life of the object, then the CPU's choice again.
+struct ForcedKernel
+{
+    explicit ForcedKernel(SpectrumKernels::Kind kind) { SpectrumKernels::force(kind); }
+    ~ForcedKernel() { SpectrumKernels::chooseFromCpu(); }
+};
+
+std::vector<SpectrumKernels::Kind> kernelsOnThisCpu()
+{
+    std::vector<SpectrumKernels::Kind> kinds{SpectrumKernels::Kind::sse};
+    if (SpectrumKernels::cpuHasAvx2())
+        kinds.push_back(SpectrumKernels::Kind::avx2);
+    return kinds;
+}
+
+const char* nameOf(SpectrumKernels::Kind kind) { return kind == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE"; }
+
+// Worst sample error over the reference's RMS.
+struct ErrorMeter
+{
+    double sumSquares = 0.0, worst = 0.0;
+    size_t count = 0;
+
+    void add(float expected, float actual)
+    {
+        sumSquares += (double)expected * expected;
+        worst = std::max(worst, std::abs((double)actual - (double)expected));
+        ++count;
+    }
+    double rms() const { return std::sqrt(sumSquares / (double)std::max<size_t>(count, 1)); }
+    void expectWithinRounding(const std::string& what) const
+    {
+        ASSERT_GT(rms(), 1e-3) << what << ": the reference carries a signal";
+        EXPECT_LE(worst, relativeTolerance * rms()) << what;
+    }
+};
+
+std::vector<float> randomTaps(int partitions, int seed)
+{
+    const int length = partitions * irPartitionSize;
+    return EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
+}
+
+// One scenario: every partition loaded from IR A at the start; at `reloadAt` a run of loads of IR
+// B, one partition every `loadSpacing` samples, in order from `firstReloaded`; optionally a reset
+// part way through a block and IR A loaded whole again.
+struct Scenario
+{
+    const char* what;
+    int reloadAt, loadSpacing, firstReloaded, length;
+    int resetAt = -1;
+};
+
+template <int N>
+void expectMatchesUniform(const Scenario& scenario)
+{
+    auto uniform = std::make_unique<PartitionedConvolver<N>>();
+    auto fast = std::make_unique<NonUniformConvolver<N>>();
+    const auto a = randomTaps(N, 61);
+    const auto b = randomTaps(N, 62);
+    const auto input = EngineTestSupport::noise(scenario.length, 63);
+    auto loadBoth = [&](int k, const std::vector<float>& taps) {
+        uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+        fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+    };
+    for (int k = 0; k < N; ++k)
+        loadBoth(k, a);
+
+    ErrorMeter meter;
+    for (int t = 0; t < scenario.length; ++t)
+    {
+        const int sinceReload = t - scenario.reloadAt;
+        if (sinceReload >= 0 && sinceReload % scenario.loadSpacing == 0)
+        {
+            const int k = scenario.firstReloaded + sinceReload / scenario.loadSpacing;
+            if (k < N)
+                loadBoth(k, b);
+        }
+        if (t == scenario.resetAt)
+        {
+            uniform->reset();
+            fast->reset();
+            for (int k = 0; k < N; ++k)
+                loadBoth(k, a);
+        }
+        meter.add(uniform->processSample(input[(size_t)t]), fast->processSample(input[(size_t)t]));
+    }
+    meter.expectWithinRounding(std::string(scenario.what) + ", " + std::to_string(N) + " partitions");
+}
+} // namespace
+
+// Loads land in the 512-tap head, in the 4096-tap and the 8192-tap partitions, one at a time or
+// in bursts at the same sample, while long partitions are being rebuilt, and across a reset.
+TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
+{
+    const Scenario scenarios[] = {
+        {"settled, no loads", 1 << 30, 1, 0, 200000},
+        {"a whole reload, sparse", 30000, 690, 0, 560000},
+        {"a whole reload, dense, from the long part", 20000, 86, 40, 200000},
+        {"one load into a long partition", 50001, 0x7fffffff, 100, 150000},
+        {"loads at every sample", 40000, 1, 10, 150000},
+        {"a reset part way through a block", 30000, 300, 0, 250000, 120123},
+    };
+    for (const auto kind : kernelsOnThisCpu())
+    {
+        SCOPED_TRACE(nameOf(kind));
+        const ForcedKernel forced(kind);
+        for (const auto& scenario : scenarios)
+        {
+            expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario);
+            expectMatchesUniform<ConvolutionEngine::headPartitions>(scenario);
+        }
+        // Shapes at the segment edges: no long part, a medium part cut short, one long partition.
+        expectMatchesUniform<1>(scenarios[1]);
+        expectMatchesUniform<17>(scenarios[2]);
+        expectMatchesUniform<33>(scenarios[1]);
+        expectMatchesUniform<49>(scenarios[4]);
+    }
+}
+
+// Every partition of another IR loaded between two samples, part way through a block.
+TEST(NonUniformConvolver, AWholeIrLoadedAtOneSampleActsAtTheNextBoundary)
+{
+    constexpr int N = ConvolutionEngine::tailPartitions;
+    auto uniform = std::make_unique<PartitionedConvolver<N>>();
+    auto fast = std::make_unique<NonUniformConvolver<N>>();
+    const auto a = randomTaps(N, 71);
+    const auto b = randomTaps(N, 72);
+    const auto input = EngineTestSupport::noise(200000, 73);
+    ErrorMeter meter;
+    for (int t = 0; t < (int)input.size(); ++t)
+    {
+        if (t == 0 || t == 70000 + 299)
+            for (int k = 0; k < N; ++k)
+            {
+                const auto& taps = t == 0 ? a : b;
+                uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+                fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+            }
+        meter.add(uniform->processSample(input[(size_t)t]), fast->processSample(input[(size_t)t]));
+    }
+    meter.expectWithinRounding("whole IR at once");
+}
+
+// Once a load is over and the long partitions are rebuilt, only the 15 older 512-tap products
+// run per block: the corrections are gone, which is what makes the settled convolver cheap.
+TEST(NonUniformConvolver, CorrectionsVanishOnceTheLongPartitionsAreRebuilt)
+{
+    constexpr int N = ConvolutionEngine::tailPartitions;
+    auto fast = std::make_unique<NonUniformConvolver<N>>();
+    const auto taps = randomTaps(N, 81);
+    for (int k = 0; k < N; ++k)
+        fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+    EXPECT_EQ(fast->activeProducts(), N - 1) << "right after the load every long sub-partition is corrected";
+    for (int t = 0; t < 48000 * 4; ++t)
+        fast->processSample(0.0f);
+    EXPECT_EQ(fast->activeProducts(), 15);
+
+    // Loading the same taps again changes nothing and needs no correction.
+    fast->loadPartition(300, taps.data() + (size_t)300 * irPartitionSize);
+    fast->processSample(0.0f);
+    for (int t = 0; t < irPartitionSize; ++t)
+        fast->processSample(0.0f);
+    EXPECT_EQ(fast->activeProducts(), 15);
+}
+
+namespace
+{
+struct AlignedSpectra
+{
+    float* a = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 8192));
+    float* b = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 8192));
+    float* expected = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 8192));
+    float* actual = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 8192));
+    ~AlignedSpectra()
+    {
+        for (auto* p : {a, b, expected, actual})
+            pffft_aligned_free(p);
+    }
+};
+} // namespace
+
+// Each kernel against PFFFT's own multiply-accumulate in its unordered layout, whole and in
+// slices (the long partitions' products are done a slice at a time), including the first group
+// where the DC and Nyquist bins are real.
+TEST(SpectrumKernels, EachKernelMatchesPffftsMultiplyAccumulateWholeAndInSlices)
+{
+    struct Slicing
+    {
+        int size;
+        std::vector<int> cuts;
+    };
+    const Slicing slicings[] = {{1024, {}}, {1024, {16, 512, 1008}}, {8192, {32, 4096, 4112}}, {16, {}}};
+    AlignedSpectra s;
+    juce::Random random(91);
+    for (const auto& slicing : slicings)
+    {
+        PFFFT_Setup* setup = pffft_new_setup(slicing.size < 32 ? 32 : slicing.size, PFFFT_REAL);
+        const int size = slicing.size < 32 ? 32 : slicing.size;
+        for (const auto kind : kernelsOnThisCpu())
+        {
+            for (int i = 0; i < size; ++i)
+            {
+                s.a[i] = random.nextFloat() * 2.0f - 1.0f;
+                s.b[i] = random.nextFloat() * 2.0f - 1.0f;
+                s.expected[i] = s.actual[i] = random.nextFloat();
+            }
+            pffft_zconvolve_accumulate(setup, s.a, s.b, s.expected, 0.25f);
+            auto kernel = kind == SpectrumKernels::Kind::avx2 ? SpectrumKernels::multiplyAccumulateAvx2
+                                                               : SpectrumKernels::multiplyAccumulateSse;
+            int begin = 0;
+            for (const int cut : slicing.cuts)
+            {
+                kernel(s.a, s.b, s.actual, begin, cut, 0.25f);
+                begin = cut;
+            }
+            kernel(s.a, s.b, s.actual, begin, size, 0.25f);
+            for (int i = 0; i < size; ++i)
+                ASSERT_NEAR(s.actual[i], s.expected[i], 1e-6f)
+                    << nameOf(kind) << " size " << size << " float " << i;
+        }
+        pffft_destroy_setup(setup);
+    }
+}
+
+TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
+{
+    SpectrumKernels::chooseFromCpu();
+    EXPECT_EQ(SpectrumKernels::activeKind(),
+              SpectrumKernels::cpuHasAvx2() ? SpectrumKernels::Kind::avx2 : SpectrumKernels::Kind::sse);
+    {
+        const ForcedKernel forced(SpectrumKernels::Kind::sse);
+        EXPECT_EQ(SpectrumKernels::active(), &SpectrumKernels::multiplyAccumulateSse);
+    }
+    EXPECT_EQ(SpectrumKernels::activeKind(),
+              SpectrumKernels::cpuHasAvx2() ? SpectrumKernels::Kind::avx2 : SpectrumKernels::Kind::sse);
+}
