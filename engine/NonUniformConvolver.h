@@ -105,7 +105,7 @@ public:
     void setOffsetInBlock(int offset) noexcept
     {
         timing.offsetInBlock = offset;
-        nextEvent = nextEventAfter(phase);
+        nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
     bool covers(int subPartition) const noexcept { return subPartition >= first && subPartition < first + m * count; }
     int blocksPerPartition() const noexcept { return m; }
@@ -134,9 +134,7 @@ public:
         }
         newestInput = 0;
         macDone = 0;
-        phase = 0;
-        period = 0;
-        nextEvent = nextEventAfter(-1);
+        nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
 
     void noteLoad(int subPartition, int64_t now) noexcept
@@ -153,21 +151,38 @@ public:
         return windows.get() + (size_t)B * (size_t)(window & 1) + (size_t)(start - window * B);
     }
 
-    // One input sample: stored, then whatever work falls on its position in the period.
-    // `currentTaps` gives the IR taps held now, for the rebase snapshots.
-    template <typename TapsOf>
-    void step(float x, TapsOf&& currentTaps) noexcept
+    // The 512 input samples of block b, stored at the boundary that ends it.
+    void storeBlock(int64_t b, const float* samples) noexcept
     {
-        rawInput[(size_t)(B * (int)(period & 1) + phase)] = x;
-        if (phase == nextEvent)
-            doScheduledWork(currentTaps);
-        if (++phase == B)
-        {
-            phase = 0;
-            ++period;
-            startPeriod();
-            nextEvent = nextEventAfter(-1);
-        }
+        const int64_t start = b * irPartitionSize;
+        const int64_t periodIndex = start / B;
+        float* destination = rawInput.get() + (size_t)(B * (int)(periodIndex & 1)) + (size_t)(start - periodIndex * B);
+        std::memcpy(destination, samples, sizeof(float) * irPartitionSize);
+    }
+
+    static constexpr int64_t never = INT64_MAX;
+    // The input sample at which this segment next has work to do.
+    int64_t nextEventAt() const noexcept { return nextEventTime; }
+
+    // The work that falls on input sample t (== nextEventAt()). `currentTaps` gives the IR taps
+    // held now, for the rebase snapshots.
+    template <typename TapsOf>
+    void runEvent(int64_t t, TapsOf&& currentTaps) noexcept
+    {
+        const int64_t periodIndex = t / B;
+        const int q = (int)(t - periodIndex * B);
+        if (q == 0)
+            startPeriod(periodIndex);
+        if (q == forwardAt())
+            transformNewestInput(periodIndex);
+        else if (q == inverseAt())
+            finishWindow(periodIndex);
+        else if (q > forwardAt() && q < inverseAt() && q % productStride == 0)
+            advanceProducts((int64_t)(q - forwardAt()) * totalMacFloats() / (inverseAt() - forwardAt()));
+        for (int r = 0; r < timing.rebaseCount; ++r)
+            if (q == rebaseAt(r))
+                prepareRebase(t, currentTaps);
+        nextEventTime = periodIndex * B + nextEventAfter(q + 1);
     }
 
 private:
@@ -176,46 +191,32 @@ private:
     int rebaseAt(int r) const noexcept { return timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock; }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
 
-    // The first position after q at which anything is to be done in this period (B if none).
+    // The first position from q on at which anything is to be done in a period; the next
+    // period's start (B) if none.
     int nextEventAfter(int q) const noexcept
     {
-        if (count == 0)
-            return B;
         int next = B;
         auto consider = [&](int at) {
-            if (at > q && at < next)
+            if (at >= q && at < next)
                 next = at;
         };
+        consider(0);
         consider(forwardAt());
         consider(inverseAt());
         for (int r = 0; r < timing.rebaseCount; ++r)
             consider(rebaseAt(r));
-        if (q + 1 > forwardAt() && q + 1 < inverseAt())
-            consider((q / productStride + 1) * productStride);
+        if (q > forwardAt() && q < inverseAt())
+            consider((q + productStride - 1) / productStride * productStride);
+        else if (q <= forwardAt())
+            consider((forwardAt() / productStride + 1) * productStride);
         return next;
-    }
-
-    template <typename TapsOf>
-    void doScheduledWork(TapsOf&& currentTaps) noexcept
-    {
-        const int q = phase;
-        if (q == forwardAt())
-            transformNewestInput();
-        else if (q == inverseAt())
-            finishWindow();
-        else if (q > forwardAt() && q < inverseAt() && q % productStride == 0)
-            advanceProducts((int64_t)(q - forwardAt()) * totalMacFloats() / (inverseAt() - forwardAt()));
-        for (int r = 0; r < timing.rebaseCount; ++r)
-            if (q == rebaseAt(r))
-                prepareRebase(currentTaps);
-        nextEvent = nextEventAfter(q);
     }
 
     // A period computes the window that starts one period later. Rebases made ready in the
     // period before take effect here, before any product of this period.
-    void startPeriod() noexcept
+    void startPeriod(int64_t periodIndex) noexcept
     {
-        const int64_t window = period + 1;
+        const int64_t window = periodIndex + 1;
         for (auto& s : slot)
             if (s.state == RebaseSlot::State::ready)
             {
@@ -227,9 +228,9 @@ private:
 
     // The input block that ended at the period start, zero-padded, becomes the newest entry of
     // the input spectrum ring. In the first period that is the still silent other half.
-    void transformNewestInput() noexcept
+    void transformNewestInput(int64_t periodIndex) noexcept
     {
-        const float* raw = rawInput.get() + (size_t)(B * (int)((period + 1) & 1));
+        const float* raw = rawInput.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
         newestInput = (newestInput + count - 1) % count;
         float* spectrum = inputSpectrum(0);
         std::memcpy(spectrum, raw, sizeof(float) * (size_t)B);
@@ -260,12 +261,12 @@ private:
     }
 
     // This period's window is the one after the window being played now.
-    void finishWindow() noexcept
+    void finishWindow(int64_t periodIndex) noexcept
     {
         advanceProducts(totalMacFloats());
         float* acc = accumulator.get();
         pffft_transform(setup.get(), acc, acc, scratch.get(), PFFFT_BACKWARD);
-        float* window = windows.get() + (size_t)(B * (int)((period + 1) & 1));
+        float* window = windows.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
         float* tail = overlap.get();
         for (int i = 0; i < B; ++i)
         {
@@ -278,7 +279,7 @@ private:
     // Takes the first stale partition that no load has touched for a whole period: its taps
     // now, and their spectrum, wait in a slot for the next period start.
     template <typename TapsOf>
-    void prepareRebase(TapsOf&& currentTaps) noexcept
+    void prepareRebase(int64_t now, TapsOf&& currentTaps) noexcept
     {
         RebaseSlot* free = nullptr;
         for (auto& s : slot)
@@ -289,7 +290,6 @@ private:
             }
         if (free == nullptr)
             return;
-        const int64_t now = period * B + phase;
         for (int j = 0; j < count; ++j)
         {
             if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < B || isInSlot(j))
@@ -325,9 +325,7 @@ private:
     RebaseSlot slot[slotCount];
     int newestInput = 0;
     int64_t macDone = 0;
-    int phase = 0;      // position of the current sample in its period
-    int64_t period = 0; // periods since reset
-    int nextEvent = 0;
+    int64_t nextEventTime = 0;
 };
 } // namespace NonUniformDetail
 
@@ -387,6 +385,7 @@ public:
     {
         medium.setOffsetInBlock(96 + 64 * lane);
         longer.setOffsetInBlock(288 + 64 * lane);
+        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
@@ -419,6 +418,7 @@ public:
         nextActive = 0;
         writePos = 0;
         samplesSeen = 0;
+        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 
     float processSample(float x) noexcept
@@ -434,9 +434,8 @@ public:
         {
             accumulateActiveUpTo(dueAfter(writePos));
         }
-        auto taps = [this](int k) -> const float* { return tapsOf(k); };
-        medium.step(x, taps);
-        longer.step(x, taps);
+        if (samplesSeen == nextSegmentEvent)
+            runSegmentEvents();
         ++samplesSeen;
         return outputBlock()[writePos];
     }
@@ -540,6 +539,16 @@ private:
             accumulateProduct(active[nextActive], inverseScale);
     }
 
+    void runSegmentEvents() noexcept
+    {
+        auto taps = [this](int k) -> const float* { return tapsOf(k); };
+        if (medium.nextEventAt() == samplesSeen)
+            medium.runEvent(samplesSeen, taps);
+        if (longer.nextEventAt() == samplesSeen)
+            longer.runEvent(samplesSeen, taps);
+        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
+    }
+
     void pushInputSpectrum() noexcept
     {
         newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
@@ -550,6 +559,9 @@ private:
     {
         accumulateActiveUpTo(activeCount);
         float* work = workBuffer();
+        const int64_t block = samplesSeen / blockSize;
+        medium.storeBlock(block, work);
+        longer.storeBlock(block, work);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
         pushInputSpectrum();
         std::memcpy(work, olderProducts(), sizeof(float) * fftSize);
@@ -558,7 +570,6 @@ private:
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
 
         // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.
-        const int64_t block = samplesSeen / blockSize;
         const int64_t start = block * blockSize;
         const float* fromMedium = medium.outputAt(start);
         const float* fromLong = longer.outputAt(start);
@@ -625,7 +636,7 @@ private:
     NonUniformDetail::Setup fftSetup;
     NonUniformDetail::Floats inputHistory, spectra, currentTaps, referenceTaps, buffers;
     NonUniformDetail::LongPartitionSegment medium, longer;
-    static constexpr size_t tableSize = N > 0 ? (size_t)N : 1u;
+    static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};
     int positionInActive[tableSize] = {};
     bool deltaIsZero[tableSize] = {};
@@ -634,5 +645,6 @@ private:
     int newestHistoryEntry = 0;
     int writePos = 0;
     int64_t samplesSeen = 0;
+    int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
     bool holdsState = true; // until the constructor's reset has cleared the fresh buffers
 };
