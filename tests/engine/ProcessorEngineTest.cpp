@@ -196,3 +196,33 @@ TEST(ProcessorEngine, AudioCallbackNeitherAllocatesNorLocksAcrossPlateSwitches)
             }
         }
 }
+
+// The tail convolvers rebuild their long partitions in the seconds after a load ends; that work
+// runs inside the callback too, so the whole load and the rebuild after it are watched.
+TEST(ProcessorEngine, AudioCallbackStaysAllocationFreeThroughAWholeLoadAndTheRebuildAfterIt)
+{
+    if (!RealtimeGuard::isActive())
+        GTEST_SKIP() << "allocation hooks are off under sanitizers";
+    auto processor = preparedProcessor(48000.0);
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(37);
+    const int blocks = (PlateSwitcher::lastCounterValue + 1 + 48000 * 4) / blockSize;
+    RealtimeGuard::Counts total;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample(c, n, random.nextFloat() * 2.0f - 1.0f);
+        RealtimeGuard guard;
+        processor->processBlock(buffer, midi);
+        const auto counts = guard.counts();
+        total.allocations += counts.allocations;
+        total.deallocations += counts.deallocations;
+        total.locks += counts.locks;
+    }
+    EXPECT_TRUE(total.none()) << total.allocations << " allocations, " << total.deallocations << " frees, "
+                              << total.locks << " locks";
+    EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(), 15) << "the rebuild has run to its end";
+}
