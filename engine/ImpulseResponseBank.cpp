@@ -51,9 +51,7 @@ void ImpulseResponseBank::loadImpulseResponseBank(const ResourceTable& resources
     if (loadedTable == &resources && loadedSampleRate == sampleRate)
         return;
     forgetLoadedTable();
-    for (const auto& row : resources)
-        for (const auto& resource : row)
-            mapIn(resource.data, (size_t)resource.size);
+    mapIn(resources);
     for (int plate = 0; plate < numPlates; ++plate)
         for (int time = 0; time < numTimes; ++time)
         {
@@ -80,19 +78,28 @@ void ImpulseResponseBank::loadImpulseResponse(const void* data, size_t size, dou
 }
 
 // The catalogue's bytes are mapped from the program file on first use; asking for the whole range
-// at once maps it several times faster than the page faults of a first read would.
-void ImpulseResponseBank::mapIn(const void* data, size_t size) noexcept
+// at once maps it several times faster than the page faults of a first read would. The resources
+// lie together in the program's read-only data, so one request covers them all; should the span
+// between them not be mapped, the request fails and the first read maps them as usual.
+void ImpulseResponseBank::mapIn(const ResourceTable& resources) noexcept
 {
 #if defined(__linux__)
-    if (data == nullptr || size == 0)
+    uintptr_t begin = UINTPTR_MAX, end = 0;
+    for (const auto& row : resources)
+        for (const auto& resource : row)
+            if (resource.data != nullptr && resource.size > 0)
+            {
+                begin = std::min(begin, (uintptr_t)resource.data);
+                end = std::max(end, (uintptr_t)resource.data + (uintptr_t)resource.size);
+            }
+    if (begin >= end)
         return;
     constexpr int populateRead = 22; // MADV_POPULATE_READ, Linux 5.14; older kernels refuse it harmlessly
     const auto pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
-    const auto begin = (uintptr_t)data & ~(pageSize - 1);
-    const auto end = (uintptr_t)data + size;
+    begin &= ~(pageSize - 1);
     madvise(reinterpret_cast<void*>(begin), (size_t)(end - begin), populateRead);
 #else
-    juce::ignoreUnused(data, size);
+    juce::ignoreUnused(resources);
 #endif
 }
 

@@ -74,7 +74,7 @@ struct ImpulseResponseBank
 private:
     int decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
                             int capacity, int nonZeroUpTo);
-    static void mapIn(const void* data, size_t size) noexcept;
+    static void mapIn(const ResourceTable& resources) noexcept;
     void forgetLoadedTable() noexcept;
 
     // What the whole bank was last decoded from; 0 and null while no complete load stands.
