@@ -10,7 +10,11 @@ juce::File absoluteFolderFromEnvironment(const char* variable)
 {
     const auto value = juce::SystemStats::getEnvironmentVariable(variable, {});
 #if JUCE_WINDOWS
-    const bool absolute = value.length() > 2 && value[1] == ':' && (value[2] == '\\' || value[2] == '/');
+    // A drive with its root (C:\...) or a network share (\\server\share).
+    const auto isSeparator = [](juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    const bool onDrive = value.length() > 2 && value[1] == ':' && isSeparator(value[2]);
+    const bool onShare = value.length() > 2 && isSeparator(value[0]) && isSeparator(value[1]) && !isSeparator(value[2]);
+    const bool absolute = onDrive || onShare;
 #else
     const bool absolute = value.startsWithChar('/');
 #endif

@@ -57,7 +57,7 @@ TEST(WindowsFolders, PresetsLiveInTheCommonDocumentsFolder)
     EXPECT_FALSE(folders.factory.exists()) << "the plug-in never makes the factory folder";
 }
 
-TEST(WindowsFolders, OverrideCountsOnlyAsAnAbsoluteWindowsPath)
+TEST(WindowsFolders, OverrideCountsOnlyAsADriveOrNetworkPath)
 {
     const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
                              .getChildFile("corvane-folders-" + juce::String(juce::Time::currentTimeMillis()));
@@ -71,6 +71,9 @@ TEST(WindowsFolders, OverrideCountsOnlyAsAnAbsoluteWindowsPath)
     } cases[] = {
         {scratch.getFullPathName(), scratch},
         {scratch.getFullPathName().replaceCharacter('\\', '/'), scratch},
+        {"\\\\server\\share\\documents", juce::File("\\\\server\\share\\documents")},
+        {"//server/share", juce::File("\\\\server\\share")},
+        {"\\\\\\three-separators", commonDocuments},
         {"relative\\folder", commonDocuments},
         {"\\no-drive", commonDocuments},
         {"C:", commonDocuments},

@@ -3,17 +3,21 @@
 # into build-win/ (CORVANE_WINDOWS_BUILD_DIR), and the Windows host test beside it. Extra
 # arguments go to CMake's configure.
 #
-# The impulse responses and artwork are taken from a native build's generated/ folder
-# (CORVANE_BUILD_DIR, default build/): run tools/build.sh first. libpng and libjpeg are built for
-# MinGW from Debian's sources at the first configure.
+# The impulse responses and artwork come from a native build's generated/ folder, and the host
+# test compares with that build's corvane-render (CORVANE_BUILD_DIR, default build/); without one,
+# the native build is made first (tools/build.sh). libpng and libjpeg are built for MinGW from
+# Debian's sources at the first configure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${CORVANE_WINDOWS_BUILD_DIR:-$top/build-win}
 native=${CORVANE_BUILD_DIR:-$top/build}
 
-if [ ! -d "$native/generated/ir" ] || [ ! -d "$native/generated/images" ]; then
-  echo "No generated files in $native/generated: build natively first (tools/build.sh)" >&2
-  exit 1
+"$top/tools/windows/dependencies.sh"
+if [ ! -d "$native/generated/ir" ] || [ ! -d "$native/generated/images" ] ||
+   [ ! -x "$native/tools/render/corvane-render_artefacts/Release/corvane-render" ]; then
+  echo "No native build in $native: building it first"
+  "$top/tools/dependencies.sh"
+  CORVANE_BUILD_DIR=$native "$top/tools/build.sh"
 fi
 
 launcher=()
