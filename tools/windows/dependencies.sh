@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64
-  dpkg-dev cmake ninja-build ccache xvfb xauth
+  dpkg-dev cmake ninja-build ccache xvfb xauth fonts-freefont-ttf
 )
 
 missing=()
