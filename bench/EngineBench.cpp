@@ -327,7 +327,7 @@ void printBreakdown(const ImpulseResponseBank& bank)
         [&](float x) { return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x); });
 
     const double alignment = cpuPerAudioSecond([&](float x) {
-        const auto out = delayStereo(engine->tailAlignmentDelay, {x, -x}, engine->tailAlignmentSamples);
+        const auto out = delayStereoAtItsDelay(engine->tailAlignmentDelay, {x, -x});
         return out.left + out.right;
     });
 

@@ -42,6 +42,7 @@ struct ConvolutionEngineWith
     uint64_t headPhaseCounter = 0;
     StereoDelayLine tailAlignmentDelay;
     float tailAlignmentSamples = 0.0f;
+    bool alignmentToGive = true;
 
     void resetConvolvers() noexcept
     {
@@ -70,7 +71,14 @@ struct ConvolutionEngineWith
         return (float)(2048.0 - overlap - modulationCentre);
     }
 
-    void setTailAlignment(double sampleRate) noexcept { tailAlignmentSamples = tailAlignmentFor(sampleRate); }
+    // The delay is the same for every sample of a block, so the line is given it once, at the
+    // block's first read (a block without samples gives it nothing); a negative value leaves the
+    // line with the last delay it had, as a read with it would.
+    void setTailAlignment(double sampleRate) noexcept
+    {
+        tailAlignmentSamples = tailAlignmentFor(sampleRate);
+        alignmentToGive = true;
+    }
 
     Output process(float L, float R, double sampleRateRatio) noexcept
     {
@@ -80,7 +88,13 @@ struct ConvolutionEngineWith
         out.head.right = headRight.processSample(headInput.right);
         out.alignedTail.left = tailLeft.processSample(L);
         out.alignedTail.right = tailRight.processSample(R);
-        out.alignedTail = delayStereo(tailAlignmentDelay, out.alignedTail, tailAlignmentSamples);
+        if (alignmentToGive)
+        {
+            alignmentToGive = false;
+            if (tailAlignmentSamples >= 0.0f)
+                tailAlignmentDelay.setDelay(tailAlignmentSamples);
+        }
+        out.alignedTail = delayStereoAtItsDelay(tailAlignmentDelay, out.alignedTail);
         return out;
     }
 

@@ -26,3 +26,14 @@ inline StereoSample delayStereo(StereoDelayLine& line, StereoSample in, float de
     const float right = line.popSample(1, delaySamples);
     return {left, right};
 }
+
+// The same as delayStereo for a delay already given to the line with setDelay: a line read at a
+// constant delay need not have it set again on every read.
+inline StereoSample delayStereoAtItsDelay(StereoDelayLine& line, StereoSample in) noexcept
+{
+    line.pushSample(0, in.left);
+    line.pushSample(1, in.right);
+    const float left = line.popSample(0, -1.0f);
+    const float right = line.popSample(1, -1.0f);
+    return {left, right};
+}
