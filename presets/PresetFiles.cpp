@@ -60,12 +60,23 @@ bool hasAcceptableParameterValues(const juce::XmlElement& xml, const juce::Audio
     }
     return true;
 }
+
+// Windows opens a device, not a file, for these names whatever extension follows them. Presets
+// move between machines, so the names are refused on every system.
+bool isWindowsDeviceName(const juce::String& name)
+{
+    static const juce::StringArray devices{"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                           "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                           "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    const auto base = name.upToFirstOccurrenceOf(".", false, false).trimEnd();
+    return devices.contains(base, true);
+}
 } // namespace
 
 bool isSafeName(const juce::String& name)
 {
     return name.isNotEmpty() && !name.startsWithChar('.') && !name.startsWithChar('~') && !name.contains("..")
-           && !name.containsAnyOf("/\\:") && !containsControlCharacter(name);
+           && !name.containsAnyOf("/\\:") && !containsControlCharacter(name) && !isWindowsDeviceName(name);
 }
 
 std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& name)

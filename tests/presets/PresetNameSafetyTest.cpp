@@ -43,7 +43,13 @@ protected:
                 "carriage\rreturn",
                 juce::String::charToString(0x07) + "bell",
                 juce::String("delete") + juce::String::charToString(0x7f),
-                juce::String("c1 control") + juce::String::charToString(0x85)};
+                juce::String("c1 control") + juce::String::charToString(0x85),
+                "CON",
+                "nul",
+                "Com1",
+                "lpt9",
+                "aux.bak",
+                "PRN "};
     }
 
     // Where a naive folder.getChildFile(name + ".preset") would land for each unsafe name.
@@ -69,7 +75,7 @@ protected:
 TEST_F(PresetNameSafety, AcceptsTheNamesTheSaveDialogCanProduce)
 {
     const std::vector<juce::String> names{"Hall A",     "   ", "Room-2_b", "x", "INITIALIZE",
-                                          "a.b", juce::CharPointer_UTF8("\xc3\x9c" "n" "\xc3\xaf" "code Plate")};
+                                          "a.b", "Console", "Nullify", "COM10", juce::CharPointer_UTF8("\xc3\x9c" "n" "\xc3\xaf" "code Plate")};
     for (const auto& name : names)
     {
         EXPECT_TRUE(PresetFiles::isSafeName(name)) << name;
