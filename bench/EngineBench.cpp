@@ -4,6 +4,9 @@
 
 #include <zita-convolver.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -422,6 +425,41 @@ double decodeAndResampleSeconds(double rate)
     return best;
 }
 
+// The same floor as a first prepareToPlay meets it: one pass in a fresh process that has not yet
+// read the embedded files, so the first reads of the catalogue count on both sides of the ratio.
+// (A child forked after this process read them inherits the pages: then both sides are warm.)
+// Returns a negative value if it cannot fork.
+double coldDecodeAndResampleSeconds(double rate)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1.0;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(channel[0]);
+        const auto& table = AudioPluginAudioProcessor::embeddedImpulseResponses();
+        auto decoder = std::make_unique<ImpulseResponseBank>();
+        std::vector<float> left((size_t)irSlotLength, 1.0f), right((size_t)irSlotLength, 1.0f);
+        const double start = wallSeconds();
+        for (const auto& row : table)
+            for (const auto& resource : row)
+                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(), right.data(),
+                                           irSlotLength, 0);
+        const double seconds = wallSeconds() - start;
+        [[maybe_unused]] const auto written = write(channel[1], &seconds, sizeof(seconds));
+        _exit(0);
+    }
+    close(channel[1]);
+    double seconds = -1.0;
+    if (child < 0 || read(channel[0], &seconds, sizeof(seconds)) != (ssize_t)sizeof(seconds))
+        seconds = -1.0;
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return seconds;
+}
+
 double timedPrepare(AudioPluginAudioProcessor& processor, double rate)
 {
     const double start = wallSeconds();
@@ -432,6 +470,7 @@ double timedPrepare(AudioPluginAudioProcessor& processor, double rate)
 
 void printPrepareFigures()
 {
+    const double coldFloor = coldDecodeAndResampleSeconds(sampleRate);
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
     const double first = timedPrepare(*processor, sampleRate);
     const double again = timedPrepare(*processor, sampleRate);
@@ -445,6 +484,9 @@ void printPrepareFigures()
     std::printf("  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, back from 44.1 / "
                 "floor %.2f (target <= 2), again / floor %.4f\n",
                 floor * 1e3, first / floor, rateChange / floor, again / floor);
+    std::printf("  cold floor (the same pass in a fresh process, first reads of the embedded files included): %.1f ms; "
+                "first / cold floor %.2f (target <= 2)\n",
+                coldFloor * 1e3, first / coldFloor);
     std::printf("  copying the 94 MiB bank once: %.1f ms\n", copySeconds * 1e3);
 }
 
