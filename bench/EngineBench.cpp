@@ -193,7 +193,7 @@ double runEngine(Engine& engine, int samples, int seed)
     for (int n = 0; n < samples; ++n)
     {
         const float x = random.nextFloat() - 0.5f;
-        const auto out = engine.process(x, -x, 1.0);
+        const auto out = engine.process(x, -x);
         sink = sink + out.head.left + out.alignedTail.right;
     }
     return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
@@ -336,10 +336,8 @@ void printBreakdown(const ImpulseResponseBank& bank)
 
     auto switcher = std::make_unique<PlateSwitcher>();
     switcher->switchTo(0, 6, bank.irBankLeft[0][6], bank.irBankRight[0][6]);
-    int position = 0;
     const double loading = cpuPerAudioSecond([&](float x) {
-        if (position++ % 64 == 0)
-            switcher->runLoadPass(64, *engine);
+        switcher->runLoadPass(1, *engine);
         return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
     });
 

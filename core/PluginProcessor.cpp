@@ -1,5 +1,8 @@
 #include "core/PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Parameters.h"
 #include "engine/DryWetMix.h"
 #include "engine/LevelMeter.h"
@@ -74,29 +77,49 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
 AudioPluginAudioProcessor::RawParameterValues AudioPluginAudioProcessor::fetchRawParameterValues()
 {
     namespace Id = ParameterIds;
-    auto raw = [this](const juce::String& id) { return valueTreeState.getRawParameterValue(id); };
-    return {raw(Id::bypass),   raw(Id::modulate), raw(Id::drive), raw(Id::width),
-            raw(Id::plate),    raw(Id::preDelay), raw(Id::lowpass), raw(Id::highpass),
-            raw(Id::mix),      raw(Id::time),     raw(Id::inputGain), raw(Id::outputGain)};
+    auto guarded = [this](const juce::String& id) {
+        auto* parameter = valueTreeState.getParameter(id);
+        const auto& range = valueTreeState.getParameterRange(id);
+        return GuardedValue{valueTreeState.getRawParameterValue(id),
+                            range.convertFrom0to1(parameter->getDefaultValue()), range.start, range.end};
+    };
+    return {guarded(Id::bypass),   guarded(Id::modulate), guarded(Id::drive),     guarded(Id::width),
+            guarded(Id::plate),    guarded(Id::preDelay), guarded(Id::lowpass),   guarded(Id::highpass),
+            guarded(Id::mix),      guarded(Id::time),     guarded(Id::inputGain), guarded(Id::outputGain)};
+}
+
+float AudioPluginAudioProcessor::GuardedValue::load() const noexcept
+{
+    const float v = value->load();
+    if (!std::isfinite(v))
+        return defaultValue;
+    return std::clamp(v, minimum, maximum);
 }
 
 void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int)
 {
+    // From 80 kHz up the wet chain runs at a half or a quarter of the host rate, at the rate the
+    // bank holds the IRs at, so every stage is set up for that rate; only the dry path and the mix
+    // run at the host's.
+    const int rateFactor = (int)ImpulseResponseBank::ratioForSampleRate(sampleRate);
+    engineSampleRate = sampleRate / rateFactor;
+
     convolution.resetConvolvers();
 
-    toneFilters.setSampleRate(sampleRate);
-    modulation.modulationLfo.sampleRate = (float)sampleRate;
+    toneFilters.setSampleRate(engineSampleRate);
+    modulation.modulationLfo.sampleRate = (float)engineSampleRate;
 
-    prepareOneSecondDelay(modulation.modulationDelay, sampleRate);
-    prepareOneSecondDelay(convolution.tailAlignmentDelay, sampleRate);
+    prepareOneSecondDelay(modulation.modulationDelay, engineSampleRate);
+    prepareOneSecondDelay(convolution.tailAlignmentDelay, engineSampleRate);
     prepareOneSecondDelay(dryDelay, sampleRate);
-    prepareOneSecondDelay(preDelay.preDelayLine, sampleRate);
+    prepareOneSecondDelay(preDelay.preDelayLine, engineSampleRate);
+    wetRateConverter.prepare(rateFactor);
 
-    setLatencySamples(latencySamplesFor(sampleRate));
+    const int latency = latencySamplesFor(sampleRate);
+    setLatencySamples(latency);
+    dryDelaySamples = (float)latency;
 
-    inputStage.prepare(sampleRate);
-    convolution.antiAliasInput.prepare(sampleRate);
-    toneFilters.antiAliasOutput.prepare(sampleRate);
+    inputStage.prepare(engineSampleRate);
     inputStage.presetSettledStates();
 
     plateSwitcher.forgetSelection();
@@ -111,42 +134,37 @@ void AudioPluginAudioProcessor::loadImpulseResponseBank(double sampleRate)
 
 void AudioPluginAudioProcessor::releaseResources()
 {
-    convolution.resetConvolvers();
+    convolution.release();
     toneFilters.lowpassFilter.resetStates();
     toneFilters.highpassFilter.resetStates();
     modulation.modulationLfo.phase = 0.0f;
     modulation.modulationDelay.reset();
-    convolution.tailAlignmentDelay.reset();
     dryDelay.reset();
     preDelay.preDelayLine.reset();
-    plateSwitcher.forgetSelection();
+    wetRateConverter.reset();
+    plateSwitcher.release();
     widthSmoothed.setBoth(0.0f);
-    convolution.antiAliasInput.resetStates();
-    toneFilters.antiAliasOutput.resetStates();
-    convolution.headPhaseCounter = 0;
-    plateSwitcher.partitionLoadCounter = 0;
     inputStage.reset();
 }
 
 AudioPluginAudioProcessor::ParameterSnapshot AudioPluginAudioProcessor::readParameters() const noexcept
 {
     const auto& p = parameterValues;
-    return {p.bypass->load(),  p.modulate->load() != 0.0f, p.drive->load(),
-            p.width->load(),   p.plate->load(),            p.preDelay->load(),
-            p.lowpass->load(), p.highpass->load(),         p.mix->load(),
-            p.time->load(),    p.inputGain->load(),        p.outputGain->load()};
+    return {p.bypass.load(),  p.modulate.load() != 0.0f, p.drive.load(),
+            p.width.load(),   p.plate.load(),            p.preDelay.load(),
+            p.lowpass.load(), p.highpass.load(),         p.mix.load(),
+            p.time.load(),    p.inputGain.load(),        p.outputGain.load()};
 }
 
-void AudioPluginAudioProcessor::setBlockTargets(const ParameterSnapshot& parameters, double sampleRate) noexcept
+void AudioPluginAudioProcessor::setBlockTargets(const ParameterSnapshot& parameters) noexcept
 {
     activeSmoothed.target = 1.0f - parameters.bypass;
     mixCurveExponent = 5.0f;
     mixSmoothed.target = parameters.mix;
     toneFilters.setCutoffs(parameters.lowpass, parameters.highpass);
-    convolution.setTailAlignment(sampleRate);
-    dryDelaySamples = (float)(sampleRate * 0.001 * dryDelayMilliseconds);
-    preDelaySmoothed.target = (float)(sampleRate * 0.001 * parameters.preDelay);
-    modulation.setBlockValues(parameters.modulate, sampleRate);
+    convolution.setTailAlignment(engineSampleRate);
+    preDelaySmoothed.target = (float)(engineSampleRate * 0.001 * parameters.preDelay);
+    modulation.setBlockValues(parameters.modulate, engineSampleRate);
     driveSmoothed.target = parameters.drive;
     inputStage.setBlockWeights();
     inputGainSmoothed.target = std::pow(10.0f, parameters.inputGain * 0.05f);
@@ -166,23 +184,24 @@ void AudioPluginAudioProcessor::switchImpulseResponseIfChanged(float plateValue,
                            irBank.irBankRight[(size_t)plate][(size_t)time]);
 }
 
-StereoSample AudioPluginAudioProcessor::mixWithDry(StereoSample in, StereoSample wet) noexcept
+// The soft bypass fades toward the dry path, the input delayed by the reported latency, so that
+// both ends of the fade line up and a bypassed track sits where the host's compensation puts it.
+StereoSample AudioPluginAudioProcessor::mixWithDry(StereoSample dry, StereoSample wet) noexcept
 {
-    const StereoSample dry = delayStereo(dryDelay, in, dryDelaySamples);
-
     const float m = mixSmoothed.next();
     const float gOut = outputGainSmoothed.next();
     const float a = activeSmoothed.next();
     const auto gains = DryWetMix::gainsFor(m, mixCurveExponent, gOut, a);
 
-    return {DryWetMix::mixChannel(gains, dry.left, wet.left, in.left),
-            DryWetMix::mixChannel(gains, dry.right, wet.right, in.right)};
+    return {DryWetMix::mixChannel(gains, dry.left, wet.left), DryWetMix::mixChannel(gains, dry.right, wet.right)};
 }
 
-StereoSample AudioPluginAudioProcessor::processStereoSample(StereoSample in) noexcept
+// One sample of the wet chain at the engine's rate. A partition load due at this sample of the
+// engine's clock is done first, so loads fall on the same samples whatever the host's blocks.
+StereoSample AudioPluginAudioProcessor::processWetSample(StereoSample in) noexcept
 {
-    const double ratio = irBank.sampleRateRatio;
-    const auto engine = convolution.process(in.left, in.right, ratio);
+    plateSwitcher.runLoadPass(1, convolution);
+    const auto engine = convolution.process(in.left, in.right);
     const StereoSample modulated = modulation.process(engine.alignedTail);
 
     const float gIn = inputGainSmoothed.next();
@@ -190,23 +209,35 @@ StereoSample AudioPluginAudioProcessor::processStereoSample(StereoSample in) noe
     const float d = driveSmoothed.next();
     const StereoSample driven = inputStage.process(engine.head, modulated, {gIn, w, d});
 
-    const StereoSample toned = toneFilters.process(driven, ratio);
-    const StereoSample wet = preDelay.process(toned, preDelaySmoothed.next());
-    return mixWithDry(in, wet);
+    const StereoSample toned = toneFilters.process(driven);
+    return preDelay.process(toned, preDelaySmoothed.next());
+}
+
+StereoSample AudioPluginAudioProcessor::processStereoSample(StereoSample in) noexcept
+{
+    const StereoSample dry = delayStereo(dryDelay, in, dryDelaySamples);
+    if (wetRateConverter.factor() == 1)
+        return mixWithDry(dry, processWetSample(in));
+
+    StereoSample engineInput;
+    if (wetRateConverter.decimate(in, engineInput))
+        wetRateConverter.pushWet(processWetSample(engineInput));
+    return mixWithDry(dry, wetRateConverter.interpolate());
 }
 
 void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Decaying states flush to zero instead of lingering as subnormal numbers, which cost many
+    // times a normal operation; the host's floating-point mode is restored on return.
+    const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     const int rightChannel = buffer.getNumChannels() > 1 ? 1 : 0;
 
     const auto parameters = readParameters();
-    setBlockTargets(parameters, getSampleRate());
+    setBlockTargets(parameters);
     switchImpulseResponseIfChanged(parameters.plate, parameters.time);
 
     LevelMeter::publish(buffer, numSamples, inputLevelLeft, inputLevelRight);
-
-    plateSwitcher.runLoadPass(numSamples, convolution);
 
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(rightChannel);
@@ -214,6 +245,26 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     {
         const StereoSample out = processStereoSample({left[n], right[n]});
         // With one channel both writes land in channel 0, which keeps the right-hand result.
+        left[n] = out.left;
+        right[n] = out.right;
+    }
+
+    LevelMeter::publish(buffer, numSamples, outputLevelLeft, outputLevelRight);
+}
+
+void AudioPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int rightChannel = buffer.getNumChannels() > 1 ? 1 : 0;
+
+    LevelMeter::publish(buffer, numSamples, inputLevelLeft, inputLevelRight);
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(rightChannel);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const StereoSample out = delayStereo(dryDelay, {left[n], right[n]}, dryDelaySamples);
         left[n] = out.left;
         right[n] = out.right;
     }

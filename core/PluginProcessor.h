@@ -14,6 +14,7 @@
 #include "engine/SmoothedParameter.h"
 #include "engine/StereoSample.h"
 #include "engine/ToneFilters.h"
+#include "engine/WetRateConverter.h"
 #include "presets/PresetManager.h"
 
 // The plug-in the host creates. Threads: the host's audio thread calls processBlock only; the
@@ -33,6 +34,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: the input delayed by the reported latency, so that a bypassed track
+    // stays where delay compensation puts it.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -79,28 +84,30 @@ private:
         float drive, width, plate, preDelay, lowpass, highpass, mix, time, inputGain, outputGain;
     };
 
+    // One parameter's atomic with what a value must be to reach the engine: a host or a saved
+    // state can hand the framework NaN or infinity, which it stores as it is; such a value counts
+    // as the default, and every value is held within the range (so plate and time stay valid
+    // indices).
+    struct GuardedValue
+    {
+        std::atomic<float>* value = nullptr;
+        float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
+        float load() const noexcept;
+    };
+
     struct RawParameterValues
     {
-        std::atomic<float>* bypass;
-        std::atomic<float>* modulate;
-        std::atomic<float>* drive;
-        std::atomic<float>* width;
-        std::atomic<float>* plate;
-        std::atomic<float>* preDelay;
-        std::atomic<float>* lowpass;
-        std::atomic<float>* highpass;
-        std::atomic<float>* mix;
-        std::atomic<float>* time;
-        std::atomic<float>* inputGain;
-        std::atomic<float>* outputGain;
+        GuardedValue bypass, modulate, drive, width, plate, preDelay, lowpass, highpass, mix, time, inputGain,
+            outputGain;
     };
 
     RawParameterValues fetchRawParameterValues();
     ParameterSnapshot readParameters() const noexcept;
-    void setBlockTargets(const ParameterSnapshot& parameters, double sampleRate) noexcept;
+    void setBlockTargets(const ParameterSnapshot& parameters) noexcept;
     void switchImpulseResponseIfChanged(float plateValue, float timeValue) noexcept;
     StereoSample processStereoSample(StereoSample in) noexcept;
-    StereoSample mixWithDry(StereoSample in, StereoSample wet) noexcept;
+    StereoSample processWetSample(StereoSample in) noexcept;
+    StereoSample mixWithDry(StereoSample dry, StereoSample wet) noexcept;
     void loadImpulseResponseBank(double sampleRate);
 
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -116,8 +123,8 @@ private:
     SmoothedParameter outputGainSmoothed{1.0f, 1.0f};
     SmoothedParameter activeSmoothed{0.0f, 0.0f};
 
-    // The wet chain in signal order; the bank's sampleRateRatio tells the stages whether the IRs
-    // are held at the host rate.
+    // The wet chain in signal order. It runs at the rate the bank holds the IRs at: the host's, or
+    // from 80 kHz up a half or a quarter of it, through the rate converter.
     ConvolutionEngine convolution;
     PlateSwitcher plateSwitcher;
     ModulationStage modulation;
@@ -125,6 +132,10 @@ private:
     ToneFilters toneFilters;
     PreDelayStage preDelay;
 
+    WetRateConverter wetRateConverter;
+    double engineSampleRate = 0.0;
+
+    // The dry path's delay is the latency the host is told, a whole number of samples.
     StereoDelayLine dryDelay;
     float dryDelaySamples = 0.0f;
     float mixCurveExponent = 0.0f;

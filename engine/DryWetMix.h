@@ -3,7 +3,7 @@
 #include <cmath>
 
 // The last stage of the chain: dry/wet mix with an exponential dry curve, output gain and the soft
-// bypass toward the undelayed input. Audio thread only.
+// bypass toward the dry path. Audio thread only.
 struct DryWetMix
 {
     // Per-sample factors shared by both channels.
@@ -23,9 +23,11 @@ struct DryWetMix
         return {e - em, (float)((double)e - 1.0), mix, outputGain, active};
     }
 
-    static float mixChannel(const Gains& g, float dry, float wet, float in) noexcept
+    // `dry` is the input delayed by the latency the host compensates, so the bypassed signal
+    // lines up with the processed one.
+    static float mixChannel(const Gains& g, float dry, float wet) noexcept
     {
         const float mixed = (dry * g.dryNumerator) / g.dryDenominator + wet * g.wet;
-        return (mixed * g.output - in) * g.active + in;
+        return (mixed * g.output - dry) * g.active + dry;
     }
 };

@@ -131,8 +131,8 @@ bool isIntegerPcm(const unsigned char* format, uint32_t formatSize) noexcept
     return tag == extensible && formatSize >= 26 && littleEndian16(format + 24) == 1;
 }
 
-// At unit speed the 5-point Lagrange interpolator returns its input two samples late and
-// otherwise unchanged, so the file is copied two samples in.
+// Every IR starts two file samples into its slot at every rate (the resampler reads two samples
+// back), so at unit speed the file is copied two samples in.
 void copyTwoSamplesLate(const float* source, int sourceLength, float* destination, int length) noexcept
 {
     const int leading = std::min(2, length);
@@ -217,13 +217,27 @@ int ImpulseResponseBank::decodeAndResample(const void* data, size_t size, double
         {
             decodedChannel.resize((size_t)pcm.numFrames);
             decodeChannel(pcm, channel, decodedChannel.data(), pcm.numFrames);
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            interpolator.process(speed, decodedChannel.data(), destination, kept, pcm.numFrames, 0);
+            resample(pcm.sampleRate, sampleRate, decodedChannel.data(), pcm.numFrames, destination, kept);
         }
         std::fill(destination + kept, destination + std::max(kept, std::min(nonZeroUpTo, capacity)), 0.0f);
     }
     return kept;
+}
+
+// The files' rate is another than the engine's: the IR is resampled band-limited, two input samples
+// late as at unit speed, and scaled by the speed so that the plate passes a tone at the same level
+// at every rate (an IR's taps carry the rate they were sampled at in their size).
+void ImpulseResponseBank::resample(double fileSampleRate, double hostSampleRate, const float* source,
+                                   int sourceLength, float* destination, int length)
+{
+    const double engineRate = hostSampleRate / ratioForSampleRate(hostSampleRate);
+    if (resampler == nullptr || resamplerFileRate != fileSampleRate || resamplerEngineRate != engineRate)
+    {
+        resampler = std::make_unique<IrResampler>(fileSampleRate, engineRate, 2.0);
+        resamplerFileRate = fileSampleRate;
+        resamplerEngineRate = engineRate;
+    }
+    resampler->process(source, sourceLength, destination, length, (float)resampler->speed());
 }
 
 int ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, double sampleRate, float* left,
@@ -250,12 +264,8 @@ int ImpulseResponseBank::decodeWithFramework(const void* data, size_t size, doub
         if (speed == 1.0)
             copyTwoSamplesLate(decodedFile.getReadPointer(channel), fileLength, destinations[channel], kept);
         else
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            interpolator.process(speed, decodedFile.getReadPointer(channel), destinations[channel], kept, fileLength,
-                                 0);
-        }
+            resample(reader->sampleRate, sampleRate, decodedFile.getReadPointer(channel), fileLength,
+                     destinations[channel], kept);
         std::fill(destinations[channel] + kept,
                   destinations[channel] + std::max(kept, std::min(nonZeroUpTo, capacity)), 0.0f);
     }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/BandLimited.h"
 #include "engine/IrSlot.h"
 
 // Every plate IR (5 plates x 7 decay times, left and right) decoded from its WAV bytes and
@@ -74,6 +76,8 @@ struct ImpulseResponseBank
 private:
     int decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
                             int capacity, int nonZeroUpTo);
+    void resample(double fileSampleRate, double hostSampleRate, const float* source, int sourceLength,
+                  float* destination, int length);
     static void mapIn(const ResourceTable& resources) noexcept;
     void forgetLoadedTable() noexcept;
 
@@ -90,4 +94,8 @@ private:
     // ever allocates.
     juce::AudioBuffer<float> decodedFile;
     std::vector<float> decodedChannel;
+
+    // The resampling kernels for the last pair of rates, kept for the next file.
+    std::unique_ptr<IrResampler> resampler;
+    double resamplerFileRate = 0.0, resamplerEngineRate = 0.0;
 };

@@ -91,16 +91,16 @@ TEST(ProcessorLifecycle, LatencyIsTheDryDelayAtEveryPrepare)
     }
 }
 
-TEST(ProcessorLifecycle, FirstBlockFadesInFromTheUntouchedInput)
+TEST(ProcessorLifecycle, FirstBlockFadesInFromTheDryPath)
 {
     auto processor = preparedProcessor(48000.0);
     const std::vector<std::vector<float>> input(2, std::vector<float>(2048, 0.5f));
     const auto output = ProcessorHarness::run(*processor, input, {512});
 
-    // The processed share starts at 1 % and the processed signal is still silent (the dry path
-    // is delayed and the reverb lags), so the first sample is 99 % of the input.
-    EXPECT_NEAR(output[0][0], 0.5f * 0.99f, 1e-6f);
-    EXPECT_NEAR(output[1][0], 0.5f * 0.99f, 1e-6f);
+    // The fade starts from the dry path, which is silent for the latency's 72 samples, as is the
+    // lagging reverb.
+    EXPECT_NEAR(output[0][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(output[1][0], 0.0f, 1e-6f);
     // After the fade the dry path (delayed, mixed at 0.3) carries the signal, not the raw input.
     EXPECT_LT(output[0][1500], 0.5f);
     EXPECT_GT(output[0][1500], 0.3f);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "engine/AntiAliasLowpass.h"
 #include "engine/ConvolutionEngine.h"
 #include "engine/FlatLoadConvolver.h"
 #include "engine/ImpulseResponseBank.h"
@@ -156,7 +155,6 @@ struct EnginePair
     {
         engine.resetConvolvers();
         prepareOneSecondDelay(engine.tailAlignmentDelay, sampleRate);
-        engine.antiAliasInput.prepare(sampleRate);
         engine.setTailAlignment(sampleRate);
     }
 
@@ -185,14 +183,14 @@ struct EnginePair
 
     void runBlock(const std::vector<float>& input, size_t& position, int blockSize)
     {
-        uniformSwitcher->runLoadPass(blockSize, *uniform);
-        spreadSwitcher->runLoadPass(blockSize, *spread);
-        const double ratio = ImpulseResponseBank::ratioForSampleRate(rate);
+        // Loads fall on the engine's own sample clock, as the processor schedules them.
         for (int n = 0; n < blockSize; ++n, ++position)
         {
+            uniformSwitcher->runLoadPass(1, *uniform);
+            spreadSwitcher->runLoadPass(1, *spread);
             const float x = input[position % input.size()];
-            const auto expected = uniform->process(x, -0.5f * x, ratio);
-            const auto actual = spread->process(x, -0.5f * x, ratio);
+            const auto expected = uniform->process(x, -0.5f * x);
+            const auto actual = spread->process(x, -0.5f * x);
             head.add(expected.head.left, actual.head.left);
             head.add(expected.head.right, actual.head.right);
             tail.add(expected.alignedTail.left, actual.alignedTail.left);

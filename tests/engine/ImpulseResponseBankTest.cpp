@@ -320,8 +320,8 @@ TEST(ImpulseResponseBankTable, EveryCellDecodesIntoItsOwnSlotPairLeftFromChannel
 
 namespace
 {
-// The decode as the framework alone does it: its WAV reader, then a fresh 5-point Lagrange
-// interpolator per channel over the whole file, cut or zero-padded to a slot.
+// The decode through the framework's WAV reader, then the band-limited resampler per channel over
+// the whole file (a copy two samples in at unit speed), cut or zero-padded to a slot.
 SlotPair decodedByTheFramework(const void* data, size_t size, double sampleRate)
 {
     SlotPair slots;
@@ -332,8 +332,18 @@ SlotPair decodedByTheFramework(const void* data, size_t size, double sampleRate)
     IrSlot* const destinations[] = {slots.left.get(), slots.right.get()};
     for (int channel = 0; channel < 2; ++channel)
     {
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process(speed, file.getReadPointer(channel), resampled.data(), length, file.getNumSamples(), 0);
+        if (speed == 1.0)
+        {
+            std::fill(resampled.begin(), resampled.end(), 0.0f);
+            std::copy(file.getReadPointer(channel), file.getReadPointer(channel) + std::max(0, std::min(length - 2, file.getNumSamples())),
+                      resampled.begin() + std::min(2, length));
+        }
+        else
+        {
+            const IrResampler resampler(48000.0, sampleRate / Bank::ratioForSampleRate(sampleRate), 2.0);
+            resampler.process(file.getReadPointer(channel), file.getNumSamples(), resampled.data(), length,
+                              (float)speed);
+        }
         auto& slot = *destinations[channel];
         slot.fill(0.0f);
         std::copy(resampled.begin(), resampled.begin() + std::min(length, irSlotLength), slot.begin());
@@ -358,9 +368,9 @@ juce::MemoryBlock wavWithBits(int bits, int channels, int length, int seed)
 } // namespace
 
 // The bank reads 24-bit stereo PCM straight from the bytes and hands every other file to the
-// framework's reader; either way each slot must be what the framework's reader and interpolator
+// framework's reader; either way each slot must be what the framework's reader and the resampler
 // make of the file, bit for bit, at unit speed and at the resampling rates.
-TEST(ImpulseResponseBankDecode, EqualsTheFrameworksReaderAndInterpolatorBitForBit)
+TEST(ImpulseResponseBankDecode, EqualsTheFrameworksReaderAndTheResamplerBitForBit)
 {
     struct File
     {

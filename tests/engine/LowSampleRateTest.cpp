@@ -3,7 +3,6 @@
 #include "EngineTestSupport.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
-#include "engine/AntiAliasLowpass.h"
 #include "engine/CutoffLimit.h"
 #include "engine/ToneFilters.h"
 #include "support/ProcessorHarness.h"
@@ -54,11 +53,6 @@ TEST_P(LowRateFilters, CoefficientsStayPositiveAndFiniteAndFullScaleNoiseStaysBo
     const double rate = GetParam();
     ToneFilters filters;
     filters.setSampleRate(rate);
-    filters.antiAliasOutput.prepare(rate);
-    AntiAliasLowpass input;
-    input.prepare(rate);
-    EXPECT_GT(input.g, 0.0f);
-    EXPECT_TRUE(std::isfinite(input.g));
 
     const auto noise = EngineTestSupport::noise((int)rate * 2, 41);
     for (const auto& [lowpass, highpass] : {std::pair<float, float>{20000.0f, 20.0f}, {20000.0f, 20000.0f}, {1000.0f, 15000.0f}})
@@ -70,10 +64,9 @@ TEST_P(LowRateFilters, CoefficientsStayPositiveAndFiniteAndFullScaleNoiseStaysBo
         Peak peak;
         for (const float x : noise)
         {
-            const auto y = filters.process({x, -x}, ImpulseResponseBank::ratioForSampleRate(rate));
+            const auto y = filters.process({x, -x});
             peak.add(y.left);
             peak.add(y.right);
-            peak.add(input.process({x, x}).left);
         }
         EXPECT_TRUE(peak.finite) << lowpass << "/" << highpass;
         EXPECT_LT(peak.largest, blowUpBound) << lowpass << "/" << highpass;
@@ -93,7 +86,7 @@ TEST_P(LowRateFilters, HeldLowpassIsThreeDecibelsDownAtItsHeldCutoff)
     for (int n = 0; n < (int)rate; ++n)
     {
         const float x = (float)std::sin(2.0 * 3.141592653589793 * held * n / rate);
-        const auto y = filters.process({x, x}, 1.0);
+        const auto y = filters.process({x, x});
         if (n >= (int)rate / 2)
         {
             in.push_back(x);

@@ -17,13 +17,13 @@ constexpr float printedDecibelTolerance = 1e-4f;
 float dryGain(float mix)
 {
     const auto gains = DryWetMix::gainsFor(mix, 5.0f, 1.0f, 1.0f);
-    return DryWetMix::mixChannel(gains, 1.0f, 0.0f, 0.0f);
+    return DryWetMix::mixChannel(gains, 1.0f, 0.0f);
 }
 
 float wetGain(float mix)
 {
     const auto gains = DryWetMix::gainsFor(mix, 5.0f, 1.0f, 1.0f);
-    return DryWetMix::mixChannel(gains, 0.0f, 1.0f, 0.0f);
+    return DryWetMix::mixChannel(gains, 0.0f, 1.0f);
 }
 
 float settle(SmoothedParameter smoother, int steps)
@@ -57,15 +57,15 @@ TEST(DryWetMix, MixOfOneSettlesJustBelowOne)
     EXPECT_NEAR(20.0f * std::log10(dryGain(0.99999702f)), -96.5f, 0.1f);
 }
 
-TEST(DryWetMix, BypassSettlesOnTheUndelayedInput)
+TEST(DryWetMix, BypassSettlesOnTheDryPath)
 {
     SmoothedParameter active{1.0f, 0.0f};
     const float a = settle(active, 20000);
     EXPECT_GT(a, 0.0f);
     EXPECT_LT(a, 1e-40f);
     const auto gains = DryWetMix::gainsFor(0.3f, 5.0f, 7.943282f, a);
-    for (const float in : {-0.9f, -1e-3f, 0.25f, 1.0f})
-        EXPECT_EQ(DryWetMix::mixChannel(gains, 0.7f, -0.6f, in), in);
+    for (const float dry : {-0.9f, -1e-3f, 0.25f, 1.0f})
+        EXPECT_EQ(DryWetMix::mixChannel(gains, dry, -0.6f), dry);
 }
 
 TEST(DryWetMix, OutputGainScalesDryAndWetTogether)
@@ -76,8 +76,8 @@ TEST(DryWetMix, OutputGainScalesDryAndWetTogether)
         EXPECT_NEAR(gain, factor, printedGainTolerance);
         const auto unity = DryWetMix::gainsFor(0.5f, 5.0f, 1.0f, 1.0f);
         const auto scaled = DryWetMix::gainsFor(0.5f, 5.0f, gain, 1.0f);
-        const float mixed = DryWetMix::mixChannel(unity, 0.4f, 0.2f, 0.0f);
-        EXPECT_NEAR(DryWetMix::mixChannel(scaled, 0.4f, 0.2f, 0.0f), mixed * factor, 1e-5f);
+        const float mixed = DryWetMix::mixChannel(unity, 0.4f, 0.2f);
+        EXPECT_NEAR(DryWetMix::mixChannel(scaled, 0.4f, 0.2f), mixed * factor, 1e-5f);
     }
 }
 

@@ -103,7 +103,7 @@ TEST(PartitionedConvolver, ANewPartitionActsOnInputHeldBeforeTheLoad)
     EXPECT_NEAR(atTap, 1.0f, fftRoundingTolerance);
 }
 
-// The whole engine of the four convolvers, the head conditioning and the tail alignment.
+// The whole engine: the four convolvers and the tail alignment.
 class ConvolutionEngineTest : public ::testing::Test
 {
 protected:
@@ -117,7 +117,6 @@ protected:
     {
         engine->resetConvolvers();
         prepareOneSecondDelay(engine->tailAlignmentDelay, rate);
-        engine->antiAliasInput.prepare(rate);
         engine->setTailAlignment(rate);
     }
 
@@ -140,12 +139,12 @@ TEST_F(ConvolutionEngineTest, TailAlignmentFollowsTheRate)
         double rate;
         float samples;
     };
-    // 2048 - 0.004 fs - 0.02045 fs.
-    const Case cases[] = {{44100.0, 969.755f}, {48000.0, 874.4f}, {96000.0, -299.2f}};
+    // 2048 - 0.004 fs - 0.02045 fs, never below 0.
+    const Case cases[] = {{22050.0, 1508.8775f}, {44100.0, 969.755f}, {48000.0, 874.4f}, {96000.0, 0.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(ConvolutionEngine::tailAlignmentFor(c.rate), c.samples, 1e-3f) << c.rate;
     EXPECT_GT(ConvolutionEngine::tailAlignmentFor(83762.0), 0.0f);
-    EXPECT_LT(ConvolutionEngine::tailAlignmentFor(83763.0), 0.0f);
+    EXPECT_EQ(ConvolutionEngine::tailAlignmentFor(83763.0), 0.0f);
 }
 
 TEST_F(ConvolutionEngineTest, TailImpulseReachesTheAlignedOutputAfterLagPlusAlignment)
@@ -159,7 +158,7 @@ TEST_F(ConvolutionEngineTest, TailImpulseReachesTheAlignedOutputAfterLagPlusAlig
     for (int t = 0; t < 2000; ++t)
     {
         const float x = t == 0 ? 1.0f : 0.0f;
-        const auto out = engine->process(x, x, 1.0);
+        const auto out = engine->process(x, x);
         aligned.push_back(out.alignedTail.left);
         EXPECT_NEAR(out.alignedTail.right, 0.0f, fftRoundingTolerance);
     }
@@ -201,7 +200,7 @@ TEST_F(ConvolutionEngineTest, HostBlockSizesGiveIdenticalOutputs)
             switcher->runLoadPass((int)(end - start), *engine);
             for (size_t n = start; n < end; ++n)
             {
-                const auto o = engine->process(inL[n], inR[n], 1.0);
+                const auto o = engine->process(inL[n], inR[n]);
                 out.insert(out.end(), {o.head.left, o.head.right, o.alignedTail.left, o.alignedTail.right});
             }
         }
@@ -211,77 +210,14 @@ TEST_F(ConvolutionEngineTest, HostBlockSizesGiveIdenticalOutputs)
         EXPECT_EQ(results[i], results[0]) << "block size case " << i;
 }
 
-TEST_F(ConvolutionEngineTest, AtRatioOneTheHeadHearsTheRawInputAndTheFilterStaysIdle)
+// The engine never runs above 80 kHz, where the alignment is still positive; a rate where it
+// would be negative holds it at 0 rather than keeping what an earlier rate left in the line.
+TEST_F(ConvolutionEngineTest, AlignmentNeverCarriesOverFromAnotherRate)
 {
-    for (int t = 0; t < 100; ++t)
-    {
-        const float x = (float)t * 0.01f;
-        const auto heard = engine->conditionHeadInput({x, -x}, 1.0);
-        EXPECT_EQ(heard.left, x);
-        EXPECT_EQ(heard.right, -x);
-    }
-    EXPECT_EQ(engine->antiAliasInput.sections[0].s1[0], 0.0f);
-    EXPECT_EQ(engine->antiAliasInput.sections[7].s2[1], 0.0f);
-}
-
-TEST_F(ConvolutionEngineTest, AtRatioTwoTheHeadHearsTheFilteredInputOnEvenSamplesOnly)
-{
-    prepare(96000.0);
-    engine->release();
-    AntiAliasLowpass reference;
-    reference.prepare(96000.0);
-
-    const auto input = EngineTestSupport::noise(2000, 5);
-    for (size_t t = 0; t < input.size(); ++t)
-    {
-        const auto heard = engine->conditionHeadInput({input[t], input[t] * 0.5f}, 2.0);
-        const auto filtered = reference.process({input[t], input[t] * 0.5f});
-        if (t % 2 == 0)
-        {
-            ASSERT_EQ(heard.left, filtered.left) << t;
-            ASSERT_EQ(heard.right, filtered.right) << t;
-        }
-        else
-        {
-            ASSERT_EQ(heard.left, 0.0f) << t;
-            ASSERT_EQ(heard.right, 0.0f) << t;
-        }
-    }
-}
-
-TEST_F(ConvolutionEngineTest, AtRatioTwoTheTailHearsEverySampleUnfiltered)
-{
-    prepare(96000.0);
-    engine->release();
-    auto left = std::make_unique<IrSlot>();
-    auto right = std::make_unique<IrSlot>();
-    (*left)[2048] = 1.0f;
-    loadAll(*left, *right);
-    auto reference = std::make_unique<PartitionedConvolver<ConvolutionEngine::tailPartitions>>();
-    std::vector<float> taps(irPartitionSize, 0.0f);
-    taps[0] = 1.0f;
-    reference->loadPartition(0, taps.data());
-
-    // The alignment delay is negative at 96 kHz and keeps 0: the raw tail comes straight through.
-    const auto input = EngineTestSupport::noise(3000, 6);
-    for (size_t t = 0; t < input.size(); ++t)
-    {
-        const auto out = engine->process(input[t], 0.0f, 2.0);
-        ASSERT_EQ(out.alignedTail.left, reference->processSample(input[t])) << t;
-    }
-}
-
-// From 83.76 kHz up the alignment is negative and the line keeps the last delay it was given.
-TEST_F(ConvolutionEngineTest, NegativeAlignmentKeepsTheLastUsableDelay)
-{
-    auto fresh = std::make_unique<ConvolutionEngine>();
-    prepareOneSecondDelay(fresh->tailAlignmentDelay, 96000.0);
-    fresh->setTailAlignment(96000.0);
-    fresh->process(0.0f, 0.0f, 2.0);
-    EXPECT_EQ(fresh->tailAlignmentDelay.getDelay(), 0.0f) << "never given a usable delay";
-
-    engine->process(0.0f, 0.0f, 1.0); // at 48 kHz: 874.4
-    prepare(96000.0);
-    engine->process(0.0f, 0.0f, 2.0);
+    EXPECT_GT(ConvolutionEngine::tailAlignmentFor(80000.0), 90.0f);
+    engine->process(0.0f, 0.0f); // at 48 kHz: 874.4
     EXPECT_FLOAT_EQ(engine->tailAlignmentDelay.getDelay(), 874.4f);
+    prepare(96000.0);
+    engine->process(0.0f, 0.0f);
+    EXPECT_EQ(engine->tailAlignmentDelay.getDelay(), 0.0f);
 }

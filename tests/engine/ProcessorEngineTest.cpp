@@ -32,18 +32,21 @@ std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(double sampleRate, 
 constexpr float settledSmootherTolerance = 1e-4f;
 } // namespace
 
-TEST(ProcessorEngine, FirstBlockFadesInFromTheInput)
+// The start-up fade runs from the dry path, the input delayed by the latency: silence until the
+// latency has passed (the reverb lags far longer), then the input, whatever share is processed.
+TEST(ProcessorEngine, FirstBlockFadesInFromTheDryPath)
 {
     auto processor = preparedProcessor(48000.0);
     const std::vector<std::vector<float>> input(2, std::vector<float>(512, 0.5f));
     const auto output = ProcessorHarness::run(*processor, input, {512});
-    // Before the dry path's 72 samples arrive and while the reverb lags, the output is the input
-    // scaled by the unprocessed share 0.99^(n+1); the wet share adds at most millionths.
     constexpr float silentWetTolerance = 1e-5f;
-    for (int n = 0; n < 70; ++n)
-        for (int c = 0; c < 2; ++c)
-            ASSERT_NEAR(output[(size_t)c][(size_t)n], 0.5f * std::pow(0.99f, (float)(n + 1)), silentWetTolerance)
-                << "channel " << c << " sample " << n;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < 72; ++n)
+            ASSERT_NEAR(output[(size_t)c][(size_t)n], 0.0f, silentWetTolerance) << "channel " << c << " sample " << n;
+        // The mix is still close to dry: the processed share carries the dry path at nearly unity.
+        EXPECT_NEAR(output[(size_t)c][72], 0.5f, 0.01f) << "channel " << c;
+    }
 }
 
 TEST(ProcessorEngine, EmptyBlockAppliesAPlateChangeAndPublishesTheFloor)
@@ -99,7 +102,7 @@ TEST(ProcessorEngine, MonoChannelCarriesTheRightHandResult)
     EXPECT_FALSE(stereoOut[0] == stereoOut[1]) << "the plate's channels differ, so the check can tell";
 }
 
-TEST(ProcessorEngine, BypassFromTheStartPassesTheUndelayedInputUntouched)
+TEST(ProcessorEngine, BypassFromTheStartPassesTheInputDelayedByTheLatency)
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
     ProcessorHarness::setParameter(*processor, ParameterIds::bypass, 1.0f);
@@ -108,8 +111,10 @@ TEST(ProcessorEngine, BypassFromTheStartPassesTheUndelayedInputUntouched)
     const auto left = EngineTestSupport::noise(6000, 32);
     const auto right = EngineTestSupport::noise(6000, 33);
     const auto output = ProcessorHarness::run(*processor, {left, right}, {441});
-    EXPECT_TRUE(output[0] == left);
-    EXPECT_TRUE(output[1] == right);
+    const std::vector<float> silence(72, 0.0f);
+    EXPECT_TRUE(std::equal(silence.begin(), silence.end(), output[0].begin()));
+    EXPECT_TRUE(std::equal(left.begin(), left.end() - 72, output[0].begin() + 72));
+    EXPECT_TRUE(std::equal(right.begin(), right.end() - 72, output[1].begin() + 72));
 }
 
 TEST(ProcessorEngine, AtMixZeroTheOutputIsTheDelayedInputTimesTheOutputGain)

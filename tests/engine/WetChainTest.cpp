@@ -140,9 +140,7 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
     const double rate = GetParam();
     ToneFilters filters;
     filters.setSampleRate(rate);
-    filters.antiAliasOutput.prepare(rate);
     filters.setCutoffs(1000.0f, 20.0f);
-    const double ratio = rate > 80000.0 ? 2.0 : 1.0;
 
     const int settle = (int)rate;
     const int measure = (int)rate; // one second: whole periods of 1 kHz at every rate here
@@ -150,7 +148,7 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
     for (int n = 0; n < settle + measure; ++n)
     {
         const float x = (float)std::sin(2.0 * 3.141592653589793 * 1000.0 * n / rate);
-        const auto y = filters.process({x, x}, ratio);
+        const auto y = filters.process({x, x});
         if (n >= settle)
         {
             in.push_back(x);
@@ -164,20 +162,17 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
 
 INSTANTIATE_TEST_SUITE_P(HostRates, ToneFiltersLevel, ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0));
 
-TEST(ToneFilters, AntiAliasOutputRunsOnlyAwayFromRatioOne)
+TEST(ToneFilters, ResetEmptiesBothFilters)
 {
     ToneFilters filters;
     filters.setSampleRate(48000.0);
-    filters.antiAliasOutput.prepare(48000.0);
-    filters.setCutoffs(20000.0f, 20.0f);
-    for (int n = 0; n < 100; ++n)
-        filters.process({0.5f, 0.5f}, 1.0);
-    EXPECT_EQ(filters.antiAliasOutput.sections[0].s1[0], 0.0f);
-    filters.process({0.5f, 0.5f}, 2.0);
-    EXPECT_NE(filters.antiAliasOutput.sections[0].s1[0], 0.0f);
+    filters.setCutoffs(2000.0f, 200.0f);
+    filters.process({0.5f, 0.5f});
+    EXPECT_NE(filters.lowpassFilter.s1[0], 0.0f);
+    EXPECT_NE(filters.highpassFilter.s1[1], 0.0f);
     filters.resetStates();
-    EXPECT_EQ(filters.antiAliasOutput.sections[0].s1[0], 0.0f);
     EXPECT_EQ(filters.lowpassFilter.s1[0], 0.0f);
+    EXPECT_EQ(filters.highpassFilter.s1[1], 0.0f);
 }
 
 namespace

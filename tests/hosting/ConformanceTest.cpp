@@ -131,12 +131,10 @@ TEST_P(ModuleConformance, ReportedLatencyEqualsTheDelayOfTheDryPath)
         }
         const int measured = peakIndex(response) - impulseAt;
         EXPECT_EQ(instance->getLatencySamples(), measured) << rate << " Hz";
-        // The dry delay is 1.5 ms, a fraction of a sample more than the latency at 44.1 kHz, so
-        // the interpolating delay line spreads the impulse over its four taps, at unity gain.
-        float delivered = 0.0f;
-        for (int n = impulseAt + measured - 2; n <= impulseAt + measured + 3; ++n)
-            delivered += response.getSample(0, n);
-        EXPECT_NEAR(delivered, 1.0f, 0.02f) << rate << " Hz";
+        // The dry delay is the latency itself, a whole number of samples: the impulse comes back
+        // whole, at unity gain, on that one sample.
+        EXPECT_NEAR(response.getSample(0, impulseAt + measured), 1.0f, 1e-5f) << rate << " Hz";
+        EXPECT_NEAR(response.getSample(0, impulseAt + measured + 1), 0.0f, 1e-5f) << rate << " Hz";
     }
 }
 

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BuiltModules.h"
+#include "PluginChunks.h"
+#include "support/SessionDrive.h"
+
+// The built modules must sound the same in every session: at every sample rate, in any host block
+// sizes, bypassed by either switch, whatever ran before, and whatever values a host or a saved
+// state hands the parameters.
+namespace
+{
+using BuiltModules::Format;
+
+// Prepared, and with the latency for the rate reported: the wrapper tells the host through the
+// message thread.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double rate, int block = 512)
+{
+    auto instance = BuiltModules::load(format, rate, block);
+    if (instance != nullptr)
+    {
+        instance->setPlayConfigDetails(2, 2, rate, block);
+        instance->prepareToPlay(rate, block);
+        const int expected = (int)(rate * 0.0015);
+        for (int wait = 0; wait < 50 && instance->getLatencySamples() != expected; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return instance;
+}
+
+const juce::StringArray parameterNames{"Bypass",    "Input Gain", "Output Gain", "Time",     "Mix",      "Plate",
+                                       "Width",     "Pre Delay",  "Lowpass",     "Highpass", "Modulate", "Drive"};
+
+// The plug-in's chunk with one parameter's value replaced by the text of `value` ("nan", "inf").
+juce::MemoryBlock withValue(const juce::MemoryBlock& chunk, const juce::String& id, float value)
+{
+    auto xml = PluginChunks::xmlOf(chunk);
+    if (xml == nullptr)
+        return chunk;
+    for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+        if (param->getStringAttribute("id") == id)
+            param->setAttribute("value", juce::String(value));
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary(*xml, changed);
+    return changed;
+}
+
+std::string formatName(const ::testing::TestParamInfo<Format>& info) { return BuiltModules::nameOf(info.param); }
+
+class SessionSoundThroughTheModule : public ::testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+// Octave-band T30 (250 Hz to 4 kHz) within 6 % and octave-band energy within 1.5 dB of 48 kHz,
+// for several plates and decay times at every rate hosts run at.
+TEST(Vst3SessionSound, EveryRateSoundsLikeFortyEightKilohertz)
+{
+    struct PlateAndTime
+    {
+        int plate, time;
+        double seconds;
+    };
+    const PlateAndTime cases[] = {{2, 1, 3.0}, {0, 0, 2.0}, {3, 4, 4.5}};
+    const double rates[] = {22050.0, 32000.0, 44100.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    for (const auto& c : cases)
+    {
+        auto reference = loadPrepared(Format::vst3, 48000.0);
+        ASSERT_NE(reference, nullptr);
+        const auto expected = SessionDrive::measurePlate(*reference, 48000.0, c.plate, c.time, c.seconds);
+        for (const double rate : rates)
+        {
+            auto instance = loadPrepared(Format::vst3, rate);
+            ASSERT_NE(instance, nullptr);
+            const auto measured = SessionDrive::measurePlate(*instance, rate, c.plate, c.time, c.seconds);
+            for (size_t b = 0; b < measured.size(); ++b)
+            {
+                const double centre = ReverbMeasures::octaveCentres[b];
+                EXPECT_NEAR(measured[b].t30Seconds / expected[b].t30Seconds, 1.0, 0.06)
+                    << "plate " << c.plate << " time " << c.time << ", " << centre << " Hz band at " << rate
+                    << " Hz: " << measured[b].t30Seconds << " s against " << expected[b].t30Seconds << " s";
+                EXPECT_NEAR(measured[b].energyDb, expected[b].energyDb, 1.5)
+                    << "plate " << c.plate << " time " << c.time << ", " << centre << " Hz band at " << rate << " Hz";
+            }
+        }
+    }
+}
+
+TEST_P(SessionSoundThroughTheModule, HostBlockSizesGiveIdenticalOutputFromTheFirstBlockThroughSwitches)
+{
+    for (const double rate : {48000.0, 96000.0})
+    {
+        const int length = (int)(rate * 3.0);
+        const auto input = SessionDrive::noise(length, 11, 0.3f);
+        const std::vector<SessionDrive::Change> switches{
+            {(int)(rate * 1.25), [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(4)); }},
+            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(0)); }},
+        };
+        const std::vector<std::vector<int>> patterns{{64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
+        SessionDrive::Channels reference;
+        for (const auto& pattern : patterns)
+        {
+            auto instance = loadPrepared(GetParam(), rate, 4096);
+            ASSERT_NE(instance, nullptr);
+            // No modulation: the oscillator keeps running between the wrapper's blocks in the
+            // same way, but a host's parameter change reaches the plug-in only at a block start.
+            SessionDrive::setNormalised(*instance, "Modulate", 0.0f);
+            const auto output = SessionDrive::run(*instance, input, pattern, switches);
+            if (reference.empty())
+                reference = output;
+            else
+                EXPECT_EQ(SessionDrive::relativeRmsDifference(output, reference), 0.0)
+                    << "blocks from " << pattern.front() << " at " << rate << " Hz";
+        }
+    }
+}
+
+TEST_P(SessionSoundThroughTheModule, NoHistoryAFreshInstanceSoundsLikeOneThatRanAtAnotherRate)
+{
+    const auto input = SessionDrive::noise(96000 * 3, 12, 0.3f);
+    auto fresh = loadPrepared(GetParam(), 96000.0);
+    auto travelled = loadPrepared(GetParam(), 44100.0);
+    ASSERT_TRUE(fresh != nullptr && travelled != nullptr);
+    SessionDrive::run(*travelled, SessionDrive::noise(44100, 13), {512});
+    travelled->releaseResources();
+    travelled->setPlayConfigDetails(2, 2, 96000.0, 512);
+    travelled->prepareToPlay(96000.0, 512);
+    auto a = SessionDrive::run(*fresh, input, {512});
+    auto b = SessionDrive::run(*travelled, input, {512});
+    // Once the smoothed controls have glided from where each instance left them.
+    for (auto* x : {&a, &b})
+        for (auto& channel : *x)
+            channel.erase(channel.begin(), channel.begin() + 96000);
+    EXPECT_EQ(SessionDrive::relativeRmsDifference(b, a), 0.0);
+}
+
+TEST_P(SessionSoundThroughTheModule, ADryImpulseComesBackWholeAtTheLatencyAt44100)
+{
+    auto instance = loadPrepared(GetParam(), 44100.0);
+    ASSERT_NE(instance, nullptr);
+    SessionDrive::setNormalised(*instance, "Mix", 0.0f);
+    auto input = SessionDrive::silence(44100);
+    constexpr int at = 30000;
+    input[0][at] = input[1][at] = 1.0f;
+    const auto output = SessionDrive::run(*instance, input, {512});
+    const int latency = instance->getLatencySamples();
+    EXPECT_EQ(latency, 66);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR(output[(size_t)c][(size_t)(at + latency)], 1.0f, 1e-5f);
+        for (const int n : {at + latency - 2, at + latency - 1, at + latency + 1, at + latency + 2})
+            EXPECT_NEAR(output[(size_t)c][(size_t)n], 0.0f, 1e-5f) << n - at;
+    }
+}
+
+TEST_P(SessionSoundThroughTheModule, ThirtySecondsOfSilenceAfterNoiseHoldNoSubnormalNumber)
+{
+    auto instance = loadPrepared(GetParam(), 48000.0, 256);
+    ASSERT_NE(instance, nullptr);
+    SessionDrive::setNormalised(*instance, "Time", SessionDrive::timeValue(6));
+    SessionDrive::run(*instance, SessionDrive::noise(48000 * 4, 14), {256});
+    const auto output = SessionDrive::run(*instance, SessionDrive::silence(48000 * 30), {256});
+    EXPECT_EQ(SessionDrive::countNonFiniteOrSubnormal(output), 0);
+}
+
+// Both the plug-in's own bypass (once its fade has settled) and the host's give the input delayed
+// by exactly the latency the host compensates.
+TEST(Vst3SessionSound, BypassedOutputIsTheInputDelayedByTheReportedLatency)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const bool hostBypass : {false, true})
+        {
+            auto instance = loadPrepared(Format::vst3, rate);
+            ASSERT_NE(instance, nullptr);
+            if (hostBypass)
+            {
+                ASSERT_NE(instance->getBypassParameter(), nullptr);
+                instance->getBypassParameter()->setValueNotifyingHost(1.0f);
+            }
+            else
+                SessionDrive::setNormalised(*instance, "Bypass", 1.0f);
+            const auto input = SessionDrive::noise((int)rate, 15);
+            const auto output = SessionDrive::run(*instance, input, {512});
+            const int latency = instance->getLatencySamples();
+            EXPECT_EQ(latency, (int)(rate * 0.0015));
+            const int from = hostBypass ? 512 : (int)rate / 2;
+            for (int c = 0; c < 2; ++c)
+                for (int n = from; n < (int)input[0].size(); ++n)
+                    ASSERT_EQ(output[(size_t)c][(size_t)n], input[(size_t)c][(size_t)(n - latency)])
+                        << (hostBypass ? "host" : "own") << " bypass at " << rate << " Hz, sample " << n;
+        }
+}
+
+// NaN and infinities on every parameter, from automation and from a saved state, leave every
+// output sample finite and the plug-in running.
+TEST_P(SessionSoundThroughTheModule, NonFiniteParameterValuesNeverReachTheAudio)
+{
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    const auto input = SessionDrive::noise(4800, 16, 0.3f);
+    auto instance = loadPrepared(GetParam(), 48000.0);
+    ASSERT_NE(instance, nullptr);
+    const auto defaultChunk = PluginChunks::chunk(GetParam(), *instance);
+    for (const auto& name : parameterNames)
+        for (const float value : values)
+        {
+            auto* parameter = SessionDrive::parameter(*instance, name);
+            ASSERT_NE(parameter, nullptr) << name;
+            const float before = parameter->getValue();
+            parameter->setValue(value);
+            EXPECT_EQ(SessionDrive::countNonFiniteOrSubnormal(SessionDrive::run(*instance, input, {512})), 0)
+                << "automation: " << name << " = " << value;
+            parameter->setValue(before);
+
+            ASSERT_TRUE(PluginChunks::setChunk(GetParam(), *instance, withValue(defaultChunk, name, value)));
+            EXPECT_EQ(SessionDrive::countNonFiniteOrSubnormal(SessionDrive::run(*instance, input, {512})), 0)
+                << "state: " << name << " = " << value;
+            ASSERT_TRUE(PluginChunks::setChunk(GetParam(), *instance, defaultChunk));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, SessionSoundThroughTheModule, ::testing::Values(Format::vst3, Format::lv2),
+                         formatName);
