@@ -8,11 +8,15 @@
 
 namespace BandLimited
 {
-double kaiserBeta(double attenuation) noexcept { return 0.1102 * (attenuation - 8.7); }
+double kaiserBeta(double attenuation) noexcept
+{
+    return 0.1102 * (attenuation - 8.7);
+}
 
 double halfWidthFor(double transitionWidth) noexcept
 {
-    const double length = (attenuationDb - 7.95) / (2.285 * juce::MathConstants<double>::twoPi * transitionWidth);
+    const double length =
+        (attenuationDb - 7.95) / (2.285 * juce::MathConstants<double>::twoPi * transitionWidth);
     return 0.5 * length;
 }
 
@@ -22,9 +26,11 @@ double kernel(double t, double cutoff, double halfWidth, double beta) noexcept
     if (position <= -1.0 || position >= 1.0)
         return 0.0;
     const double x = 2.0 * cutoff * t;
-    const double sinc = x == 0.0 ? 1.0 : std::sin(juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
-    const double window = juce::dsp::SpecialFunctions::besselI0(beta * std::sqrt(1.0 - position * position))
-                          / juce::dsp::SpecialFunctions::besselI0(beta);
+    const double sinc =
+        x == 0.0 ? 1.0
+                 : std::sin(juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
+    const double window = juce::dsp::SpecialFunctions::besselI0(beta * std::sqrt(1.0 - position * position)) /
+                          juce::dsp::SpecialFunctions::besselI0(beta);
     return 2.0 * cutoff * sinc * window;
 }
 
@@ -62,7 +68,10 @@ float dotProduct(const float* a, const float* b, int n) noexcept
 
 namespace
 {
-bool isWholeRate(double rate) noexcept { return rate > 0.0 && rate < 1.0e9 && rate == std::floor(rate); }
+bool isWholeRate(double rate) noexcept
+{
+    return rate > 0.0 && rate < 1.0e9 && rate == std::floor(rate);
+}
 
 long long floorDivide(long long a, long long b) noexcept
 {
@@ -104,7 +113,8 @@ IrResampler::IrResampler(double inputSampleRate, double outputSampleRate, double
         const double fraction = (double)q / (double)phases;
         float* row = table.data() + (size_t)q * (size_t)taps;
         for (int j = 0; j < taps; ++j)
-            row[j] = (float)BandLimited::kernel(fraction - (double)(firstOffset + j), cutoff, halfWidth, beta);
+            row[j] =
+                (float)BandLimited::kernel(fraction - (double)(firstOffset + j), cutoff, halfWidth, beta);
     }
 }
 

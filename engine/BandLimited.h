@@ -37,7 +37,7 @@ float dotProduct(const float* a, const float* b, int n) noexcept;
 // Allocates in its constructor only; process() is pure and deterministic.
 class IrResampler
 {
-public:
+  public:
     static constexpr int maxExactPhases = 4096;
 
     IrResampler(double inputRate, double outputRate, double delayInInputSamples);
@@ -47,7 +47,7 @@ public:
     // Writes outLength samples; input beyond [0, inLength) counts as silence.
     void process(const float* in, int inLength, float* out, int outLength, float gain) const noexcept;
 
-private:
+  private:
     struct Position
     {
         long long index;
@@ -60,7 +60,7 @@ private:
     long long numerator = 0, denominator = 0; // speed as a reduced fraction, when exact
     long long delayNumerator = 0;             // delay in units of 1 / denominator, when exact
     int phases = 0;
-    int taps = 0;          // per phase, even
-    int firstOffset = 0;   // input offset of a row's first tap from the read position's index
+    int taps = 0;             // per phase, even
+    int firstOffset = 0;      // input offset of a row's first tap from the read position's index
     std::vector<float> table; // phases rows of taps
 };

@@ -17,7 +17,7 @@
 // Threads: prepare() (allocates) and reset() from the preparing thread; the rest on the audio thread.
 class WetRateConverter
 {
-public:
+  public:
     static constexpr int tapsPerStep = 32;
 
     // factor: host rate / engine rate, a power of two; 1 leaves the converter unused.
@@ -38,7 +38,7 @@ public:
     // The wet signal at the host rate for the host sample just decimated.
     StereoSample interpolate() noexcept;
 
-private:
+  private:
     // The last `size` values of one signal, oldest first, readable as one contiguous run.
     struct History
     {
@@ -53,8 +53,8 @@ private:
 
     int rateFactor = 1;
     int length = 0;
-    int phase = 0;            // host samples since the last completed engine sample
-    std::vector<float> decimatorTaps;     // reversed, to meet the history oldest first
-    std::vector<float> interpolatorTaps;  // one reversed row of tapsPerStep per phase, times the factor
+    int phase = 0;                       // host samples since the last completed engine sample
+    std::vector<float> decimatorTaps;    // reversed, to meet the history oldest first
+    std::vector<float> interpolatorTaps; // one reversed row of tapsPerStep per phase, times the factor
     History inputLeft, inputRight, wetLeft, wetRight;
 };

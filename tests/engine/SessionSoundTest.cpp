@@ -41,7 +41,8 @@ juce::MemoryBlock wavOfSines(const std::vector<double>& frequencies, int length)
     {
         auto stream = std::make_unique<juce::MemoryOutputStream>(block, false);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 48000.0, 2, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), 48000.0, 2, 24, {}, 0));
         stream.release();
         writer->writeFromAudioSampleBuffer(buffer, 0, length);
     }
@@ -74,8 +75,8 @@ TEST(BandLimitedResampling, IrsMatchAnIdealResampleToWithinFiftyDecibels)
         ImpulseResponseBank bank;
         const int capacity = (int)(fileLength * c.rate / 48000.0);
         std::vector<float> left((size_t)capacity), right((size_t)capacity);
-        ASSERT_GT(bank.decodeAndResample(wav.getData(), wav.getSize(), c.rate, left.data(), right.data(), capacity,
-                                         capacity),
+        ASSERT_GT(bank.decodeAndResample(wav.getData(), wav.getSize(), c.rate, left.data(), right.data(),
+                                         capacity, capacity),
                   0);
         const double gain = 48000.0 / c.rate;
         double error = 0.0, signal = 0.0;
@@ -114,15 +115,16 @@ TEST(WetRateConverter, PassesTheBandAndRemovesWhatLiesAboveTheEngineRate)
             double error = 0.0, reference = 0.0;
             for (int n = 0; n < length; ++n)
             {
-                const float x = (float)std::sin(juce::MathConstants<double>::twoPi * tone.frequency * n / hostRate);
+                const float x =
+                    (float)std::sin(juce::MathConstants<double>::twoPi * tone.frequency * n / hostRate);
                 StereoSample engineInput;
                 if (converter.decimate({x, -x}, engineInput))
                     converter.pushWet(engineInput);
                 const StereoSample y = converter.interpolate();
                 if (n < length / 2)
                     continue;
-                const double ideal = tone.expectedGain
-                                     * std::sin(juce::MathConstants<double>::twoPi * tone.frequency * (n - delay) / hostRate);
+                const double ideal = tone.expectedGain * std::sin(juce::MathConstants<double>::twoPi *
+                                                                  tone.frequency * (n - delay) / hostRate);
                 error += (y.left - ideal) * (y.left - ideal) + (y.right + ideal) * (y.right + ideal);
                 reference += 2.0 * 0.5;
             }
@@ -150,7 +152,8 @@ TEST(SessionSound, EveryRateSoundsLikeFortyEightKilohertz)
             EXPECT_NEAR(measured[b].t30Seconds / expected[b].t30Seconds, 1.0, 0.06)
                 << centre << " Hz band at " << rate << " Hz: " << measured[b].t30Seconds << " s against "
                 << expected[b].t30Seconds << " s";
-            EXPECT_NEAR(measured[b].energyDb, expected[b].energyDb, 1.5) << centre << " Hz band at " << rate << " Hz";
+            EXPECT_NEAR(measured[b].energyDb, expected[b].energyDb, 1.5)
+                << centre << " Hz band at " << rate << " Hz";
         }
     }
 }
@@ -184,8 +187,10 @@ TEST(SessionSound, HostBlockSizesGiveIdenticalOutputFromTheFirstBlockThroughSwit
         const int length = (int)(rate * 3.5);
         const auto input = SessionDrive::noise(length, 7, 0.3f);
         const std::vector<SessionDrive::Change> switches{
-            {(int)(rate * 1.25), [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(0)); }},
-            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(5)); }},
+            {(int)(rate * 1.25), [](juce::AudioProcessor& p)
+             { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(0)); }},
+            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p)
+             { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(5)); }},
         };
         const std::vector<std::vector<int>> patterns{{64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
         SessionDrive::Channels reference;

@@ -31,8 +31,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double ra
     return instance;
 }
 
-const juce::StringArray parameterNames{"Bypass",    "Input Gain", "Output Gain", "Time",     "Mix",      "Plate",
-                                       "Width",     "Pre Delay",  "Lowpass",     "Highpass", "Modulate", "Drive"};
+const juce::StringArray parameterNames{"Bypass",  "Input Gain", "Output Gain", "Time",
+                                       "Mix",     "Plate",      "Width",       "Pre Delay",
+                                       "Lowpass", "Highpass",   "Modulate",    "Drive"};
 
 // The plug-in's chunk with one parameter's value replaced by the text of `value` ("nan", "inf").
 juce::MemoryBlock withValue(const juce::MemoryBlock& chunk, const juce::String& id, float value)
@@ -48,7 +49,10 @@ juce::MemoryBlock withValue(const juce::MemoryBlock& chunk, const juce::String& 
     return changed;
 }
 
-std::string formatName(const ::testing::TestParamInfo<Format>& info) { return BuiltModules::nameOf(info.param); }
+std::string formatName(const ::testing::TestParamInfo<Format>& info)
+{
+    return BuiltModules::nameOf(info.param);
+}
 
 class SessionSoundThroughTheModule : public ::testing::TestWithParam<Format>
 {
@@ -83,7 +87,8 @@ TEST(Vst3SessionSound, EveryRateSoundsLikeFortyEightKilohertz)
                     << "plate " << c.plate << " time " << c.time << ", " << centre << " Hz band at " << rate
                     << " Hz: " << measured[b].t30Seconds << " s against " << expected[b].t30Seconds << " s";
                 EXPECT_NEAR(measured[b].energyDb, expected[b].energyDb, 1.5)
-                    << "plate " << c.plate << " time " << c.time << ", " << centre << " Hz band at " << rate << " Hz";
+                    << "plate " << c.plate << " time " << c.time << ", " << centre << " Hz band at " << rate
+                    << " Hz";
             }
         }
     }
@@ -96,8 +101,10 @@ TEST_P(SessionSoundThroughTheModule, HostBlockSizesGiveIdenticalOutputFromTheFir
         const int length = (int)(rate * 3.0);
         const auto input = SessionDrive::noise(length, 11, 0.3f);
         const std::vector<SessionDrive::Change> switches{
-            {(int)(rate * 1.25), [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(4)); }},
-            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p) { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(0)); }},
+            {(int)(rate * 1.25), [](juce::AudioProcessor& p)
+             { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(4)); }},
+            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p)
+             { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(0)); }},
         };
         const std::vector<std::vector<int>> patterns{{64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
         SessionDrive::Channels reference;
@@ -222,5 +229,5 @@ TEST_P(SessionSoundThroughTheModule, NonFiniteParameterValuesNeverReachTheAudio)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, SessionSoundThroughTheModule, ::testing::Values(Format::vst3, Format::lv2),
-                         formatName);
+INSTANTIATE_TEST_SUITE_P(BothFormats, SessionSoundThroughTheModule,
+                         ::testing::Values(Format::vst3, Format::lv2), formatName);

@@ -32,8 +32,14 @@ inline void setNormalised(juce::AudioProcessor& processor, const juce::String& n
 }
 
 // The plate and time indices in the hosts' normalised form (5 plates, 7 times).
-inline float plateValue(int plate) { return (float)plate / 4.0f; }
-inline float timeValue(int time) { return (float)time / 6.0f; }
+inline float plateValue(int plate)
+{
+    return (float)plate / 4.0f;
+}
+inline float timeValue(int time)
+{
+    return (float)time / 6.0f;
+}
 
 // A parameter change applied before the block that starts at `atSample`.
 struct Change
@@ -44,8 +50,8 @@ struct Change
 
 // Runs the input through in blocks taken in turn from `blockSizes`, cut so that a block starts at
 // every change's sample.
-inline Channels run(juce::AudioProcessor& processor, const Channels& input, const std::vector<int>& blockSizes,
-                    const std::vector<Change>& changes = {})
+inline Channels run(juce::AudioProcessor& processor, const Channels& input,
+                    const std::vector<int>& blockSizes, const std::vector<Change>& changes = {})
 {
     const int channels = (int)input.size();
     const int length = (int)input[0].size();
@@ -69,13 +75,17 @@ inline Channels run(juce::AudioProcessor& processor, const Channels& input, cons
             buffer.copyFrom(c, 0, input[(size_t)c].data() + position, size);
         processor.processBlock(buffer, midi);
         for (int c = 0; c < channels; ++c)
-            std::copy(buffer.getReadPointer(c), buffer.getReadPointer(c) + size, output[(size_t)c].begin() + position);
+            std::copy(buffer.getReadPointer(c), buffer.getReadPointer(c) + size,
+                      output[(size_t)c].begin() + position);
         position += size;
     }
     return output;
 }
 
-inline Channels silence(int length) { return Channels(2, std::vector<float>((size_t)length, 0.0f)); }
+inline Channels silence(int length)
+{
+    return Channels(2, std::vector<float>((size_t)length, 0.0f));
+}
 
 inline Channels noise(int length, int seed, float level = 0.5f)
 {
