@@ -22,6 +22,7 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "engine/SpectrumKernels.h"
+#include "support/SessionDrive.h"
 
 namespace
 {
@@ -533,8 +534,81 @@ void printCallbackTimesByPhase()
 }
 } // namespace
 
+// CPU per second of audio of the whole processor, settled (the IR loaded and the long partitions
+// rebuilt), at 48, 96 and 192 kHz, on noise and on silence after noise: the wet chain runs at the
+// rate the IRs are held at, so the higher rates should cost little more than 48 kHz, and silence
+// (decaying states flushed to zero) no more than noise.
+void printRateFigures()
+{
+    std::printf("\nwhole processor by host rate, settled, 512-sample blocks, default parameters; CPU per second of "
+                "audio\n%8s | %10s %10s | %12s %12s\n",
+                "rate", "noise", "silence", "noise/48k", "silence/noise");
+    double reference = 0.0;
+    for (const double rate : {48000.0, 96000.0, 192000.0})
+    {
+        constexpr int blockSize = 512;
+        auto processor = std::make_unique<AudioPluginAudioProcessor>();
+        processor->setRateAndBufferSizeDetails(rate, blockSize);
+        processor->prepareToPlay(rate, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random(7);
+        auto cpuPerAudioSecond = [&](double seconds, bool noise) {
+            const int blocks = (int)(seconds * rate) / blockSize;
+            const double start = processCpuSeconds();
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (noise)
+                    fillNoise(buffer, random);
+                else
+                    buffer.clear();
+                processor->processBlock(buffer, midi);
+            }
+            return (processCpuSeconds() - start) / ((double)blocks * blockSize / rate);
+        };
+        cpuPerAudioSecond(6.0, true); // the load and the rebuild after it
+        const double noise = cpuPerAudioSecond(20.0, true);
+        cpuPerAudioSecond(10.0, false); // the tail dies away
+        const double silence = cpuPerAudioSecond(20.0, false);
+        if (reference == 0.0)
+            reference = noise;
+        std::printf("%8.0f | %10.4f %10.4f | %12.2f %12.2f\n", rate, noise, silence, noise / reference,
+                    silence / noise);
+    }
+}
+
+// The octave-band T30 and energy of one plate and time at every rate hosts run at, against 48 kHz:
+// what a user hears of the plate should not change with the session's rate.
+void printRateAcoustics()
+{
+    constexpr int plate = 2, time = 1; // EMT 2 sec
+    std::printf("\nEMT 2 sec, octave-band T30 (s) and energy (dB, normalised to the rate) by host rate\n%8s",
+                "rate");
+    for (const double centre : ReverbMeasures::octaveCentres)
+        std::printf(" | %5.0f Hz T30   dB", centre);
+    std::printf("\n");
+    for (const double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+    {
+        auto processor = std::make_unique<AudioPluginAudioProcessor>();
+        processor->setRateAndBufferSizeDetails(rate, 512);
+        processor->prepareToPlay(rate, 512);
+        const auto bands = SessionDrive::measurePlate(*processor, rate, plate, time, 3.0);
+        std::printf("%8.0f", rate);
+        for (const auto& band : bands)
+            std::printf(" | %12.3f %5.2f", band.t30Seconds, band.energyDb);
+        std::printf("\n");
+    }
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--rates") == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        printRateFigures();
+        printRateAcoustics();
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--phases") == 0)
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -586,5 +660,6 @@ int main(int argc, char** argv)
     lastProcessor.reset();
     printFlatLoadFigures();
     printPrepareFigures();
+    printRateFigures();
     return 0;
 }
