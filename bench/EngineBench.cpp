@@ -396,9 +396,9 @@ double bankCopySeconds(const ImpulseResponseBank& bank)
         const double start = wallSeconds();
         size_t i = 0;
         for (const auto* table : {&bank.irBankLeft, &bank.irBankRight})
-            for (const auto& row : *table)
-                for (const auto& slot : row)
-                    std::memcpy(copy[i++].data(), slot.data(), sizeof(IrSlot));
+            for (size_t plate = 0; plate < ImpulseResponseBank::numPlates; ++plate)
+                for (size_t time = 0; time < ImpulseResponseBank::numTimes; ++time)
+                    std::memcpy(copy[i++].data(), (*table)[plate][time].data(), sizeof(IrSlot));
         best = std::min(best, wallSeconds() - start);
     }
     return best;
@@ -473,7 +473,7 @@ void printPrepareFigures()
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
     const double first = timedPrepare(*processor, sampleRate);
     const double again = timedPrepare(*processor, sampleRate);
-    timedPrepare(*processor, 44100.0);
+    const double at44 = timedPrepare(*processor, 44100.0);
     const double rateChange = timedPrepare(*processor, sampleRate);
     const double floor = decodeAndResampleSeconds(sampleRate);
     const double copySeconds = bankCopySeconds(processor->getImpulseResponseBank());
@@ -486,7 +486,9 @@ void printPrepareFigures()
     std::printf("  cold floor (the same pass in a fresh process, first reads of the embedded files included): %.1f ms; "
                 "first / cold floor %.2f (target <= 2)\n",
                 coldFloor * 1e3, first / coldFloor);
-    std::printf("  copying the 94 MiB bank once: %.1f ms\n", copySeconds * 1e3);
+    std::printf("  copying the 94 MiB bank once: %.1f ms; the first prepare at 44.1 kHz (band-limited resampling of "
+                "every file) %.1f ms\n",
+                copySeconds * 1e3, at44 * 1e3);
 }
 
 // The mean thread CPU time of a 64-sample callback by its position within the 16,384-sample
@@ -602,6 +604,31 @@ void printRateAcoustics()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--construct") == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::vector<std::unique_ptr<ConvolutionEngine>> engines;
+        std::vector<std::unique_ptr<PlateSwitcher>> switchers;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double start = wallSeconds();
+            engines.push_back(std::make_unique<ConvolutionEngine>());
+            const double built = wallSeconds();
+            switchers.push_back(std::make_unique<PlateSwitcher>());
+            std::printf("engine %.1f ms, switcher %.1f ms\n", (built - start) * 1e3, (wallSeconds() - built) * 1e3);
+        }
+        std::vector<std::unique_ptr<AudioPluginAudioProcessor>> kept;
+        for (int i = 0; i < 8; ++i)
+        {
+            const double start = wallSeconds();
+            kept.push_back(std::make_unique<AudioPluginAudioProcessor>());
+            const double built = wallSeconds();
+            kept.back()->prepareToPlay(48000.0, 512);
+            std::printf("processor %d: construction %.1f ms, prepare %.1f ms\n", i + 1, (built - start) * 1e3,
+                        (wallSeconds() - built) * 1e3);
+        }
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--rates") == 0)
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -129,7 +129,8 @@ void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int)
 
 void AudioPluginAudioProcessor::loadImpulseResponseBank(double sampleRate)
 {
-    irBank.loadImpulseResponseBank(embeddedImpulseResponses(), sampleRate);
+    // The new bank is taken before the old one is let go: preparing again at the same rate keeps it.
+    irBank = SharedImpulseResponses::acquire(embeddedImpulseResponses(), sampleRate);
 }
 
 void AudioPluginAudioProcessor::releaseResources()
@@ -178,10 +179,10 @@ void AudioPluginAudioProcessor::switchImpulseResponseIfChanged(float plateValue,
 {
     const int plate = (int)plateValue;
     const int time = (int)timeValue;
-    if (!plateSwitcher.differsFromCurrent(plate, time))
+    if (irBank == nullptr || !plateSwitcher.differsFromCurrent(plate, time))
         return;
-    plateSwitcher.switchTo(plate, time, irBank.irBankLeft[(size_t)plate][(size_t)time],
-                           irBank.irBankRight[(size_t)plate][(size_t)time]);
+    plateSwitcher.switchTo(plate, time, irBank->irBankLeft[(size_t)plate][(size_t)time],
+                           irBank->irBankRight[(size_t)plate][(size_t)time]);
 }
 
 // The soft bypass fades toward the dry path, the input delayed by the reported latency, so that

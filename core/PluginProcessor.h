@@ -11,6 +11,7 @@
 #include "engine/ModulationStage.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/PreDelayStage.h"
+#include "engine/SharedImpulseResponses.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/StereoSample.h"
 #include "engine/ToneFilters.h"
@@ -65,7 +66,8 @@ public:
 
     // Read-only views of the engine for tests and tools; only the audio thread and the
     // lifecycle calls change it.
-    const ImpulseResponseBank& getImpulseResponseBank() const noexcept { return irBank; }
+    // The bank of the rate last prepared (shared with every instance at that rate); prepare first.
+    const ImpulseResponseBank& getImpulseResponseBank() const noexcept { return *irBank; }
     const PlateSwitcher& getPlateSwitcher() const noexcept { return plateSwitcher; }
     const ConvolutionEngine& getConvolutionEngine() const noexcept { return convolution; }
 
@@ -142,8 +144,8 @@ private:
 
     PresetManager presetManager;
 
-    // Constructed last: its zero-filled slots are the largest allocation of the processor.
-    ImpulseResponseBank irBank;
+    // Taken at prepareToPlay from the bank every instance at the rate shares; null before.
+    std::shared_ptr<const ImpulseResponseBank> irBank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -15,12 +17,6 @@
 
 namespace
 {
-std::vector<std::vector<IrSlot>> zeroedChannelTable()
-{
-    return std::vector<std::vector<IrSlot>>((size_t)ImpulseResponseBank::numPlates,
-                                            std::vector<IrSlot>((size_t)ImpulseResponseBank::numTimes));
-}
-
 // The reader owns the stream once it opens it; a stream it refuses stays ours and is freed here.
 std::unique_ptr<juce::AudioFormatReader> openWav(const void* data, size_t size)
 {
@@ -34,7 +30,35 @@ std::unique_ptr<juce::AudioFormatReader> openWav(const void* data, size_t size)
 
 } // namespace
 
-ImpulseResponseBank::ImpulseResponseBank() : irBankLeft(zeroedChannelTable()), irBankRight(zeroedChannelTable()) {}
+// On Linux the table is its own mapping, asked for in huge pages where the system gives them: a
+// first decode then faults in a few dozen pages instead of some twenty thousand.
+IrSlotTable::IrSlotTable(int plates, int timesPerPlate) : times(timesPerPlate)
+{
+    const size_t bytes = (size_t)(plates * timesPerPlate) * sizeof(IrSlot);
+#if defined(__linux__)
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    slots = static_cast<IrSlot*>(memory);
+    mappedBytes = bytes;
+#else
+    slots = static_cast<IrSlot*>(std::calloc(1, bytes));
+    if (slots == nullptr)
+        throw std::bad_alloc();
+#endif
+}
+
+IrSlotTable::~IrSlotTable()
+{
+#if defined(__linux__)
+    munmap(slots, mappedBytes);
+#else
+    std::free(slots);
+#endif
+}
+
+ImpulseResponseBank::ImpulseResponseBank() = default;
 
 double ImpulseResponseBank::ratioForSampleRate(double sampleRate) noexcept
 {

@@ -10,10 +10,35 @@
 #include "engine/BandLimited.h"
 #include "engine/IrSlot.h"
 
+// One channel's slots, plate by plate and time by time: table[plate][time] is an IrSlot. The
+// memory comes from the system already zero and is never cleared by hand, so the pages behind a
+// slot's zeros (every IR is shorter than its slot but the 8-second ones) are never touched and
+// cost nothing.
+class IrSlotTable
+{
+public:
+    IrSlotTable(int plates, int times);
+    ~IrSlotTable();
+    IrSlotTable(const IrSlotTable&) = delete;
+    IrSlotTable& operator=(const IrSlotTable&) = delete;
+
+    struct Row
+    {
+        IrSlot* slots;
+        IrSlot& operator[](size_t time) const noexcept { return slots[time]; }
+    };
+    Row operator[](size_t plate) const noexcept { return {slots + plate * (size_t)times}; }
+
+private:
+    IrSlot* slots = nullptr;
+    int times = 0;
+    size_t mappedBytes = 0;
+};
+
 // Every plate IR (5 plates x 7 decay times, left and right) decoded from its WAV bytes and
 // resampled for the host rate, so the audio thread never decodes: a switch copies one slot pair.
-// The slots are allocated and zeroed once, at construction (about 94 MiB); load() rewrites them
-// on the preparing thread and must never run while the audio thread reads them.
+// A bank is read-only once loaded; every instance at one rate shares one (SharedImpulseResponses).
+// load() must never run while an audio thread reads the bank.
 struct ImpulseResponseBank
 {
     static constexpr int numPlates = 5;
@@ -47,8 +72,8 @@ struct ImpulseResponseBank
     // the host rate).
     static double resamplingSpeed(double fileSampleRate, double sampleRate) noexcept;
 
-    std::vector<std::vector<IrSlot>> irBankLeft;
-    std::vector<std::vector<IrSlot>> irBankRight;
+    IrSlotTable irBankLeft{numPlates, numTimes};
+    IrSlotTable irBankRight{numPlates, numTimes};
     double sampleRateRatio = 0.0;
 
     // Stereo 24-bit integer PCM, the format every shipped IR has, read straight from the WAV

@@ -8,11 +8,9 @@
 // Switches the convolvers to another plate IR without stopping the audio: its 690 partitions are
 // transformed into the convolvers a few at a time over 106,382 samples, the head first, with no
 // crossfade. The schedule is counted in samples since the switch, so it does not depend on the
-// host's block sizes. The new pair is copied into currentIrLeft/Right one partition at a time, as
-// each partition's load comes, rather than whole at the switch: 2 x 1.35 MiB in one callback
-// would stand out against every other callback. Every partition is loaded at least once, so the
-// copy is complete when the load is. The source slots (the bank's) must stay unchanged while a
-// load runs; only prepareToPlay rewrites them, and it forces a new switch.
+// host's block sizes. Each load reads its partition straight from the selected pair's slots in the
+// shared bank, which is read-only while any instance holds it: no copy of the pair is kept per
+// instance. The slots must outlive the load; the processor holds the bank they belong to.
 // Threads: audio thread only, except forgetSelection()/release() from the preparing thread.
 struct PlateSwitcher
 {
@@ -29,8 +27,6 @@ struct PlateSwitcher
         int irPartition() const noexcept { return head ? entry : entry + ConvolutionEngine::headPartitions; }
     };
 
-    IrSlot currentIrLeft{};
-    IrSlot currentIrRight{};
     int currentPlateIndex = -1;
     int currentTimeIndex = -1;
     int partitionLoadCounter = 0;
@@ -54,6 +50,10 @@ public:
     {
         return plate != currentPlateIndex || time != currentTimeIndex;
     }
+
+    // The pair the convolvers are being loaded from; null before the first switch.
+    const float* currentLeft() const noexcept { return sourceLeft; }
+    const float* currentRight() const noexcept { return sourceRight; }
 
     // Takes the new IR pair and restarts the load from its first partition.
     void switchTo(int plate, int time, const IrSlot& left, const IrSlot& right) noexcept
@@ -107,14 +107,11 @@ public:
     template <template <int> class TailConvolver>
     void loadInto(ConvolutionEngineWith<TailConvolver>& engine, PartitionTarget target) noexcept
     {
+        if (sourceLeft == nullptr)
+            return;
         const size_t offset = (size_t)target.irPartition() * irPartitionSize;
-        float* left = currentIrLeft.data() + offset;
-        float* right = currentIrRight.data() + offset;
-        if (sourceLeft != nullptr)
-        {
-            std::memcpy(left, sourceLeft + offset, sizeof(float) * irPartitionSize);
-            std::memcpy(right, sourceRight + offset, sizeof(float) * irPartitionSize);
-        }
+        const float* left = sourceLeft + offset;
+        const float* right = sourceRight + offset;
         if (target.head)
         {
             engine.headLeft.loadPartition(target.entry, left);

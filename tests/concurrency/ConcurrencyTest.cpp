@@ -2,6 +2,11 @@
 
 #include "HostDrive.h"
 #include "core/PluginProcessor.h"
+#include "engine/SharedImpulseResponses.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 // The processor on a host's threads: audio on its own thread while the message thread and a second
 // thread automate every parameter, save and restore state (factory presets and damaged chunks
@@ -149,4 +154,50 @@ TEST(ProcessorOnHostThreads, EditorOpensAndClosesWhileProcessingAndAutomating)
     EXPECT_GE(run.blocksProcessed, 1000);
     EXPECT_EQ(run.badSamples, 0);
     EXPECT_GT(openings, 5);
+}
+
+// Hosts create and prepare instances on threads of their own, several at once, while others play:
+// the shared bank of each rate is decoded once and handed to every instance at that rate, and
+// instances that leave or change rate free it under the others' feet without a race.
+TEST(ProcessorOnHostThreads, InstancesPrepareAtOnceOnManyThreadsWhileOthersPlayAndLeave)
+{
+    auto playing = preparedProcessor();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random(3);
+        while (!stop)
+        {
+            HostDrive::fill(buffer, blockSize, HostDrive::Signal::noise, random, 0);
+            playing->processBlock(buffer, midi);
+        }
+    });
+
+    const double rates[] = {48000.0, 44100.0, 96000.0};
+    std::vector<std::thread> hosts;
+    std::atomic<int> sharedWithThePlayingOne{0};
+    for (int t = 0; t < 4; ++t)
+        hosts.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round)
+            {
+                auto processor = std::make_unique<AudioPluginAudioProcessor>();
+                const double rate = rates[(size_t)((t + round) % 3)];
+                processor->prepareToPlay(rate, blockSize);
+                if (rate == 48000.0 && &processor->getImpulseResponseBank() == &playing->getImpulseResponseBank())
+                    ++sharedWithThePlayingOne;
+                juce::AudioBuffer<float> buffer(2, blockSize);
+                juce::MidiBuffer midi;
+                buffer.clear();
+                processor->processBlock(buffer, midi);
+                processor->releaseResources();
+                processor->prepareToPlay(rates[(size_t)((t + round + 1) % 3)], blockSize);
+            }
+        });
+    for (auto& host : hosts)
+        host.join();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(sharedWithThePlayingOne.load(), 3) << "every instance at 48 kHz took the playing instance's bank";
+    EXPECT_EQ(SharedImpulseResponses::liveBanks(), 1) << "only the playing instance's bank is left";
 }

@@ -169,9 +169,9 @@ TEST(PlateSwitching, ReleaseRestartsTheLoadAtTheNextBlock)
     EXPECT_TRUE(switcher->differsFromCurrent(4, 6));
 }
 
-// The switch copies nothing at once: each partition's taps arrive in currentIrLeft/Right with
-// its load, so the partitions not yet loaded still hold the previous IR.
-TEST(PlateSwitching, TheCurrentPairIsCopiedPartitionByPartitionWithTheLoad)
+// Each load reads its partition from the selected slots when it comes: the partitions not yet
+// loaded still hold the previous IR, and once the load has run every partition is the new one.
+TEST(PlateSwitching, EachLoadTakesItsPartitionFromTheSelectedSlots)
 {
     auto engine = std::make_unique<ConvolutionEngine>();
     auto switcher = std::make_unique<PlateSwitcher>();
@@ -182,13 +182,20 @@ TEST(PlateSwitching, TheCurrentPairIsCopiedPartitionByPartitionWithTheLoad)
     std::transform(taps.begin(), taps.end(), right->begin(), [](float x) { return -x; });
 
     switcher->switchTo(0, 0, *left, *right);
+    EXPECT_EQ(switcher->currentLeft(), left->data());
+    EXPECT_EQ(switcher->currentRight(), right->data());
     auto partitionMatches = [&](int p) {
         const size_t offset = (size_t)p * irPartitionSize;
         const size_t bytes = sizeof(float) * irPartitionSize;
-        return std::memcmp(switcher->currentIrLeft.data() + offset, left->data() + offset, bytes) == 0
-               && std::memcmp(switcher->currentIrRight.data() + offset, right->data() + offset, bytes) == 0;
+        const bool head = p < ConvolutionEngine::headPartitions;
+        const int entry = head ? p : p - ConvolutionEngine::headPartitions;
+        const float* loadedLeft = head ? engine->headLeft.partitionTaps(entry) : engine->tailLeft.partitionTaps(entry);
+        const float* loadedRight =
+            head ? engine->headRight.partitionTaps(entry) : engine->tailRight.partitionTaps(entry);
+        return std::memcmp(loadedLeft, left->data() + offset, bytes) == 0
+               && std::memcmp(loadedRight, right->data() + offset, bytes) == 0;
     };
-    EXPECT_FALSE(partitionMatches(0)) << "nothing copied before the first load";
+    EXPECT_FALSE(partitionMatches(0)) << "nothing loaded before the first load";
 
     switcher->runLoadPass(2071, *engine); // head partitions 0-3 loaded, at 0, 690, 1380 and 2070
     for (int p = 0; p < 4; ++p)
@@ -197,6 +204,6 @@ TEST(PlateSwitching, TheCurrentPairIsCopiedPartitionByPartitionWithTheLoad)
 
     switcher->runLoadPass(PlateSwitcher::lastCounterValue + 1 - 2071, *engine);
     EXPECT_EQ(switcher->partitionLoadCounter, PlateSwitcher::idle);
-    EXPECT_EQ(std::memcmp(switcher->currentIrLeft.data(), left->data(), sizeof(IrSlot)), 0);
-    EXPECT_EQ(std::memcmp(switcher->currentIrRight.data(), right->data(), sizeof(IrSlot)), 0);
+    for (int p = 0; p < irPartitionCount; ++p)
+        ASSERT_TRUE(partitionMatches(p)) << "partition " << p;
 }

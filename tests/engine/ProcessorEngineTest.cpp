@@ -70,13 +70,10 @@ TEST(ProcessorEngine, EmptyBlockAppliesAPlateChangeAndPublishesTheFloor)
                         &processor->outputLevelRight})
         EXPECT_EQ(level->load(), -100.0f);
 
-    // The pair is copied partition by partition as the load runs; once it has run, whole.
-    const int wholeLoad = PlateSwitcher::lastCounterValue + 1;
-    ProcessorHarness::run(*processor, {std::vector<float>((size_t)wholeLoad), std::vector<float>((size_t)wholeLoad)},
-                          {4096});
+    // The load reads the selected pair straight from the shared bank.
     const auto& bank = processor->getImpulseResponseBank();
-    EXPECT_EQ(std::memcmp(switcher.currentIrLeft.data(), bank.irBankLeft[4][6].data(), sizeof(IrSlot)), 0);
-    EXPECT_EQ(std::memcmp(switcher.currentIrRight.data(), bank.irBankRight[4][6].data(), sizeof(IrSlot)), 0);
+    EXPECT_EQ(switcher.currentLeft(), bank.irBankLeft[4][6].data());
+    EXPECT_EQ(switcher.currentRight(), bank.irBankRight[4][6].data());
 }
 
 TEST(ProcessorEngine, APlateChangedAndBackBetweenBlocksIsNoSwitch)
@@ -133,26 +130,6 @@ TEST(ProcessorEngine, AtMixZeroTheOutputIsTheDelayedInputTimesTheOutputGain)
     }
 }
 
-TEST(ProcessorEngine, PreparingTwiceRebuildsABitIdenticalBank)
-{
-    auto processor = preparedProcessor(44100.0);
-    const auto left = processor->getImpulseResponseBank().irBankLeft;
-    const auto right = processor->getImpulseResponseBank().irBankRight;
-    processor->releaseResources();
-    processor->prepareToPlay(44100.0, 512);
-    const auto& bank = processor->getImpulseResponseBank();
-    for (size_t plate = 0; plate < 5; ++plate)
-        for (size_t time = 0; time < 7; ++time)
-        {
-            EXPECT_EQ(std::memcmp(left[plate][time].data(), bank.irBankLeft[plate][time].data(), sizeof(IrSlot)), 0);
-            EXPECT_EQ(std::memcmp(right[plate][time].data(), bank.irBankRight[plate][time].data(), sizeof(IrSlot)), 0);
-        }
-    EXPECT_NE(bank.irBankLeft[0][0][100], 0.0f) << "the bank holds the IRs";
-    EXPECT_EQ(bank.sampleRateRatio, 1.0);
-}
-
-// The wet signal is the plate: once the whole IR is loaded, an impulse comes back as a decaying
-// reverb on both channels that keeps ringing long after the dry impulse has passed.
 TEST(ProcessorEngine, AnImpulseComesBackAsAReverbTail)
 {
     auto processor = preparedProcessor(48000.0);

@@ -1,0 +1,115 @@
+// What one more instance of the plug-in costs a host: the built Corvane.vst3 loaded through the
+// framework's VST3 hosting, instances opened one after another in one process and all kept alive,
+// each created, set to stereo, prepared at 48 kHz and given one block. Prints the time and the
+// resident memory each added instance takes, for 1, 2, 8 and 16 instances, against the targets.
+// A benchmark: run it by hand on a quiet machine; it is never a test.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+struct Opened
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    double createSeconds = 0, prepareSeconds = 0, totalSeconds = 0, residentAfter = 0;
+};
+
+Opened openOne(juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    Opened opened;
+    const double start = wallSeconds();
+    juce::String error;
+    opened.instance = format.createInstanceFromDescription(description, rate, block, error);
+    if (opened.instance == nullptr)
+        return opened;
+    const double created = wallSeconds();
+    opened.instance->setPlayConfigDetails(2, 2, rate, block);
+    opened.instance->prepareToPlay(rate, block);
+    const double prepared = wallSeconds();
+    juce::AudioBuffer<float> buffer(2, block);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    opened.instance->processBlock(buffer, midi);
+    opened.totalSeconds = wallSeconds() - start;
+    opened.createSeconds = created - start;
+    opened.prepareSeconds = prepared - created;
+    opened.residentAfter = residentMiB();
+    return opened;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, juce::File(CORVANE_VST3_BUNDLE).getFullPathName());
+    if (found.size() != 1)
+    {
+        std::printf("no Corvane.vst3 at %s\n", CORVANE_VST3_BUNDLE);
+        return 1;
+    }
+
+    std::printf("Corvane.vst3 instances opened one after another in one process, all kept alive (48 kHz, stereo)\n");
+    std::printf("%10s | %16s %16s | %18s %18s\n", "instances", "first open ms", "first RSS MiB", "added: median ms",
+                "added: MiB each");
+    for (const int count : {1, 2, 8, 16})
+    {
+        // Each count in a process state of its own making: earlier instances are gone, and so is
+        // the bank they shared.
+        const double residentBefore = residentMiB();
+        std::vector<Opened> open;
+        for (int i = 0; i < count; ++i)
+            open.push_back(openOne(format, *found[0]));
+        if (open.front().instance == nullptr)
+            return 1;
+        std::vector<double> addedTimes;
+        for (size_t i = 1; i < open.size(); ++i)
+            addedTimes.push_back(open[i].totalSeconds);
+        const double addedMiB =
+            count > 1 ? (open.back().residentAfter - open.front().residentAfter) / (double)(count - 1) : 0.0;
+        std::printf("%10d | %16.1f %16.1f | %18.1f %18.1f\n", count, open.front().totalSeconds * 1e3,
+                    open.front().residentAfter - residentBefore, median(addedTimes) * 1e3, addedMiB);
+        if (count == 8)
+            for (size_t i = 0; i < open.size(); ++i)
+                std::printf("    instance %zu: create %.1f ms, prepare %.1f ms, all %.1f ms\n", i + 1,
+                            open[i].createSeconds * 1e3, open[i].prepareSeconds * 1e3, open[i].totalSeconds * 1e3);
+        if (count == 16)
+            std::printf("first instance: creation %.1f ms (target <= 20), prepare %.1f ms; added instances: "
+                        "median %.1f ms (target <= 50), %.1f MiB each (target <= 48)\n",
+                        open.front().createSeconds * 1e3, open.front().prepareSeconds * 1e3,
+                        median(addedTimes) * 1e3, addedMiB);
+    }
+    return 0;
+}
