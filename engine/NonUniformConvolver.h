@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,9 +18,29 @@ struct SetupDeleter
 {
     void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
 };
+// Buffers come zeroed from the system and aligned for the transforms; memory the system hands out
+// fresh is not even touched until it is written, so a convolver constructed and never prepared
+// (a host scanning its plug-ins) costs next to nothing.
+constexpr size_t bufferAlignment = 64;
+
+inline float* allocateZeroedAligned(size_t bytes)
+{
+    void* raw = std::calloc(1, bytes + bufferAlignment + sizeof(void*));
+    if (raw == nullptr)
+        return nullptr;
+    const auto address = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + bufferAlignment - 1)
+                         & ~(uintptr_t)(bufferAlignment - 1);
+    reinterpret_cast<void**>(address)[-1] = raw;
+    return reinterpret_cast<float*>(address);
+}
+
 struct AlignedDeleter
 {
-    void operator()(float* p) const noexcept { pffft_aligned_free(p); }
+    void operator()(float* p) const noexcept
+    {
+        if (p != nullptr)
+            std::free(reinterpret_cast<void**>(p)[-1]);
+    }
 };
 using Setup = std::unique_ptr<PFFFT_Setup, SetupDeleter>;
 using Floats = std::unique_ptr<float[], AlignedDeleter>;
@@ -34,7 +55,7 @@ inline Setup makeSetup(int size)
 
 inline Floats allocateFloats(size_t count)
 {
-    auto* memory = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * count));
+    auto* memory = allocateZeroedAligned(sizeof(float) * count);
     if (memory == nullptr)
         throw std::bad_alloc();
     return Floats(memory);
@@ -99,7 +120,7 @@ public:
           stale(std::make_unique<bool[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
     {
-        reset();
+        restart(); // the buffers are zero from their allocation
     }
 
     void setOffsetInBlock(int offset) noexcept
@@ -114,12 +135,25 @@ public:
 
     void reset() noexcept
     {
+        clearBuffers();
+        restart();
+    }
+
+    void clearBuffers() noexcept
+    {
         zero(rawInput.get(), (size_t)(2 * B));
         zero(inputSpectra.get(), (size_t)(2 * B * storedCount));
         zero(irSpectraStorage.get(), (size_t)(2 * B * (storedCount + slotCount)));
         zero(accumulator.get(), (size_t)(2 * B));
         zero(windows.get(), (size_t)(2 * B));
         zero(overlap.get(), (size_t)B);
+        zero(snapshots.get(), (size_t)(B * slotCount));
+        zero(scratch.get(), (size_t)(2 * B));
+    }
+
+    // Everything but the buffers back to the state of a fresh segment.
+    void restart() noexcept
+    {
         for (int j = 0; j < storedCount; ++j)
         {
             irSpectrum[(size_t)j] = irSpectraStorage.get() + (size_t)(2 * B * j);
@@ -376,7 +410,7 @@ public:
           longer(longBlocks, longFirst, longCount, {1, 14, 0, {3, 5, 7, 9, 11, 13}, 6})
     {
         setLane(0);
-        reset();
+        restart(); // the buffers are zero from their allocation, and left untouched until prepared
     }
 
     // Staggers the long-partition work of the two channels of one engine so that their large
@@ -392,20 +426,36 @@ public:
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
 
     // Nothing to clear if nothing ran or loaded since the last reset: prepareToPlay after
-    // releaseResources, or a repeated prepare, then costs no pass over the buffers.
+    // releaseResources, or a repeated prepare, then costs no pass over the buffers. The first
+    // reset writes every buffer once all the same, so that their pages are in place before the
+    // audio thread first writes them.
     void reset() noexcept
     {
-        if (!holdsState)
-            return;
+        if (holdsState || !pagesTouched)
+            clearBuffers();
         holdsState = false;
+        pagesTouched = true;
+        restart();
+    }
+
+    // Every buffer back to zero, the segments' included.
+    void clearBuffers() noexcept
+    {
         using NonUniformDetail::zero;
         zero(inputHistory.get(), (size_t)(fftSize * N));
         zero(spectra.get(), (size_t)(fftSize * N));
         zero(currentTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
         zero(referenceTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
         zero(buffers.get(), (size_t)(fftSize * 4));
-        medium.reset();
-        longer.reset();
+        medium.clearBuffers();
+        longer.clearBuffers();
+    }
+
+    // Everything but the buffers back to the state of a fresh convolver.
+    void restart() noexcept
+    {
+        medium.restart();
+        longer.restart();
         newestHistoryEntry = 0;
         activeCount = 0;
         for (int k = 0; k < N; ++k)
@@ -646,5 +696,6 @@ private:
     int writePos = 0;
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
-    bool holdsState = true; // until the constructor's reset has cleared the fresh buffers
+    bool holdsState = false;   // buffers written since the last reset
+    bool pagesTouched = false; // every buffer written at least once
 };
