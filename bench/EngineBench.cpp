@@ -22,6 +22,7 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "engine/SpectrumKernels.h"
+#include "support/FlatLoadConvolver.h"
 #include "support/SessionDrive.h"
 
 namespace

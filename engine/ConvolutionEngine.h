@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include "engine/DelayLine.h"
-#include "engine/FlatLoadConvolver.h"
 #include "engine/NonUniformConvolver.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/StereoSample.h"
@@ -104,5 +103,4 @@ struct ConvolutionEngineWith
 };
 
 using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;
-using FlatLoadConvolutionEngine = ConvolutionEngineWith<FlatLoadConvolver>;
 using UniformConvolutionEngine = ConvolutionEngineWith<PartitionedConvolver>;

@@ -2,7 +2,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
-#include "engine/FlatLoadConvolver.h"
+#include "support/FlatLoadConvolver.h"
 #include "engine/ImpulseResponseBank.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"

@@ -171,3 +171,8 @@ private:
     SpectrumStorage spectrumHistory;
     SpectrumStorage irSpectra;
 };
+
+#include "engine/ConvolutionEngine.h"
+
+// The engine with the previous tail convolver, for the comparisons of the tests and the benchmark.
+using FlatLoadConvolutionEngine = ConvolutionEngineWith<FlatLoadConvolver>;
