@@ -81,9 +81,10 @@ int main()
         return 1;
     }
 
-    std::printf("Corvane.vst3 instances opened one after another in one process, all kept alive (48 kHz, stereo)\n");
-    std::printf("%10s | %16s %16s | %18s %18s\n", "instances", "first open ms", "first RSS MiB", "added: median ms",
-                "added: MiB each");
+    std::printf(
+        "Corvane.vst3 instances opened one after another in one process, all kept alive (48 kHz, stereo)\n");
+    std::printf("%10s | %16s %16s | %18s %18s\n", "instances", "first open ms", "first RSS MiB",
+                "added: median ms", "added: MiB each");
     for (const int count : {1, 2, 8, 16})
     {
         // Each count in a process state of its own making: earlier instances are gone, and so is
@@ -104,7 +105,8 @@ int main()
         if (count == 8)
             for (size_t i = 0; i < open.size(); ++i)
                 std::printf("    instance %zu: create %.1f ms, prepare %.1f ms, all %.1f ms\n", i + 1,
-                            open[i].createSeconds * 1e3, open[i].prepareSeconds * 1e3, open[i].totalSeconds * 1e3);
+                            open[i].createSeconds * 1e3, open[i].prepareSeconds * 1e3,
+                            open[i].totalSeconds * 1e3);
         if (count == 16)
             std::printf("first instance: creation %.1f ms (target <= 20), prepare %.1f ms; added instances: "
                         "median %.1f ms (target <= 50), %.1f MiB each (target <= 48)\n",

@@ -24,9 +24,10 @@ bool sameSlots(const ImpulseResponseBank& a, const ImpulseResponseBank& b)
 {
     for (size_t plate = 0; plate < ImpulseResponseBank::numPlates; ++plate)
         for (size_t time = 0; time < ImpulseResponseBank::numTimes; ++time)
-            if (std::memcmp(a.irBankLeft[plate][time].data(), b.irBankLeft[plate][time].data(), sizeof(IrSlot)) != 0
-                || std::memcmp(a.irBankRight[plate][time].data(), b.irBankRight[plate][time].data(), sizeof(IrSlot))
-                       != 0)
+            if (std::memcmp(a.irBankLeft[plate][time].data(), b.irBankLeft[plate][time].data(),
+                            sizeof(IrSlot)) != 0 ||
+                std::memcmp(a.irBankRight[plate][time].data(), b.irBankRight[plate][time].data(),
+                            sizeof(IrSlot)) != 0)
                 return false;
     return true;
 }
@@ -66,7 +67,8 @@ TEST(SharedBank, ASharedBankIsTheBankADecodeOfItsOwnGives)
         own->loadImpulseResponseBank(AudioPluginAudioProcessor::embeddedImpulseResponses(), rate);
         EXPECT_TRUE(sameSlots(processor->getImpulseResponseBank(), *own)) << rate;
         EXPECT_EQ(processor->getImpulseResponseBank().sampleRateRatio, own->sampleRateRatio);
-        EXPECT_NE(processor->getImpulseResponseBank().irBankLeft[0][0][100], 0.0f) << "the bank holds the IRs";
+        EXPECT_NE(processor->getImpulseResponseBank().irBankLeft[0][0][100], 0.0f)
+            << "the bank holds the IRs";
     }
 }
 
@@ -79,11 +81,13 @@ TEST(SharedBank, InstancesPreparingAtOnceOnManyThreadsShareOneBankPerRate)
         processors.push_back(std::make_unique<AudioPluginAudioProcessor>());
     std::vector<std::thread> threads;
     for (int i = 0; i < instances; ++i)
-        threads.emplace_back([&, i] {
-            const double rate = i % 2 == 0 ? 48000.0 : 44100.0;
-            processors[(size_t)i]->setRateAndBufferSizeDetails(rate, 256);
-            processors[(size_t)i]->prepareToPlay(rate, 256);
-        });
+        threads.emplace_back(
+            [&, i]
+            {
+                const double rate = i % 2 == 0 ? 48000.0 : 44100.0;
+                processors[(size_t)i]->setRateAndBufferSizeDetails(rate, 256);
+                processors[(size_t)i]->prepareToPlay(rate, 256);
+            });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(SharedImpulseResponses::liveBanks(), 2);

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/ConvolutionEngine.h"
+#include "engine/DelayLine.h"
+#include "engine/ImpulseResponseBank.h"
+#include "engine/InputStage.h"
+#include "engine/ModulationStage.h"
+#include "engine/PlateSwitcher.h"
+#include "engine/PreDelayStage.h"
+#include "engine/SmoothedParameter.h"
+#include "engine/StereoSample.h"
+#include "engine/ToneFilters.h"
+#include "engine/WetRateConverter.h"
+
+// The whole reverb, from the input pair to the output pair: the plate's convolution, the wet
+// chain (modulation, input stage, tone filters, pre-delay) at the rate the IRs are held at, and
+// the dry/wet mix, output gain and soft bypass at the host's rate, with the dry path delayed by
+// the latency the host is told. The processor reads its parameters, drives this one block at a
+// time, and keeps the lifecycle, the saved state and the meters.
+// Threads: prepare() and reset() from the preparing thread, never while process() runs;
+// setParameters(), process() and processBypassed() on the audio thread, where nothing allocates,
+// locks or can fail.
+class PlateReverb
+{
+  public:
+    // The twelve parameter values of one block, plain and already within their ranges.
+    struct Parameters
+    {
+        float bypass = 0.0f;
+        bool modulate = true;
+        float drive = 1.0f, width = 1.0f, plate = 2.0f, preDelay = 2.8f, lowpass = 20000.0f, highpass = 20.0f,
+              mix = 0.3f, time = 2.0f, inputGain = 0.0f, outputGain = 0.0f;
+    };
+
+    // Sets every stage up for the rate and takes the rate's shared bank of the given IRs
+    // (decoding it if no instance at this rate has); allocates.
+    void prepare(double sampleRate, int maximumBlockSize,
+                 const ImpulseResponseBank::ResourceTable& impulseResponses);
+
+    // Empties every stage (the host's releaseResources); the bank and the smoothed controls stay.
+    void reset() noexcept;
+
+    // The dry path's delay: 1.5 ms, truncated to whole samples.
+    int latencySamples() const noexcept { return latency; }
+    static int latencySamplesFor(double sampleRate) noexcept;
+
+    // The block's values: smoothing targets, filter cut-offs, and an IR switch when the plate or
+    // time differs from the one playing.
+    void setParameters(const Parameters& parameters) noexcept;
+
+    // n samples in place. With one channel, left and right are the same buffer, which keeps the
+    // right-hand result.
+    void process(float* left, float* right, int numSamples) noexcept;
+
+    // The host's own bypass: the input delayed by the latency, nothing else.
+    void processBypassed(float* left, float* right, int numSamples) noexcept;
+
+    // Read-only views for tests and tools. The bank exists once prepared.
+    const ImpulseResponseBank& impulseResponseBank() const noexcept { return *irBank; }
+    const PlateSwitcher& plateSwitcher() const noexcept { return switcher; }
+    const ConvolutionEngine& convolutionEngine() const noexcept { return convolution; }
+
+  private:
+    void switchImpulseResponseIfChanged(float plateValue, float timeValue) noexcept;
+    StereoSample processStereoSample(StereoSample in) noexcept;
+    StereoSample processWetSample(StereoSample in) noexcept;
+    StereoSample mixWithDry(StereoSample dry, StereoSample wet) noexcept;
+
+    // Smoothers and their initial values decide how the first block after construction sounds:
+    // it fades in from the dry path and the mix starts dry.
+    SmoothedParameter inputGainSmoothed{1.0f, 1.0f};
+    SmoothedParameter widthSmoothed{0.0f, 0.0f};
+    SmoothedParameter driveSmoothed{0.323375f, 0.323375f};
+    SmoothedParameter preDelaySmoothed{0.0f, 0.0f};
+    SmoothedParameter mixSmoothed{0.0f, 0.0f};
+    SmoothedParameter outputGainSmoothed{1.0f, 1.0f};
+    SmoothedParameter activeSmoothed{0.0f, 0.0f};
+
+    // The wet chain in signal order. It runs at the rate the bank holds the IRs at: the host's, or
+    // from 80 kHz up a half or a quarter of it, through the rate converter.
+    ConvolutionEngine convolution;
+    PlateSwitcher switcher;
+    ModulationStage modulation;
+    InputStage inputStage;
+    ToneFilters toneFilters;
+    PreDelayStage preDelay;
+
+    WetRateConverter wetRateConverter;
+    double engineSampleRate = 0.0;
+
+    // The dry path's delay is the latency the host is told, a whole number of samples.
+    StereoDelayLine dryDelay;
+    float dryDelaySamples = 0.0f;
+    int latency = 0;
+    float mixCurveExponent = 0.0f;
+
+    // Taken at prepare() from the bank every instance at the rate shares; null before.
+    std::shared_ptr<const ImpulseResponseBank> irBank;
+};
