@@ -32,7 +32,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int samplesPerLoad = 106382;
 constexpr int loadsPerRun = 4;
 constexpr int plateForComparison = 2; // EMT
-constexpr int timeForComparison = 2; // 2.5 s, the default
+constexpr int timeForComparison = 2;  // 2.5 s, the default
 // After a load the long partitions of the tail are rebuilt from the new IR over a few seconds,
 // while 512-tap corrections stand in for them; "idle" starts when that is done.
 constexpr int settleSamples = 48000 * 6;
@@ -96,7 +96,8 @@ BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(i
         worst = std::max(worst, t);
     }
     const double audioSeconds = (double)blocks * blockSize / sampleRate;
-    return {cpu / audioSeconds, worst / (total / blocks), p999OverMedian(times), p999OverMedian(cpuTimes), cpuTimes};
+    return {cpu / audioSeconds, worst / (total / blocks), p999OverMedian(times), p999OverMedian(cpuTimes),
+            cpuTimes};
 }
 
 void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
@@ -139,12 +140,15 @@ BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSiz
         fillNoise(buffer, random);
         processor.processBlock(buffer, midi);
     }
-    return measureBlocks(blocksPerLoad * loads, blockSize, [&](int b) {
-        if (switching && b % blocksPerLoad == 0)
-            setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
-        fillNoise(buffer, random);
-        processor.processBlock(buffer, midi);
-    });
+    return measureBlocks(blocksPerLoad * loads, blockSize,
+                         [&](int b)
+                         {
+                             if (switching && b % blocksPerLoad == 0)
+                                 setParameter(processor, ParameterIds::time,
+                                              (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+                             fillNoise(buffer, random);
+                             processor.processBlock(buffer, midi);
+                         });
 }
 
 // zita-convolver, two inputs each convolved with its own channel of the same IR pair, in its
@@ -153,8 +157,8 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
 {
     Convproc convolver;
     const int minPartition = std::max(blockSize, (int)Convproc::MINPART);
-    if (convolver.configure(2, 2, irSlotLength, (uint32_t)blockSize, (uint32_t)minPartition, Convproc::MAXPART, 0.5f)
-        != 0)
+    if (convolver.configure(2, 2, irSlotLength, (uint32_t)blockSize, (uint32_t)minPartition,
+                            Convproc::MAXPART, 0.5f) != 0)
     {
         std::printf("zita-convolver refused the configuration for blocks of %d\n", blockSize);
         return {};
@@ -166,13 +170,16 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(1);
     const int blocks = (samplesPerLoad / blockSize + 1) * loadsPerRun;
-    auto processOneBlock = [&](int) {
+    auto processOneBlock = [&](int)
+    {
         fillNoise(buffer, random);
         for (int c = 0; c < 2; ++c)
-            std::memcpy(convolver.inpdata((uint32_t)c), buffer.getReadPointer(c), sizeof(float) * (size_t)blockSize);
+            std::memcpy(convolver.inpdata((uint32_t)c), buffer.getReadPointer(c),
+                        sizeof(float) * (size_t)blockSize);
         convolver.process(true);
         for (int c = 0; c < 2; ++c)
-            std::memcpy(buffer.getWritePointer(c), convolver.outdata((uint32_t)c), sizeof(float) * (size_t)blockSize);
+            std::memcpy(buffer.getWritePointer(c), convolver.outdata((uint32_t)c),
+                        sizeof(float) * (size_t)blockSize);
     };
     for (int b = 0; b < blocks / loadsPerRun; ++b)
         processOneBlock(b);
@@ -186,8 +193,7 @@ BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
 
 // Runs `samples` samples of noise through an engine; returns the process CPU seconds per second
 // of audio.
-template <typename Engine>
-double runEngine(Engine& engine, int samples, int seed)
+template <typename Engine> double runEngine(Engine& engine, int samples, int seed)
 {
     juce::Random random(seed);
     volatile float sink = 0.0f;
@@ -202,14 +208,14 @@ double runEngine(Engine& engine, int samples, int seed)
 }
 
 // An engine with the comparison IR pair loaded whole and settled.
-template <typename Engine>
-std::unique_ptr<Engine> settledEngine(const ImpulseResponseBank& bank)
+template <typename Engine> std::unique_ptr<Engine> settledEngine(const ImpulseResponseBank& bank)
 {
     auto engine = std::make_unique<Engine>();
     auto switcher = std::make_unique<PlateSwitcher>();
     prepareOneSecondDelay(engine->tailAlignmentDelay, sampleRate);
     engine->setTailAlignment(sampleRate);
-    switcher->switchTo(plateForComparison, timeForComparison, bank.irBankLeft[plateForComparison][timeForComparison],
+    switcher->switchTo(plateForComparison, timeForComparison,
+                       bank.irBankLeft[plateForComparison][timeForComparison],
                        bank.irBankRight[plateForComparison][timeForComparison]);
     switcher->runLoadPass(samplesPerLoad, *engine);
     runEngine(*engine, settleSamples, 3);
@@ -217,8 +223,7 @@ std::unique_ptr<Engine> settledEngine(const ImpulseResponseBank& bank)
 }
 
 // The four convolvers alone, without the engine's alignment delay line, settled.
-template <typename Engine>
-double convolversOnlyCpuPerAudioSecond(const ImpulseResponseBank& bank)
+template <typename Engine> double convolversOnlyCpuPerAudioSecond(const ImpulseResponseBank& bank)
 {
     auto engine = settledEngine<Engine>(bank);
     juce::Random random(5);
@@ -228,15 +233,14 @@ double convolversOnlyCpuPerAudioSecond(const ImpulseResponseBank& bank)
     for (int n = 0; n < samples; ++n)
     {
         const float x = random.nextFloat() - 0.5f;
-        sink = sink + engine->headLeft.processSample(x) + engine->headRight.processSample(-x)
-               + engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
+        sink = sink + engine->headLeft.processSample(x) + engine->headRight.processSample(-x) +
+               engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
     }
     return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
 }
 
 // The four convolvers with a whole IR loaded and idle, alone: CPU seconds per second of audio.
-template <typename Engine>
-double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
+template <typename Engine> double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
 {
     auto engine = settledEngine<Engine>(bank);
     return runEngine(*engine, 48000 * 10, 2);
@@ -247,7 +251,8 @@ double convolutionCpuPerAudioSecond(const ImpulseResponseBank& bank)
 // reference engine and zita-convolver.
 void printFlatLoadFigures()
 {
-    std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU, three runs\n");
+    std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU, "
+                "three runs\n");
     const ImpulseResponseBank* bank = nullptr;
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     // The machine is shared: other programs' cache traffic and the host's preemptions land in
@@ -284,19 +289,20 @@ void printFlatLoadFigures()
                             .cpuPerAudioSecond;
     const double oursConvolvers = convolversOnlyCpuPerAudioSecond<ConvolutionEngine>(*bank);
     const double uniformConvolvers = convolversOnlyCpuPerAudioSecond<UniformConvolutionEngine>(*bank);
-    std::printf("\nconvolution engine (4 convolvers and the tail's alignment delay line, stereo, IR loaded and idle),\n"
+    std::printf("\nconvolution engine (4 convolvers and the tail's alignment delay line, stereo, IR loaded "
+                "and idle),\n"
                 "CPU per second of audio:\n"
                 "  ours %.4f, uniform spread-out (previous) %.4f, uniform reference %.4f, zita (512) %.4f\n"
                 "  ours / uniform reference %.2f (target <= 0.5), ours / zita %.2f (target <= 0.5)\n",
                 ours, flat, uniform, zita, ours / uniform, ours / zita);
-    std::printf("the 4 convolvers alone (what zita does): ours %.4f, uniform reference %.4f; ours / uniform %.2f, "
-                "ours / zita %.2f\n",
-                oursConvolvers, uniformConvolvers, oursConvolvers / uniformConvolvers, oursConvolvers / zita);
+    std::printf(
+        "the 4 convolvers alone (what zita does): ours %.4f, uniform reference %.4f; ours / uniform %.2f, "
+        "ours / zita %.2f\n",
+        oursConvolvers, uniformConvolvers, oursConvolvers / uniformConvolvers, oursConvolvers / zita);
 }
 
 // Microseconds per call of `work`, best of a few runs of `repeats` calls each.
-template <typename Work>
-double microsecondsPerCall(int repeats, Work&& work)
+template <typename Work> double microsecondsPerCall(int repeats, Work&& work)
 {
     double best = 1e9;
     for (int run = 0; run < 5; ++run)
@@ -320,7 +326,8 @@ void printBreakdown(const ImpulseResponseBank& bank)
     for (auto& x : input)
         x = random.nextFloat() - 0.5f;
     volatile float sink = 0.0f;
-    auto cpuPerAudioSecond = [&](auto&& perSample) {
+    auto cpuPerAudioSecond = [&](auto&& perSample)
+    {
         const double start = processCpuSeconds();
         for (int n = 0; n < samples; ++n)
             sink = sink + perSample(input[(size_t)n]);
@@ -331,22 +338,27 @@ void printBreakdown(const ImpulseResponseBank& bank)
     const double tail = cpuPerAudioSecond(
         [&](float x) { return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x); });
 
-    const double alignment = cpuPerAudioSecond([&](float x) {
-        const auto out = delayStereoAtItsDelay(engine->tailAlignmentDelay, {x, -x});
-        return out.left + out.right;
-    });
+    const double alignment = cpuPerAudioSecond(
+        [&](float x)
+        {
+            const auto out = delayStereoAtItsDelay(engine->tailAlignmentDelay, {x, -x});
+            return out.left + out.right;
+        });
 
     auto switcher = std::make_unique<PlateSwitcher>();
     switcher->switchTo(0, 6, bank.irBankLeft[0][6], bank.irBankRight[0][6]);
-    const double loading = cpuPerAudioSecond([&](float x) {
-        switcher->runLoadPass(1, *engine);
-        return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
-    });
+    const double loading = cpuPerAudioSecond(
+        [&](float x)
+        {
+            switcher->runLoadPass(1, *engine);
+            return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
+        });
 
-    std::printf("\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "
-                "settled %.4f,\n  the tail's alignment delay line %.4f, tail pair in the first %d s of a load "
-                "(corrections for the long partitions) %.4f\n",
-                head, tail, alignment, samples / 48000, loading);
+    std::printf(
+        "\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "
+        "settled %.4f,\n  the tail's alignment delay line %.4f, tail pair in the first %d s of a load "
+        "(corrections for the long partitions) %.4f\n",
+        head, tail, alignment, samples / 48000, loading);
 
     constexpr int spectrumFloats = 1024;
     auto* a = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
@@ -360,17 +372,20 @@ void printBreakdown(const ImpulseResponseBank& bank)
         acc[i] = 0.0f;
     }
     PFFFT_Setup* setup1024 = pffft_new_setup(spectrumFloats, PFFFT_REAL);
-    const double pffftMac = microsecondsPerCall(20000, [&] { pffft_zconvolve_accumulate(setup1024, a, b, acc, 0.5f); });
+    const double pffftMac =
+        microsecondsPerCall(20000, [&] { pffft_zconvolve_accumulate(setup1024, a, b, acc, 0.5f); });
     const double sseMac = microsecondsPerCall(
         20000, [&] { SpectrumKernels::multiplyAccumulateSse(a, b, acc, 0, spectrumFloats, 0.5f); });
-    const double avxMac = SpectrumKernels::cpuHasAvx2()
-                              ? microsecondsPerCall(20000, [&] {
-                                    SpectrumKernels::multiplyAccumulateAvx2(a, b, acc, 0, spectrumFloats, 0.5f);
-                                })
-                              : 0.0;
-    std::printf("  one 1024-point spectral multiply-accumulate: PFFFT's %.3f us, SSE %.3f us, AVX2/FMA %.3f us "
-                "(in use: %s)\n",
-                pffftMac, sseMac, avxMac, SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE");
+    const double avxMac =
+        SpectrumKernels::cpuHasAvx2()
+            ? microsecondsPerCall(
+                  20000, [&] { SpectrumKernels::multiplyAccumulateAvx2(a, b, acc, 0, spectrumFloats, 0.5f); })
+            : 0.0;
+    std::printf(
+        "  one 1024-point spectral multiply-accumulate: PFFFT's %.3f us, SSE %.3f us, AVX2/FMA %.3f us "
+        "(in use: %s)\n",
+        pffftMac, sseMac, avxMac,
+        SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE");
     std::printf("  one real transform:");
     for (const int size : {1024, 8192, 32768})
     {
@@ -418,8 +433,8 @@ double decodeAndResampleSeconds(double rate)
         const double start = wallSeconds();
         for (const auto& row : table)
             for (const auto& resource : row)
-                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(), right.data(),
-                                           irSlotLength, 0);
+                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(),
+                                           right.data(), irSlotLength, 0);
         best = std::min(best, wallSeconds() - start);
     }
     return best;
@@ -444,8 +459,8 @@ double coldDecodeAndResampleSeconds(double rate)
         const double start = wallSeconds();
         for (const auto& row : table)
             for (const auto& resource : row)
-                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(), right.data(),
-                                           irSlotLength, 0);
+                decoder->decodeAndResample(resource.data, (size_t)resource.size, rate, left.data(),
+                                           right.data(), irSlotLength, 0);
         const double seconds = wallSeconds() - start;
         [[maybe_unused]] const auto written = write(channel[1], &seconds, sizeof(seconds));
         _exit(0);
@@ -478,18 +493,22 @@ void printPrepareFigures()
     const double rateChange = timedPrepare(*processor, sampleRate);
     const double floor = decodeAndResampleSeconds(sampleRate);
     const double copySeconds = bankCopySeconds(processor->getImpulseResponseBank());
-    std::printf("\nprepareToPlay at 48 kHz: first %.1f ms (target <= 100), again at the same rate %.3f ms, back from "
-                "44.1 kHz %.1f ms\n",
-                first * 1e3, again * 1e3, rateChange * 1e3);
-    std::printf("  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, back from 44.1 / "
-                "floor %.2f (target <= 2), again / floor %.4f\n",
-                floor * 1e3, first / floor, rateChange / floor, again / floor);
-    std::printf("  cold floor (the same pass in a fresh process, first reads of the embedded files included): %.1f ms; "
+    std::printf(
+        "\nprepareToPlay at 48 kHz: first %.1f ms (target <= 100), again at the same rate %.3f ms, back from "
+        "44.1 kHz %.1f ms\n",
+        first * 1e3, again * 1e3, rateChange * 1e3);
+    std::printf(
+        "  floor (decode + resample the 35 files, best of 3): %.1f ms; first / floor %.2f, back from 44.1 / "
+        "floor %.2f (target <= 2), again / floor %.4f\n",
+        floor * 1e3, first / floor, rateChange / floor, again / floor);
+    std::printf("  cold floor (the same pass in a fresh process, first reads of the embedded files "
+                "included): %.1f ms; "
                 "first / cold floor %.2f (target <= 2)\n",
                 coldFloor * 1e3, first / coldFloor);
-    std::printf("  copying the 94 MiB bank once: %.1f ms; the first prepare at 44.1 kHz (band-limited resampling of "
-                "every file) %.1f ms\n",
-                copySeconds * 1e3, at44 * 1e3);
+    std::printf(
+        "  copying the 94 MiB bank once: %.1f ms; the first prepare at 44.1 kHz (band-limited resampling of "
+        "every file) %.1f ms\n",
+        copySeconds * 1e3, at44 * 1e3);
 }
 
 // The mean thread CPU time of a 64-sample callback by its position within the 16,384-sample
@@ -543,9 +562,10 @@ void printCallbackTimesByPhase()
 // (decaying states flushed to zero) no more than noise.
 void printRateFigures()
 {
-    std::printf("\nwhole processor by host rate, settled, 512-sample blocks, default parameters; CPU per second of "
-                "audio\n%8s | %10s %10s | %12s %12s\n",
-                "rate", "noise", "silence", "noise/48k", "silence/noise");
+    std::printf(
+        "\nwhole processor by host rate, settled, 512-sample blocks, default parameters; CPU per second of "
+        "audio\n%8s | %10s %10s | %12s %12s\n",
+        "rate", "noise", "silence", "noise/48k", "silence/noise");
     double reference = 0.0;
     for (const double rate : {48000.0, 96000.0, 192000.0})
     {
@@ -556,7 +576,8 @@ void printRateFigures()
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random(7);
-        auto cpuPerAudioSecond = [&](double seconds, bool noise) {
+        auto cpuPerAudioSecond = [&](double seconds, bool noise)
+        {
             const int blocks = (int)(seconds * rate) / blockSize;
             const double start = processCpuSeconds();
             for (int b = 0; b < blocks; ++b)
@@ -616,7 +637,8 @@ int main(int argc, char** argv)
             engines.push_back(std::make_unique<ConvolutionEngine>());
             const double built = wallSeconds();
             switchers.push_back(std::make_unique<PlateSwitcher>());
-            std::printf("engine %.1f ms, switcher %.1f ms\n", (built - start) * 1e3, (wallSeconds() - built) * 1e3);
+            std::printf("engine %.1f ms, switcher %.1f ms\n", (built - start) * 1e3,
+                        (wallSeconds() - built) * 1e3);
         }
         std::vector<std::unique_ptr<AudioPluginAudioProcessor>> kept;
         for (int i = 0; i < 8; ++i)
@@ -662,13 +684,16 @@ int main(int argc, char** argv)
         return 0;
     }
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf("Corvane engine benchmark: 48 kHz stereo, default parameters; first table: an IR load running in "
-                "every block\n");
-    std::printf("CPU = process CPU seconds per second of audio (all threads); worst/mean = wall time of the\n");
-    std::printf("slowest block over the mean block. zita-convolver: same IR pair (EMT 2.5 sec), convolution\n");
+    std::printf(
+        "Corvane engine benchmark: 48 kHz stereo, default parameters; first table: an IR load running in "
+        "every block\n");
+    std::printf(
+        "CPU = process CPU seconds per second of audio (all threads); worst/mean = wall time of the\n");
+    std::printf(
+        "slowest block over the mean block. zita-convolver: same IR pair (EMT 2.5 sec), convolution\n");
     std::printf("only, synchronous mode, IR loaded before the run.\n\n");
-    std::printf("%6s | %10s %10s | %10s %10s | %12s %12s\n", "block", "CPU", "worst/mean", "zita CPU", "worst/mean",
-                "CPU ratio", "worst ratio");
+    std::printf("%6s | %10s %10s | %10s %10s | %12s %12s\n", "block", "CPU", "worst/mean", "zita CPU",
+                "worst/mean", "CPU ratio", "worst ratio");
 
     std::unique_ptr<AudioPluginAudioProcessor> lastProcessor;
     for (const int blockSize : {64, 256, 1024})
@@ -678,8 +703,8 @@ int main(int argc, char** argv)
         const auto& bank = processor->getImpulseResponseBank();
         const auto zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
                                       bank.irBankRight[plateForComparison][timeForComparison], blockSize);
-        std::printf("%6d | %10.4f %10.1f | %10.4f %10.1f | %12.2f %12.2f\n", blockSize, ours.cpuPerAudioSecond,
-                    ours.worstOverMean, zita.cpuPerAudioSecond, zita.worstOverMean,
+        std::printf("%6d | %10.4f %10.1f | %10.4f %10.1f | %12.2f %12.2f\n", blockSize,
+                    ours.cpuPerAudioSecond, ours.worstOverMean, zita.cpuPerAudioSecond, zita.worstOverMean,
                     ours.cpuPerAudioSecond / zita.cpuPerAudioSecond, ours.worstOverMean / zita.worstOverMean);
         lastProcessor = std::move(processor);
     }

@@ -2,7 +2,10 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
-const juce::String AudioPluginAudioProcessor::getName() const { return "Corvane"; }
+const juce::String AudioPluginAudioProcessor::getName() const
+{
+    return "Corvane";
+}
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -17,4 +20,7 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
     return new AudioPluginAudioProcessorEditor(*this);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new AudioPluginAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioPluginAudioProcessor();
+}

@@ -7,7 +7,10 @@ namespace
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 using TextFunction = juce::String (*)(float);
 
-juce::ParameterID idOf(const juce::String& id) { return juce::ParameterID{id, versionHint}; }
+juce::ParameterID idOf(const juce::String& id)
+{
+    return juce::ParameterID{id, versionHint};
+}
 
 // The frequency controls put 1 kHz at mid-travel: log(0.5) / log(980 / 19980) in single precision.
 constexpr float frequencySkew = 0.229905f;
@@ -21,7 +24,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat(const juce::String& id, flo
         attributes = attributes.withStringFromValueFunction([text](float value, int) { return text(value); });
 
     return std::make_unique<juce::AudioParameterFloat>(
-        idOf(id), id, juce::NormalisableRange<float>(minimum, maximum, interval, skew), defaultValue, attributes);
+        idOf(id), id, juce::NormalisableRange<float>(minimum, maximum, interval, skew), defaultValue,
+        attributes);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool(const juce::String& id, bool defaultValue)
@@ -30,13 +34,25 @@ std::unique_ptr<juce::AudioParameterBool> makeBool(const juce::String& id, bool 
 }
 } // namespace
 
-juce::String gainText(float decibels) { return juce::String(decibels, 2) + "dB"; }
+juce::String gainText(float decibels)
+{
+    return juce::String(decibels, 2) + "dB";
+}
 
-juce::String mixText(float value) { return juce::String((int)((double)value * 100.0)) + "%"; }
+juce::String mixText(float value)
+{
+    return juce::String((int)((double)value * 100.0)) + "%";
+}
 
-juce::String widthText(float value) { return juce::String(value * 100.0f, 2) + "%"; }
+juce::String widthText(float value)
+{
+    return juce::String(value * 100.0f, 2) + "%";
+}
 
-juce::String preDelayText(float milliseconds) { return juce::String(milliseconds, 2) + "ms"; }
+juce::String preDelayText(float milliseconds)
+{
+    return juce::String(milliseconds, 2) + "ms";
+}
 
 juce::String lowpassText(float hertz)
 {
@@ -72,9 +88,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     auto bypass = makeBool(Id::bypass, false);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(std::move(bypass), std::move(inputGain), std::move(outputGain), std::move(time), std::move(mix),
-               std::move(plate), std::move(width), std::move(preDelay), std::move(lowpass), std::move(highpass),
-               std::move(modulate), std::move(drive));
+    layout.add(std::move(bypass), std::move(inputGain), std::move(outputGain), std::move(time),
+               std::move(mix), std::move(plate), std::move(width), std::move(preDelay), std::move(lowpass),
+               std::move(highpass), std::move(modulate), std::move(drive));
     return layout;
 }
 } // namespace Parameters

@@ -14,7 +14,7 @@
 // instance at the same rate.
 class AudioPluginAudioProcessor : public juce::AudioProcessor
 {
-public:
+  public:
     AudioPluginAudioProcessor();
     ~AudioPluginAudioProcessor() override;
 
@@ -55,7 +55,10 @@ public:
 
     // Read-only views of the engine for tests and tools; only the audio thread and the lifecycle
     // calls change it. The bank is the rate's shared one, there once prepared.
-    const ImpulseResponseBank& getImpulseResponseBank() const noexcept { return reverb.impulseResponseBank(); }
+    const ImpulseResponseBank& getImpulseResponseBank() const noexcept
+    {
+        return reverb.impulseResponseBank();
+    }
     const PlateSwitcher& getPlateSwitcher() const noexcept { return reverb.plateSwitcher(); }
     const ConvolutionEngine& getConvolutionEngine() const noexcept { return reverb.convolutionEngine(); }
 
@@ -65,7 +68,7 @@ public:
     std::atomic<float> outputLevelLeft{0.0f};
     std::atomic<float> outputLevelRight{0.0f};
 
-private:
+  private:
     // One parameter's atomic with what a value must be to reach the engine: a host or a saved
     // state can hand the framework NaN or infinity, which it stores as it is; such a value counts
     // as the default, and every value is held within the range (so plate and time stay valid

@@ -11,9 +11,7 @@ constexpr double fallPerPaint = 0.03;
 
 GainMeter::GainMeter(const std::atomic<float>* left, const std::atomic<float>* right)
     : meterImage(juce::ImageCache::getFromMemory(BinaryData::meter_png, BinaryData::meter_pngSize)),
-      leftLevel(left),
-      rightLevel(right),
-      vblank(this, [this] { repaint(); })
+      leftLevel(left), rightLevel(right), vblank(this, [this] { repaint(); })
 {
 }
 
@@ -44,20 +42,20 @@ void GainMeter::drawBar(juce::Graphics& g, float level, int y, int frameHeight) 
     if (!meterImage.isValid() || frameHeight <= 0)
         return;
     const int frame = frameForLevel(level);
-    g.drawImage(meterImage, 0, y, getWidth(), frameHeight, 0, frame * frameHeight, getWidth(), frameHeight, false);
+    g.drawImage(meterImage, 0, y, getWidth(), frameHeight, 0, frame * frameHeight, getWidth(), frameHeight,
+                false);
 }
 
 Clip::Clip(const std::atomic<float>* left, const std::atomic<float>* right)
     : clipImage(juce::ImageCache::getFromMemory(BinaryData::clipping_png, BinaryData::clipping_pngSize)),
-      leftLevel(left),
-      rightLevel(right),
-      vblank(this, [this] { repaint(); })
+      leftLevel(left), rightLevel(right), vblank(this, [this] { repaint(); })
 {
 }
 
 bool Clip::isLit() const noexcept
 {
-    return leftLevel->load(std::memory_order_relaxed) > 0.0f || rightLevel->load(std::memory_order_relaxed) > 0.0f;
+    return leftLevel->load(std::memory_order_relaxed) > 0.0f ||
+           rightLevel->load(std::memory_order_relaxed) > 0.0f;
 }
 
 void Clip::paint(juce::Graphics& g)

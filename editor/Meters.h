@@ -9,7 +9,7 @@
 // paint, and the ballistics advance inside paint, so a hidden meter costs nothing.
 class GainMeter : public juce::Component
 {
-public:
+  public:
     GainMeter(const std::atomic<float>* left, const std::atomic<float>* right);
 
     void paint(juce::Graphics& g) override;
@@ -23,7 +23,7 @@ public:
 
     static constexpr int frameCount = 147;
 
-private:
+  private:
     void drawBar(juce::Graphics& g, float level, int y, int frameHeight) const;
 
     juce::Image meterImage;
@@ -39,14 +39,14 @@ private:
 // Lit while the most recently published peak of either channel is above full scale; no hold.
 class Clip : public juce::Component
 {
-public:
+  public:
     Clip(const std::atomic<float>* left, const std::atomic<float>* right);
 
     void paint(juce::Graphics& g) override;
 
     bool isLit() const noexcept;
 
-private:
+  private:
     juce::Image clipImage;
     const std::atomic<float>* leftLevel;
     const std::atomic<float>* rightLevel;

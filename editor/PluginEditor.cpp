@@ -7,10 +7,13 @@
 namespace
 {
 // Only the knobs and faders report a parameter; buttons, meters and the preset bar do not.
-const juce::StringArray parameterControlIDs{"Input Gain", "Output Gain", "Time", "Plate",    "Width",
+const juce::StringArray parameterControlIDs{"Input Gain", "Output Gain", "Time",    "Plate",    "Width",
                                             "Mix",        "Pre Delay",   "Lowpass", "Highpass", "Drive"};
 
-int heightForWidth(int width) { return (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio); }
+int heightForWidth(int width)
+{
+    return (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio);
+}
 } // namespace
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processorToUse)

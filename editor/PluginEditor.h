@@ -10,7 +10,7 @@ class AudioPluginAudioProcessor;
 // remembers that width for the next opening, and tells hosts which parameter a knob controls.
 class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
-public:
+  public:
     static constexpr float aspectRatio = 1.7937132f;
     static constexpr int minimumWidth = 509, minimumHeight = 283;
     static constexpr int maximumWidth = 1527, maximumHeight = 851;
@@ -27,7 +27,7 @@ public:
 
     MainWindow& getMainWindow() noexcept { return mainWindow; }
 
-private:
+  private:
     AudioPluginAudioProcessor& processor;
     MainWindow mainWindow;
 

@@ -3,23 +3,20 @@
 StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames)
 {
     const int frameHeight = strip.getHeight() / 2;
-    auto upper = strip.isValid() ? strip.getClippedImage({0, 0, strip.getWidth(), frameHeight}) : juce::Image();
+    auto upper =
+        strip.isValid() ? strip.getClippedImage({0, 0, strip.getWidth(), frameHeight}) : juce::Image();
     auto lower = strip.isValid() ? strip.getClippedImage({0, frameHeight, strip.getWidth(), frameHeight})
                                  : juce::Image();
     const auto& off = swapFrames ? lower : upper;
     const auto& on = swapFrames ? upper : lower;
 
     setClickingTogglesState(clickingTogglesState);
-    setImages(false, false, true,
-              off, 1.0f, juce::Colours::transparentBlack,
-              off, 1.0f, juce::Colours::transparentBlack,
-              on, 1.0f, juce::Colours::transparentBlack);
+    setImages(false, false, true, off, 1.0f, juce::Colours::transparentBlack, off, 1.0f,
+              juce::Colours::transparentBlack, on, 1.0f, juce::Colours::transparentBlack);
 }
 
 void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon)
 {
-    button.setImages(true, true, true,
-                     icon, 1.0f, juce::Colours::transparentBlack,
-                     icon, 0.5f, juce::Colours::transparentBlack,
-                     icon, 0.25f, juce::Colours::transparentBlack);
+    button.setImages(true, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 0.5f,
+                     juce::Colours::transparentBlack, icon, 0.25f, juce::Colours::transparentBlack);
 }

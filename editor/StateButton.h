@@ -6,10 +6,10 @@
 // toggle state is on, and never changes on hover, so the picture always tells the parameter's state.
 class StateButton : public juce::ImageButton
 {
-public:
+  public:
     StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames);
 
-private:
+  private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StateButton)
 };
 

@@ -6,13 +6,14 @@
 
 // The editor's look-and-feel: one piece of artwork (usually a film strip of N frames stacked top
 // to bottom) and the interface font. A, B and C are always 1, 0, 0; the drawing ignores them.
-template <int N, int A, int B, int C>
-class Style : public juce::LookAndFeel_V4
+template <int N, int A, int B, int C> class Style : public juce::LookAndFeel_V4
 {
     static_assert(N >= 1, "a film strip has at least one frame");
 
-public:
-    explicit Style(juce::Image strip) : filmStrip(std::move(strip)), font(StylePainting::makeInterfaceFont()) {}
+  public:
+    explicit Style(juce::Image strip) : filmStrip(std::move(strip)), font(StylePainting::makeInterfaceFont())
+    {
+    }
     Style() : font(StylePainting::makeInterfaceFont()) {}
 
     const juce::Font& getFont() const noexcept { return font; }
@@ -46,13 +47,13 @@ public:
         StylePainting::drawPopupMenuBackground(*this, g, width, height);
     }
 
-    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                           bool isHighlighted, bool /*isTicked*/, bool hasSubMenu, const juce::String& text,
-                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                           const juce::Colour* textColour) override
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                           bool isActive, bool isHighlighted, bool /*isTicked*/, bool hasSubMenu,
+                           const juce::String& text, const juce::String& shortcutKeyText,
+                           const juce::Drawable* icon, const juce::Colour* textColour) override
     {
-        StylePainting::drawPopupMenuItem(*this, getPopupMenuFont(), g, area, isSeparator, isActive, isHighlighted,
-                                         hasSubMenu, text, shortcutKeyText, icon, textColour);
+        StylePainting::drawPopupMenuItem(*this, getPopupMenuFont(), g, area, isSeparator, isActive,
+                                         isHighlighted, hasSubMenu, text, shortcutKeyText, icon, textColour);
     }
 
     void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -63,11 +64,11 @@ public:
 
     juce::Font getPopupMenuFont() override { return font; }
 
-    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardHeight, int& idealWidth,
-                                   int& idealHeight) override
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardHeight,
+                                   int& idealWidth, int& idealHeight) override
     {
-        StylePainting::getIdealPopupMenuItemSize(getPopupMenuFont(), text, isSeparator, standardHeight, idealWidth,
-                                                 idealHeight);
+        StylePainting::getIdealPopupMenuItemSize(getPopupMenuFont(), text, isSeparator, standardHeight,
+                                                 idealWidth, idealHeight);
     }
 
     int getPopupMenuBorderSize() override { return StylePainting::popupMenuBorderSize; }
@@ -79,7 +80,10 @@ public:
 
     juce::Font getComboBoxFont(juce::ComboBox&) override { return font; }
 
-    juce::Label* createComboBoxTextBox(juce::ComboBox&) override { return StylePainting::createComboBoxTextBox(); }
+    juce::Label* createComboBoxTextBox(juce::ComboBox&) override
+    {
+        return StylePainting::createComboBoxTextBox();
+    }
 
     void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override
     {
@@ -105,7 +109,7 @@ public:
 
     juce::Font getSliderPopupFont(juce::Slider&) override { return font; }
 
-private:
+  private:
     juce::Image filmStrip;
     juce::Font font;
 };

@@ -34,7 +34,8 @@ void drawSubMenuArrow(juce::Graphics& g, const juce::Rectangle<int>& arrowArea, 
     const auto x = (float)arrowArea.getX();
     const auto centreY = (float)arrowArea.getCentreY();
     juce::Path arrow;
-    arrow.addTriangle(x, centreY - arrowHeight * 0.5f, x + arrowWidth, centreY, x, centreY + arrowHeight * 0.5f);
+    arrow.addTriangle(x, centreY - arrowHeight * 0.5f, x + arrowWidth, centreY, x,
+                      centreY + arrowHeight * 0.5f);
     g.fillPath(arrow);
 }
 } // namespace
@@ -112,7 +113,8 @@ void drawPopupMenuItem(juce::LookAndFeel& lookAndFeel, const juce::Font& menuFon
     const auto iconArea = remaining.removeFromLeft(juce::jmin(40, remaining.getWidth()));
     if (icon != nullptr)
         icon->drawWithin(g, iconArea.toFloat(),
-                         juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+                         juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                         1.0f);
 
     if (hasSubMenu)
         drawSubMenuArrow(g, remaining.removeFromRight(juce::jmin(50, remaining.getWidth())), font);
@@ -130,8 +132,8 @@ void drawPopupMenuItem(juce::LookAndFeel& lookAndFeel, const juce::Font& menuFon
     }
 }
 
-void drawPopupMenuSectionHeader(const juce::Font& menuFont, juce::Graphics& g, const juce::Rectangle<int>& area,
-                                const juce::String& sectionName)
+void drawPopupMenuSectionHeader(const juce::Font& menuFont, juce::Graphics& g,
+                                const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
     g.setFont(menuFont.boldened());
     g.setColour(white);
@@ -139,8 +141,8 @@ void drawPopupMenuSectionHeader(const juce::Font& menuFont, juce::Graphics& g, c
                      (int)((float)area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
-void getIdealPopupMenuItemSize(juce::Font menuFont, const juce::String& text, bool isSeparator, int standardHeight,
-                               int& idealWidth, int& idealHeight)
+void getIdealPopupMenuItemSize(juce::Font menuFont, const juce::String& text, bool isSeparator,
+                               int standardHeight, int& idealWidth, int& idealHeight)
 {
     if (isSeparator)
     {

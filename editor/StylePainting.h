@@ -19,8 +19,8 @@ void drawPopupMenuItem(juce::LookAndFeel& lookAndFeel, const juce::Font& menuFon
                        bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
                        const juce::Drawable* icon, const juce::Colour* textColour);
 
-void drawPopupMenuSectionHeader(const juce::Font& menuFont, juce::Graphics& g, const juce::Rectangle<int>& area,
-                                const juce::String& sectionName);
+void drawPopupMenuSectionHeader(const juce::Font& menuFont, juce::Graphics& g,
+                                const juce::Rectangle<int>& area, const juce::String& sectionName);
 
 void getIdealPopupMenuItemSize(juce::Font menuFont, const juce::String& text, bool isSeparator,
                                int standardHeight, int& idealWidth, int& idealHeight);

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <utility>
 
-#include <algorithm>
 #include "engine/DelayLine.h"
 #include "engine/NonUniformConvolver.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/StereoSample.h"
+#include <algorithm>
 
 // The convolution of the input with the current plate IR: each channel with its own IR channel,
 // split into a head of 4 partitions (taps 0-2047) and a tail of 686 partitions, four convolvers in
@@ -20,8 +20,7 @@
 // preparing thread. Allocates only in its constructor and prepare().
 constexpr int headPartitionCount = 4;
 
-template <template <int> class TailConvolver>
-struct ConvolutionEngineWith
+template <template <int> class TailConvolver> struct ConvolutionEngineWith
 {
     static constexpr int headPartitions = headPartitionCount;
     static constexpr int tailPartitions = irPartitionCount - headPartitions;
@@ -96,10 +95,7 @@ struct ConvolutionEngineWith
     {
         right.setLane(1);
     }
-    template <typename Convolver>
-    static void staggerChannels(Convolver&, long) noexcept
-    {
-    }
+    template <typename Convolver> static void staggerChannels(Convolver&, long) noexcept {}
 };
 
 using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;

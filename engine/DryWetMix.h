@@ -9,9 +9,9 @@ struct DryWetMix
     // Per-sample factors shared by both channels.
     struct Gains
     {
-        float dryNumerator; // e^k - e^(k m)
+        float dryNumerator;   // e^k - e^(k m)
         float dryDenominator; // e^k - 1
-        float wet; // m
+        float wet;            // m
         float output;
         float active;
     };

@@ -16,8 +16,8 @@ struct HarmonicShaper
 
     // Levels in dB of harmonics 1 to 25.
     static constexpr double harmonicLevelsDecibels[numHarmonics] = {
-        0.0,    -27.1, -28.8, -36.9,  -52.9,  -64.5,  -69.3,  -81.2,  -84.9,  -86.2,  -92.0,  -85.6,  -89.6,
-        -105.9, -91.7, -90.9, -109.1, -94.0,  -96.0,  -110.8, -101.6, -111.1, -130.0, -116.2, -120.0};
+        0.0,    -27.1, -28.8, -36.9,  -52.9, -64.5, -69.3,  -81.2,  -84.9,  -86.2,  -92.0,  -85.6, -89.6,
+        -105.9, -91.7, -90.9, -109.1, -94.0, -96.0, -110.8, -101.6, -111.1, -130.0, -116.2, -120.0};
 
     void fillTable() noexcept
     {
@@ -37,7 +37,7 @@ struct HarmonicShaper
         const float odd = (float)oddWeight;
         const float twoY = y + y;
         float previous = 1.0f; // T0
-        float current = y; // T1
+        float current = y;     // T1
         float out = amplitude[0] * y;
         for (int j = 1; j < numHarmonics; ++j)
         {

@@ -81,9 +81,10 @@ void ImpulseResponseBank::loadImpulseResponseBank(const ResourceTable& resources
         {
             const auto& resource = resources[(size_t)plate][(size_t)time];
             int& extent = nonZeroExtent[(size_t)plate][(size_t)time];
-            const int kept = decodeAndResample(resource.data, (size_t)resource.size, sampleRate,
-                                               irBankLeft[(size_t)plate][(size_t)time].data(),
-                                               irBankRight[(size_t)plate][(size_t)time].data(), irSlotLength, extent);
+            const int kept =
+                decodeAndResample(resource.data, (size_t)resource.size, sampleRate,
+                                  irBankLeft[(size_t)plate][(size_t)time].data(),
+                                  irBankRight[(size_t)plate][(size_t)time].data(), irSlotLength, extent);
             if (kept >= 0)
                 extent = kept;
         }
@@ -140,9 +141,15 @@ uint32_t littleEndian32(const unsigned char* p) noexcept
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-uint16_t littleEndian16(const unsigned char* p) noexcept { return (uint16_t)(p[0] | p[1] << 8); }
+uint16_t littleEndian16(const unsigned char* p) noexcept
+{
+    return (uint16_t)(p[0] | p[1] << 8);
+}
 
-bool chunkIdIs(const unsigned char* p, const char* id) noexcept { return std::memcmp(p, id, 4) == 0; }
+bool chunkIdIs(const unsigned char* p, const char* id) noexcept
+{
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // The format chunk says integer PCM: plainly (tag 1) or through the extensible header's
 // sub-format, whose first two bytes are the plain tag.
@@ -188,8 +195,8 @@ bool ImpulseResponseBank::findPcmStereo24(const void* data, size_t size, PcmSter
         }
         else if (chunkIdIs(chunk, "data"))
         {
-            if (format == nullptr || formatSize < 16 || !isIntegerPcm(format, formatSize)
-                || littleEndian16(format + 2) != 2 || littleEndian16(format + 14) != 24)
+            if (format == nullptr || formatSize < 16 || !isIntegerPcm(format, formatSize) ||
+                littleEndian16(format + 2) != 2 || littleEndian16(format + 14) != 24)
                 return false;
             pcm.frames = chunk + 8;
             pcm.numFrames = (int)(chunkSize / 6);

@@ -16,7 +16,7 @@
 // cost nothing.
 class IrSlotTable
 {
-public:
+  public:
     IrSlotTable(int plates, int times);
     ~IrSlotTable();
     IrSlotTable(const IrSlotTable&) = delete;
@@ -29,7 +29,7 @@ public:
     };
     Row operator[](size_t plate) const noexcept { return {slots + plate * (size_t)times}; }
 
-private:
+  private:
     IrSlot* slots = nullptr;
     int times = 0;
     size_t mappedBytes = 0;
@@ -88,17 +88,18 @@ struct ImpulseResponseBank
     static bool findPcmStereo24(const void* data, size_t size, PcmStereo24& pcm) noexcept;
 
     // One channel of such a file as floats, exactly as the framework's reader converts it.
-    static void decodeChannel(const PcmStereo24& pcm, int channel, float* destination, int numFrames) noexcept;
+    static void decodeChannel(const PcmStereo24& pcm, int channel, float* destination,
+                              int numFrames) noexcept;
 
     // Decodes and resamples one file into `left` and `right`, `capacity` samples each: the
     // resampled IR, cut at the capacity, then zeros up to `nonZeroUpTo` (what the buffers may hold
     // that is not zero already). Returns the length of the IR written, or -1 (writing nothing) if
     // the bytes are not a WAV file the framework can read. The bank's own slots are written this
     // way; the benchmark times it into buffers of its own.
-    int decodeAndResample(const void* data, size_t size, double sampleRate, float* left, float* right, int capacity,
-                          int nonZeroUpTo);
+    int decodeAndResample(const void* data, size_t size, double sampleRate, float* left, float* right,
+                          int capacity, int nonZeroUpTo);
 
-private:
+  private:
     int decodeWithFramework(const void* data, size_t size, double sampleRate, float* left, float* right,
                             int capacity, int nonZeroUpTo);
     void resample(double fileSampleRate, double hostSampleRate, const float* source, int sourceLength,

@@ -57,7 +57,8 @@ struct InputStage
     // Falls from 6.993 at drive 1 to its floor 0.2 at about 35; computed in double precision.
     static float makeUpGain(float drive) noexcept
     {
-        const double reciprocal = 1.0 / (((double)drive - 1.0) * 2.0408163265306123 * 6.98232404077 * 0.01 + 0.143);
+        const double reciprocal =
+            1.0 / (((double)drive - 1.0) * 2.0408163265306123 * 6.98232404077 * 0.01 + 0.143);
         return (float)std::max(0.2, reciprocal);
     }
 
@@ -80,12 +81,14 @@ struct InputStage
 
     static StereoSample saturate(StereoSample in, float drive) noexcept
     {
-        return {std::tanh(in.left * 0.5f * driveScale * drive), std::tanh(in.right * 0.5f * driveScale * drive)};
+        return {std::tanh(in.left * 0.5f * driveScale * drive),
+                std::tanh(in.right * 0.5f * driveScale * drive)};
     }
 
     StereoSample process(StereoSample head, StereoSample modulatedTail, Values v) noexcept
     {
-        const StereoSample saturated = saturate(applyWidth(scaledSum(head, modulatedTail, v.inputGain), v.width), v.drive);
+        const StereoSample saturated =
+            saturate(applyWidth(scaledSum(head, modulatedTail, v.inputGain), v.width), v.drive);
         const float hpL = dcBlocker.highpass(0, harmonicShaper.process(saturated.left));
         const float hpR = dcBlocker.highpass(1, harmonicShaper.process(saturated.right));
         const float gain = makeUpGain(v.drive);

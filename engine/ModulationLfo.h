@@ -18,7 +18,10 @@ struct ModulationLfo
     SmoothedParameter depth;
 
     // 0.409 ms of swing at any rate, computed in single precision.
-    static float depthForSampleRate(double sampleRate) noexcept { return (float)sampleRate * 10.225f * 0.001f * 0.04f; }
+    static float depthForSampleRate(double sampleRate) noexcept
+    {
+        return (float)sampleRate * 10.225f * 0.001f * 0.04f;
+    }
 
     void setBlockValues(bool modulate, double hostSampleRate) noexcept
     {

@@ -16,7 +16,10 @@ struct ModulationStage
     float modulatedDelaySamples = 0.0f;
 
     // 20.45 ms; the product with 20.45 is taken in single precision.
-    static float centreDelayFor(float sampleRate) noexcept { return (float)((double)(sampleRate * 20.45f) * 0.001); }
+    static float centreDelayFor(float sampleRate) noexcept
+    {
+        return (float)((double)(sampleRate * 20.45f) * 0.001);
+    }
 
     void setBlockValues(bool modulate, double sampleRate) noexcept
     {

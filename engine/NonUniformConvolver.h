@@ -28,8 +28,8 @@ inline float* allocateZeroedAligned(size_t bytes)
     void* raw = std::calloc(1, bytes + bufferAlignment + sizeof(void*));
     if (raw == nullptr)
         return nullptr;
-    const auto address = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + bufferAlignment - 1)
-                         & ~(uintptr_t)(bufferAlignment - 1);
+    const auto address = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + bufferAlignment - 1) &
+                         ~(uintptr_t)(bufferAlignment - 1);
     reinterpret_cast<void**>(address)[-1] = raw;
     return reinterpret_cast<float*>(address);
 }
@@ -61,7 +61,10 @@ inline Floats allocateFloats(size_t count)
     return Floats(memory);
 }
 
-inline void zero(float* p, size_t count) noexcept { std::memset(p, 0, sizeof(float) * count); }
+inline void zero(float* p, size_t count) noexcept
+{
+    std::memset(p, 0, sizeof(float) * count);
+}
 
 // A partition of B = 512 m taps that starts 2 B into the IR (or later) has a whole period of B
 // samples between the end of the input block it meets and the first output sample it feeds: its
@@ -71,7 +74,7 @@ inline void zero(float* p, size_t count) noexcept { std::memset(p, 0, sizeof(flo
 // step with: they change only at the start of a period, one partition at a time (rebase).
 class LongPartitionSegment
 {
-public:
+  public:
     // Where in a period of B samples each piece of work falls, in 512-blocks of the period, at
     // one offset within the block. Offsets keep the two channels and the two segments on separate
     // 64-sample slices of a block and away from the 512-sample boundary.
@@ -101,21 +104,14 @@ public:
     };
 
     LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
-        : m(blocksPerPartition),
-          B(blocksPerPartition * irPartitionSize),
-          first(firstSubPartition),
-          count(partitionCount),
-          storedCount(std::max(partitionCount, 1)),
-          timing(workTiming),
-          setup(makeSetup(2 * B)),
-          scratch(allocateFloats((size_t)(2 * B))),
+        : m(blocksPerPartition), B(blocksPerPartition * irPartitionSize), first(firstSubPartition),
+          count(partitionCount), storedCount(std::max(partitionCount, 1)), timing(workTiming),
+          setup(makeSetup(2 * B)), scratch(allocateFloats((size_t)(2 * B))),
           rawInput(allocateFloats((size_t)(2 * B))),
           inputSpectra(allocateFloats((size_t)(2 * B * storedCount))),
           irSpectraStorage(allocateFloats((size_t)(2 * B * (storedCount + slotCount)))),
-          accumulator(allocateFloats((size_t)(2 * B))),
-          windows(allocateFloats((size_t)(2 * B))),
-          overlap(allocateFloats((size_t)B)),
-          snapshots(allocateFloats((size_t)(B * slotCount))),
+          accumulator(allocateFloats((size_t)(2 * B))), windows(allocateFloats((size_t)(2 * B))),
+          overlap(allocateFloats((size_t)B)), snapshots(allocateFloats((size_t)(B * slotCount))),
           irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
           stale(std::make_unique<bool[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
@@ -128,7 +124,10 @@ public:
         timing.offsetInBlock = offset;
         nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
-    bool covers(int subPartition) const noexcept { return subPartition >= first && subPartition < first + m * count; }
+    bool covers(int subPartition) const noexcept
+    {
+        return subPartition >= first && subPartition < first + m * count;
+    }
     int blocksPerPartition() const noexcept { return m; }
     int firstSubPartition() const noexcept { return first; }
     RebaseSlot* slots() noexcept { return slot; }
@@ -190,7 +189,8 @@ public:
     {
         const int64_t start = b * irPartitionSize;
         const int64_t periodIndex = start / B;
-        float* destination = rawInput.get() + (size_t)(B * (int)(periodIndex & 1)) + (size_t)(start - periodIndex * B);
+        float* destination =
+            rawInput.get() + (size_t)(B * (int)(periodIndex & 1)) + (size_t)(start - periodIndex * B);
         std::memcpy(destination, samples, sizeof(float) * irPartitionSize);
     }
 
@@ -200,8 +200,7 @@ public:
 
     // The work that falls on input sample t (== nextEventAt()). `currentTaps` gives the IR taps
     // held now, for the rebase snapshots.
-    template <typename TapsOf>
-    void runEvent(int64_t t, TapsOf&& currentTaps) noexcept
+    template <typename TapsOf> void runEvent(int64_t t, TapsOf&& currentTaps) noexcept
     {
         const int64_t periodIndex = t / B;
         const int q = (int)(t - periodIndex * B);
@@ -219,10 +218,13 @@ public:
         nextEventTime = periodIndex * B + nextEventAfter(q + 1);
     }
 
-private:
+  private:
     int forwardAt() const noexcept { return timing.forwardBlock * irPartitionSize + timing.offsetInBlock; }
     int inverseAt() const noexcept { return timing.inverseBlock * irPartitionSize + timing.offsetInBlock; }
-    int rebaseAt(int r) const noexcept { return timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock; }
+    int rebaseAt(int r) const noexcept
+    {
+        return timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock;
+    }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
 
     // The first position from q on at which anything is to be done in a period; the next
@@ -230,7 +232,8 @@ private:
     int nextEventAfter(int q) const noexcept
     {
         int next = B;
-        auto consider = [&](int at) {
+        auto consider = [&](int at)
+        {
             if (at >= q && at < next)
                 next = at;
         };
@@ -288,8 +291,8 @@ private:
             const int j = (int)(macDone / spectrumFloats);
             const int begin = (int)(macDone % spectrumFloats);
             const int end = (int)std::min<int64_t>(spectrumFloats, begin + (due - macDone));
-            SpectrumKernels::multiplyAccumulate(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(), begin, end,
-                                                scale);
+            SpectrumKernels::multiplyAccumulate(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(),
+                                                begin, end, scale);
             macDone += end - begin;
         }
     }
@@ -312,8 +315,7 @@ private:
 
     // Takes the first stale partition that no load has touched for a whole period: its taps
     // now, and their spectrum, wait in a slot for the next period start.
-    template <typename TapsOf>
-    void prepareRebase(int64_t now, TapsOf&& currentTaps) noexcept
+    template <typename TapsOf> void prepareRebase(int64_t now, TapsOf&& currentTaps) noexcept
     {
         RebaseSlot* free = nullptr;
         for (auto& s : slot)
@@ -382,10 +384,9 @@ private:
 // No thread of its own: all work runs inside processSample and loadPartition.
 // Threads: processSample and loadPartition on the audio thread; construction and reset() on the
 // preparing thread. Nothing here allocates after construction.
-template <int N>
-class NonUniformConvolver
+template <int N> class NonUniformConvolver
 {
-public:
+  public:
     static constexpr int blockSize = irPartitionSize;
     static constexpr int fftSize = 2 * irPartitionSize;
     static constexpr int numPartitions = N;
@@ -397,7 +398,7 @@ public:
     static constexpr int longCount = N <= longFirst ? 0 : (N - longFirst + longBlocks - 1) / longBlocks;
     // Sub-partitions the long partitions span; those from N on are zero taps for good.
     static constexpr int spannedPartitions =
-        std::max({N, mediumFirst + mediumBlocks * mediumCount, longFirst + longBlocks * longCount});
+        std::max({N, mediumFirst + mediumBlocks* mediumCount, longFirst + longBlocks* longCount});
 
     NonUniformConvolver()
         : fftSetup(NonUniformDetail::makeSetup(fftSize)),
@@ -515,12 +516,15 @@ public:
     }
 
     // The taps partition k holds now.
-    const float* partitionTaps(int k) const noexcept { return currentTaps.get() + (size_t)k * irPartitionSize; }
+    const float* partitionTaps(int k) const noexcept
+    {
+        return currentTaps.get() + (size_t)k * irPartitionSize;
+    }
 
     // How many 512-tap products run per block besides the newest: 15 when settled.
     int activeProducts() const noexcept { return activeCount; }
 
-private:
+  private:
     static constexpr float inverseScale = 1.0f / (float)fftSize;
 
     float* workBuffer() noexcept { return buffers.get(); }
@@ -580,7 +584,8 @@ private:
     // is history entry k - 1 until the boundary pushes the new block.
     void accumulateProduct(int k, float scale) noexcept
     {
-        SpectrumKernels::multiplyAccumulate(historySpectrum(k - 1), spectrumOf(k), olderProducts(), 0, fftSize, scale);
+        SpectrumKernels::multiplyAccumulate(historySpectrum(k - 1), spectrumOf(k), olderProducts(), 0,
+                                            fftSize, scale);
     }
 
     void accumulateActiveUpTo(int end) noexcept
@@ -615,7 +620,8 @@ private:
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
         pushInputSpectrum();
         std::memcpy(work, olderProducts(), sizeof(float) * fftSize);
-        SpectrumKernels::multiplyAccumulate(historySpectrum(0), spectrumOf(0), work, 0, fftSize, inverseScale);
+        SpectrumKernels::multiplyAccumulate(historySpectrum(0), spectrumOf(0), work, 0, fftSize,
+                                            inverseScale);
         std::memset(olderProducts(), 0, sizeof(float) * fftSize);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
 
@@ -673,7 +679,8 @@ private:
             const int k = segment.firstSubPartition() + slot.partition * m + r;
             if (k < N)
             {
-                std::memcpy(referenceOf(k), slot.snapshot + (size_t)r * irPartitionSize, sizeof(float) * blockSize);
+                std::memcpy(referenceOf(k), slot.snapshot + (size_t)r * irPartitionSize,
+                            sizeof(float) * blockSize);
                 refreshCorrection(k);
                 if (!deltaIsZero[k] && positionInActive[k] < 0)
                     activate(k);
@@ -696,6 +703,6 @@ private:
     int writePos = 0;
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
-    bool holdsState = false;   // buffers written since the last reset
-    bool pagesTouched = false; // every buffer written at least once
+    bool holdsState = false;      // buffers written since the last reset
+    bool pagesTouched = false;    // every buffer written at least once
 };

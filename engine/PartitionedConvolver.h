@@ -15,17 +15,15 @@
 // the 1/1024 normalisation rides on the multiply-accumulate, so no reordering or scaling pass runs.
 // Threads: processSample and loadPartition on the audio thread; construction and reset() on the
 // preparing thread. Nothing here allocates after construction.
-template <int N>
-class PartitionedConvolver
+template <int N> class PartitionedConvolver
 {
-public:
+  public:
     static constexpr int blockSize = irPartitionSize;
     static constexpr int fftSize = 2 * irPartitionSize;
     static constexpr int numPartitions = N;
 
     PartitionedConvolver()
-        : fftSetup(pffft_new_setup(fftSize, PFFFT_REAL)),
-          spectrumHistory(allocateSpectra(N))
+        : fftSetup(pffft_new_setup(fftSize, PFFFT_REAL)), spectrumHistory(allocateSpectra(N))
     {
         if (fftSetup == nullptr)
             throw std::bad_alloc();
@@ -69,7 +67,7 @@ public:
     const float* historySpectrum(int i) const noexcept { return spectrumHistory.get() + historyOffset(i); }
     const float* irSpectrum(int k) const noexcept { return irSpectra[k]; }
 
-private:
+  private:
     struct SetupDeleter
     {
         void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
@@ -82,7 +80,8 @@ private:
 
     static SpectrumStorage allocateSpectra(int count)
     {
-        auto* memory = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)fftSize * (size_t)count));
+        auto* memory =
+            static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)fftSize * (size_t)count));
         if (memory == nullptr)
             throw std::bad_alloc();
         return SpectrumStorage(memory);

@@ -31,12 +31,11 @@ struct PlateSwitcher
     int currentTimeIndex = -1;
     int partitionLoadCounter = 0;
 
-private:
+  private:
     const float* sourceLeft = nullptr;
     const float* sourceRight = nullptr;
 
-public:
-
+  public:
     // Forces a switch at the next block, whatever the parameters say.
     void forgetSelection() noexcept { currentPlateIndex = currentTimeIndex = -1; }
 
@@ -83,8 +82,7 @@ public:
 
     // Runs the schedule over one block's samples, before the block's audio. `load` receives each
     // PartitionTarget while partitionLoadCounter still holds the counter value of that load.
-    template <typename LoadFunction>
-    void runLoadPass(int numSamples, LoadFunction&& load)
+    template <typename LoadFunction> void runLoadPass(int numSamples, LoadFunction&& load)
     {
         for (int s = 0; s < numSamples; ++s)
         {

@@ -33,7 +33,8 @@ struct ChooseAtStartUp
 } chooseAtStartUp;
 } // namespace
 
-void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin, int end, float scale) noexcept
+void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin, int end,
+                           float scale) noexcept
 {
     const bool holdsRealBins = begin == 0;
     const RealBins realBins(a, b, acc);
@@ -83,8 +84,14 @@ bool cpuHasAvx2() noexcept
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-MultiplyAccumulate active() noexcept { return chosen; }
-Kind activeKind() noexcept { return chosenKind; }
+MultiplyAccumulate active() noexcept
+{
+    return chosen;
+}
+Kind activeKind() noexcept
+{
+    return chosenKind;
+}
 
 void force(Kind kind) noexcept
 {
@@ -92,5 +99,8 @@ void force(Kind kind) noexcept
     chosen = kind == Kind::avx2 ? multiplyAccumulateAvx2 : multiplyAccumulateSse;
 }
 
-void chooseFromCpu() noexcept { force(cpuHasAvx2() ? Kind::avx2 : Kind::sse); }
+void chooseFromCpu() noexcept
+{
+    force(cpuHasAvx2() ? Kind::avx2 : Kind::sse);
+}
 } // namespace SpectrumKernels

@@ -17,10 +17,13 @@ enum class Kind
 // acc[i] += scale * (a * b) over the floats [begin, end) of the spectra; begin and end are
 // multiples of 16 (two groups), so a long product can be done a slice at a time. All three
 // buffers are 32-byte aligned.
-using MultiplyAccumulate = void (*)(const float* a, const float* b, float* acc, int begin, int end, float scale);
+using MultiplyAccumulate = void (*)(const float* a, const float* b, float* acc, int begin, int end,
+                                    float scale);
 
-void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin, int end, float scale) noexcept;
-void multiplyAccumulateAvx2(const float* a, const float* b, float* acc, int begin, int end, float scale) noexcept;
+void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin, int end,
+                           float scale) noexcept;
+void multiplyAccumulateAvx2(const float* a, const float* b, float* acc, int begin, int end,
+                            float scale) noexcept;
 
 bool cpuHasAvx2() noexcept;
 
@@ -31,7 +34,8 @@ Kind activeKind() noexcept;
 void force(Kind kind) noexcept;
 void chooseFromCpu() noexcept;
 
-inline void multiplyAccumulate(const float* a, const float* b, float* acc, int begin, int end, float scale) noexcept
+inline void multiplyAccumulate(const float* a, const float* b, float* acc, int begin, int end,
+                               float scale) noexcept
 {
     active()(a, b, acc, begin, end, scale);
 }

@@ -5,8 +5,8 @@
 #include "engine/StereoSample.h"
 
 // The reverb's tone controls after the saturation: a Butterworth-shaped low-pass then high-pass
-// (R2 = sqrt 2), at the rate the engine runs at. The cut-offs change in one step at block start; the states carry over.
-// Threads: setCutoffs()/process() on the audio thread; the rest from the preparing thread.
+// (R2 = sqrt 2), at the rate the engine runs at. The cut-offs change in one step at block start; the states
+// carry over. Threads: setCutoffs()/process() on the audio thread; the rest from the preparing thread.
 struct ToneFilters
 {
     StateVariableFilter lowpassFilter;

@@ -24,7 +24,7 @@ using namespace Steinberg;
 // the framework carries predates it. Its IID is the one later SDKs declare.
 class IPluginCompatibility : public FUnknown
 {
-public:
+  public:
     virtual tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) = 0;
     static const FUID iid;
 };
@@ -36,7 +36,7 @@ const FUID compatibilityClassId(0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerC
 
 class PluginCompatibility final : public IPluginCompatibility
 {
-public:
+  public:
     tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) override
     {
         if (stream == nullptr)
@@ -71,13 +71,13 @@ public:
         return remaining;
     }
 
-private:
+  private:
     std::atomic<uint32> refCount{1};
 };
 
 class CorvaneFactory final : public IPluginFactory3
 {
-public:
+  public:
     explicit CorvaneFactory(IPluginFactory* frameworkFactory) : inner(frameworkFactory)
     {
         void* factory3 = nullptr;
@@ -165,15 +165,19 @@ public:
     uint32 PLUGIN_API addRef() override { return ++refCount; }
     uint32 PLUGIN_API release() override;
 
-private:
+  private:
     int32 frameworkClassCount() { return inner->countClasses(); }
 
-    static const char8* compatibilityTuid() { return reinterpret_cast<const char8*>(compatibilityClassId.toTUID()); }
+    static const char8* compatibilityTuid()
+    {
+        return reinterpret_cast<const char8*>(compatibilityClassId.toTUID());
+    }
 
     static PClassInfo2 compatibilityInfo2()
     {
-        return PClassInfo2(compatibilityTuid(), PClassInfo::kManyInstances, compatibilityCategory, JucePlugin_Name,
-                           0, "", JucePlugin_Manufacturer, JucePlugin_VersionString, kVstVersionString);
+        return PClassInfo2(compatibilityTuid(), PClassInfo::kManyInstances, compatibilityCategory,
+                           JucePlugin_Name, 0, "", JucePlugin_Manufacturer, JucePlugin_VersionString,
+                           kVstVersionString);
     }
 
     IPluginFactory* inner = nullptr;

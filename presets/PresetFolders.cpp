@@ -13,7 +13,8 @@ juce::File absoluteFolderFromEnvironment(const char* variable)
     // A drive with its root (C:\...) or a network share (\\server\share).
     const auto isSeparator = [](juce::juce_wchar c) { return c == '\\' || c == '/'; };
     const bool onDrive = value.length() > 2 && value[1] == ':' && isSeparator(value[2]);
-    const bool onShare = value.length() > 2 && isSeparator(value[0]) && isSeparator(value[1]) && !isSeparator(value[2]);
+    const bool onShare =
+        value.length() > 2 && isSeparator(value[0]) && isSeparator(value[1]) && !isSeparator(value[2]);
     const bool absolute = onDrive || onShare;
 #else
     const bool absolute = value.startsWithChar('/');
@@ -21,7 +22,10 @@ juce::File absoluteFolderFromEnvironment(const char* variable)
     return absolute ? juce::File(value) : juce::File();
 }
 
-juce::File homeFolder() { return juce::File::getSpecialLocation(juce::File::userHomeDirectory); }
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
 
 juce::File xdgFolder(const char* variable, const char* fallbackUnderHome)
 {
@@ -29,7 +33,10 @@ juce::File xdgFolder(const char* variable, const char* fallbackUnderHome)
     return fromEnvironment != juce::File() ? fromEnvironment : homeFolder().getChildFile(fallbackUnderHome);
 }
 
-bool isWritableFolder(const juce::File& folder) { return folder.isDirectory() && folder.hasWriteAccess(); }
+bool isWritableFolder(const juce::File& folder)
+{
+    return folder.isDirectory() && folder.hasWriteAccess();
+}
 
 juce::File chooseFactoryFolder()
 {
@@ -83,7 +90,13 @@ juce::File userConfig()
 #endif
 }
 
-juce::File productFolderIn(const juce::File& base) { return base.getChildFile("Quenmark").getChildFile("Corvane"); }
+juce::File productFolderIn(const juce::File& base)
+{
+    return base.getChildFile("Quenmark").getChildFile("Corvane");
+}
 } // namespace CorvaneFolders
 
-PresetFolders PresetFolders::locate() { return {CorvaneFolders::chooseFactoryFolder(), CorvaneFolders::chooseUserFolder()}; }
+PresetFolders PresetFolders::locate()
+{
+    return {CorvaneFolders::chooseFactoryFolder(), CorvaneFolders::chooseUserFolder()};
+}

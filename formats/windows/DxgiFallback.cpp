@@ -23,10 +23,9 @@ using CreateFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
 
 // IUnknown for one interface: reference counting and QueryInterface for IUnknown, IDXGIObject
 // and the interface itself.
-template <typename Interface>
-class ComObject : public Interface
+template <typename Interface> class ComObject : public Interface
 {
-public:
+  public:
     virtual ~ComObject() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
@@ -64,7 +63,7 @@ public:
         return E_NOINTERFACE;
     }
 
-private:
+  private:
     std::atomic<ULONG> references{1};
 };
 
@@ -84,7 +83,7 @@ std::vector<HMONITOR> desktopMonitors()
 // One monitor of the desktop, with a steady 60 Hz tick for its vertical blank.
 class MonitorOutput final : public ComObject<IDXGIOutput>
 {
-public:
+  public:
     explicit MonitorOutput(HMONITOR monitorToUse) : monitor(monitorToUse) {}
 
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* description) override
@@ -116,7 +115,8 @@ public:
     {
         return DXGI_ERROR_UNSUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE FindClosestMatchingMode(const DXGI_MODE_DESC*, DXGI_MODE_DESC*, IUnknown*) override
+    HRESULT STDMETHODCALLTYPE FindClosestMatchingMode(const DXGI_MODE_DESC*, DXGI_MODE_DESC*,
+                                                      IUnknown*) override
     {
         return DXGI_ERROR_UNSUPPORTED;
     }
@@ -126,13 +126,19 @@ public:
     {
         return DXGI_ERROR_UNSUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL*) override { return DXGI_ERROR_UNSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL*) override
+    {
+        return DXGI_ERROR_UNSUPPORTED;
+    }
     HRESULT STDMETHODCALLTYPE GetGammaControl(DXGI_GAMMA_CONTROL*) override { return DXGI_ERROR_UNSUPPORTED; }
     HRESULT STDMETHODCALLTYPE SetDisplaySurface(IDXGISurface*) override { return DXGI_ERROR_UNSUPPORTED; }
     HRESULT STDMETHODCALLTYPE GetDisplaySurfaceData(IDXGISurface*) override { return DXGI_ERROR_UNSUPPORTED; }
-    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS*) override { return DXGI_ERROR_UNSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS*) override
+    {
+        return DXGI_ERROR_UNSUPPORTED;
+    }
 
-private:
+  private:
     HMONITOR monitor;
 };
 
@@ -140,7 +146,7 @@ private:
 // monitors added or removed since are seen.
 class DesktopAdapter final : public ComObject<IDXGIAdapter>
 {
-public:
+  public:
     HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override
     {
         if (output == nullptr)
@@ -169,7 +175,7 @@ public:
 
 class DesktopFactory final : public ComObject<IDXGIFactory>
 {
-public:
+  public:
     HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) override
     {
         if (adapter == nullptr)
@@ -190,7 +196,10 @@ public:
     {
         return DXGI_ERROR_UNSUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override { return DXGI_ERROR_UNSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override
+    {
+        return DXGI_ERROR_UNSUPPORTED;
+    }
 };
 
 // True when an output of the factory is attached to the desktop and tells its vertical blank.

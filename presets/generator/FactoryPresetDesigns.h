@@ -10,7 +10,8 @@
 struct FactoryPresetDesign
 {
     const char* name;
-    float bypass, inputGain, outputGain, time, mix, plate, width, preDelay, lowpass, highpass, modulate, drive;
+    float bypass, inputGain, outputGain, time, mix, plate, width, preDelay, lowpass, highpass, modulate,
+        drive;
 };
 
 // clang-format off
@@ -53,6 +54,6 @@ inline constexpr std::array<FactoryPresetDesign, 23> factoryPresetDesigns{{
 // The plain values of a design in registration order, beside the IDs of core/Parameters.h.
 inline std::array<float, 12> valuesOf(const FactoryPresetDesign& d)
 {
-    return {d.bypass, d.inputGain, d.outputGain, d.time, d.mix, d.plate,
+    return {d.bypass, d.inputGain, d.outputGain, d.time,     d.mix,      d.plate,
             d.width,  d.preDelay,  d.lowpass,    d.highpass, d.modulate, d.drive};
 }

@@ -65,6 +65,7 @@ int main(int argc, char** argv)
             std::cerr << "could not write a stable file for " << design.name << "\n";
             return 1;
         }
-    std::cout << factoryPresetDesigns.size() << " factory presets written to " << folder.getFullPathName() << "\n";
+    std::cout << factoryPresetDesigns.size() << " factory presets written to " << folder.getFullPathName()
+              << "\n";
     return 0;
 }

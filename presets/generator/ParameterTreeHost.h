@@ -8,7 +8,7 @@
 // tools and tests, which work on the tree and never on audio.
 class ParameterTreeHost : public juce::AudioProcessor
 {
-public:
+  public:
     ParameterTreeHost() : valueTreeState(*this, nullptr, Parameters::treeType, Parameters::createLayout()) {}
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
@@ -21,7 +21,10 @@ public:
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     }
 
-    float getPlainValue(const juce::String& id) const { return valueTreeState.getRawParameterValue(id)->load(); }
+    float getPlainValue(const juce::String& id) const
+    {
+        return valueTreeState.getRawParameterValue(id)->load();
+    }
 
     const juce::String getName() const override { return "ParameterTreeHost"; }
     void prepareToPlay(double, int) override {}
@@ -41,6 +44,6 @@ public:
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 
-private:
+  private:
     juce::AudioProcessorValueTreeState valueTreeState;
 };

@@ -66,7 +66,8 @@ TEST(ProcessorOnHostThreads, AutomationFromTwoThreadsWithStateSavedAndRestoredWh
 
     const auto run = HostDrive::processWhileOthersAct(
         *processor, 2000, blockSize, 300,
-        [&](juce::Random& random) {
+        [&](juce::Random& random)
+        {
             HostDrive::automateOneParameter(*processor, random, true);
             if (random.nextInt(10) == 0)
                 saved = stateOf(*processor);
@@ -97,7 +98,8 @@ TEST(ProcessorOnHostThreads, FactoryPresetsAndDamagedChunksRestoredWhileProcessi
     int damagedOffered = 0;
     const auto run = HostDrive::processWhileOthersAct(
         *processor, 2000, blockSize, 200,
-        [&](juce::Random& random) {
+        [&](juce::Random& random)
+        {
             const auto& preset = presets[(size_t)random.nextInt((int)presets.size())];
             if (random.nextBool())
             {
@@ -133,7 +135,8 @@ TEST(ProcessorOnHostThreads, EditorOpensAndClosesWhileProcessingAndAutomating)
     int openings = 0;
     const auto run = HostDrive::processWhileOthersAct(
         *processor, 1000, blockSize, 60,
-        [&](juce::Random& random) {
+        [&](juce::Random& random)
+        {
             if (editor == nullptr)
             {
                 editor.reset(processor->createEditorIfNeeded());
@@ -163,41 +166,47 @@ TEST(ProcessorOnHostThreads, InstancesPrepareAtOnceOnManyThreadsWhileOthersPlayA
 {
     auto playing = preparedProcessor();
     std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random(3);
-        while (!stop)
+    std::thread audio(
+        [&]
         {
-            HostDrive::fill(buffer, blockSize, HostDrive::Signal::noise, random, 0);
-            playing->processBlock(buffer, midi);
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random(3);
+            while (!stop)
+            {
+                HostDrive::fill(buffer, blockSize, HostDrive::Signal::noise, random, 0);
+                playing->processBlock(buffer, midi);
+            }
+        });
 
     const double rates[] = {48000.0, 44100.0, 96000.0};
     std::vector<std::thread> hosts;
     std::atomic<int> sharedWithThePlayingOne{0};
     for (int t = 0; t < 4; ++t)
-        hosts.emplace_back([&, t] {
-            for (int round = 0; round < 2; ++round)
+        hosts.emplace_back(
+            [&, t]
             {
-                auto processor = std::make_unique<AudioPluginAudioProcessor>();
-                const double rate = rates[(size_t)((t + round) % 3)];
-                processor->prepareToPlay(rate, blockSize);
-                if (rate == 48000.0 && &processor->getImpulseResponseBank() == &playing->getImpulseResponseBank())
-                    ++sharedWithThePlayingOne;
-                juce::AudioBuffer<float> buffer(2, blockSize);
-                juce::MidiBuffer midi;
-                buffer.clear();
-                processor->processBlock(buffer, midi);
-                processor->releaseResources();
-                processor->prepareToPlay(rates[(size_t)((t + round + 1) % 3)], blockSize);
-            }
-        });
+                for (int round = 0; round < 2; ++round)
+                {
+                    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+                    const double rate = rates[(size_t)((t + round) % 3)];
+                    processor->prepareToPlay(rate, blockSize);
+                    if (rate == 48000.0 &&
+                        &processor->getImpulseResponseBank() == &playing->getImpulseResponseBank())
+                        ++sharedWithThePlayingOne;
+                    juce::AudioBuffer<float> buffer(2, blockSize);
+                    juce::MidiBuffer midi;
+                    buffer.clear();
+                    processor->processBlock(buffer, midi);
+                    processor->releaseResources();
+                    processor->prepareToPlay(rates[(size_t)((t + round + 1) % 3)], blockSize);
+                }
+            });
     for (auto& host : hosts)
         host.join();
     stop = true;
     audio.join();
-    EXPECT_EQ(sharedWithThePlayingOne.load(), 3) << "every instance at 48 kHz took the playing instance's bank";
+    EXPECT_EQ(sharedWithThePlayingOne.load(), 3)
+        << "every instance at 48 kHz took the playing instance's bank";
     EXPECT_EQ(SharedImpulseResponses::liveBanks(), 1) << "only the playing instance's bank is left";
 }

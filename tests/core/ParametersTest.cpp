@@ -31,7 +31,7 @@ const ExpectedParameter expectedParameters[] = {
 
 class ParametersTest : public ::testing::Test
 {
-protected:
+  protected:
     std::unique_ptr<AudioPluginAudioProcessor> owner = std::make_unique<AudioPluginAudioProcessor>();
     AudioPluginAudioProcessor& processor = *owner;
 
@@ -102,12 +102,24 @@ TEST_F(ParametersTest, ValueTextsAtTheEdges)
         const char* text;
     };
     const Case cases[] = {
-        {"Input Gain", -18.0f, "-18.00dB"}, {"Output Gain", 18.0f, "18.00dB"}, {"Lowpass", 19999.9f, "19999Hz"},
-        {"Lowpass", 20000.0f, "Off"},       {"Lowpass", 1000.7f, "1000Hz"},    {"Highpass", 20.5f, "20Hz"},
-        {"Highpass", 20.0f, "Off"},         {"Drive", 1.49f, "1%"},            {"Drive", 25.5f, "50%"},
-        {"Drive", 49.0f, "97%"},            {"Drive", 50.0f, "100%"},          {"Mix", 0.57f, "56%"},
-        {"Mix", 0.29f, "28%"},              {"Mix", 1.0f, "100%"},             {"Width", 2.0f, "200.00%"},
-        {"Pre Delay", 123.45f, "123.45ms"}, {"Time", 6.0f, "6"},               {"Plate", 0.0f, "0"},
+        {"Input Gain", -18.0f, "-18.00dB"},
+        {"Output Gain", 18.0f, "18.00dB"},
+        {"Lowpass", 19999.9f, "19999Hz"},
+        {"Lowpass", 20000.0f, "Off"},
+        {"Lowpass", 1000.7f, "1000Hz"},
+        {"Highpass", 20.5f, "20Hz"},
+        {"Highpass", 20.0f, "Off"},
+        {"Drive", 1.49f, "1%"},
+        {"Drive", 25.5f, "50%"},
+        {"Drive", 49.0f, "97%"},
+        {"Drive", 50.0f, "100%"},
+        {"Mix", 0.57f, "56%"},
+        {"Mix", 0.29f, "28%"},
+        {"Mix", 1.0f, "100%"},
+        {"Width", 2.0f, "200.00%"},
+        {"Pre Delay", 123.45f, "123.45ms"},
+        {"Time", 6.0f, "6"},
+        {"Plate", 0.0f, "0"},
     };
     for (const auto& c : cases)
     {

@@ -137,7 +137,8 @@ TEST(ProcessorLifecycle, InputLevelsArePeaksInDecibelsWithAFloor)
         buffer.setSample(1, 20, c.peak * 0.5f);
         processor->processBlock(buffer, midi);
         EXPECT_NEAR(processor->inputLevelLeft.load(), c.decibels, 1e-4f) << c.peak;
-        const float right = c.peak * 0.5f > 0.0f ? std::max(20.0f * std::log10(c.peak * 0.5f), -100.0f) : -100.0f;
+        const float right =
+            c.peak * 0.5f > 0.0f ? std::max(20.0f * std::log10(c.peak * 0.5f), -100.0f) : -100.0f;
         EXPECT_NEAR(processor->inputLevelRight.load(), right, 1e-4f) << c.peak;
     }
 }
@@ -188,9 +189,9 @@ TEST(ProcessorLifecycle, AudioCallbackNeitherAllocatesNorLocks)
             for (int repeat = 0; repeat < 4; ++repeat)
                 processor->processBlock(buffer, midi);
             const auto counts = guard.counts();
-            EXPECT_TRUE(counts.none()) << channels << " channels, block " << blockSize << ": "
-                                       << counts.allocations << " allocations, " << counts.deallocations
-                                       << " frees, " << counts.locks << " locks";
+            EXPECT_TRUE(counts.none())
+                << channels << " channels, block " << blockSize << ": " << counts.allocations
+                << " allocations, " << counts.deallocations << " frees, " << counts.locks << " locks";
         }
     }
 }

@@ -14,7 +14,8 @@ juce::Image colouredStrip(int width, int frameHeight, int frames)
     juce::Graphics g(strip);
     for (int f = 0; f < frames; ++f)
     {
-        g.setColour(juce::Colour((juce::uint8)(10 + f), (juce::uint8)(200 - f), (juce::uint8)(f * 3), (juce::uint8)255));
+        g.setColour(juce::Colour((juce::uint8)(10 + f), (juce::uint8)(200 - f), (juce::uint8)(f * 3),
+                                 (juce::uint8)255));
         g.fillRect(0, f * frameHeight, width, frameHeight);
     }
     return strip;
@@ -29,8 +30,7 @@ int frameShownIn(const juce::Image& rendered, const juce::Image& strip, int fram
     return -1;
 }
 
-template <int N>
-int frameDrawnAt(Style<N, 1, 0, 0>& style, int width, int frameHeight, float proportion)
+template <int N> int frameDrawnAt(Style<N, 1, 0, 0>& style, int width, int frameHeight, float proportion)
 {
     juce::Slider slider;
     slider.setSize(width, frameHeight);
@@ -40,7 +40,10 @@ int frameDrawnAt(Style<N, 1, 0, 0>& style, int width, int frameHeight, float pro
     return frameShownIn(target, style.getImage(), frameHeight);
 }
 
-juce::Image image(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+juce::Image image(const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory(data, size);
+}
 } // namespace
 
 TEST(EditorControlsFrames, ProportionPicksTruncatedFrameForEveryStrip)
@@ -159,10 +162,12 @@ TEST_F(EditorControls, ButtonsAndTheirParametersFollowEachOther)
 TEST_F(EditorControls, HostAutomationFromAnotherThreadMovesTheControls)
 {
     auto& window = openEditor().getMainWindow();
-    std::thread host([this] {
-        parameter("Bypass").setValueNotifyingHost(1.0f);
-        parameter("Mix").setValueNotifyingHost(0.75f);
-    });
+    std::thread host(
+        [this]
+        {
+            parameter("Bypass").setValueNotifyingHost(1.0f);
+            parameter("Mix").setValueNotifyingHost(0.75f);
+        });
     host.join();
     pumpMessages(50);
     EXPECT_TRUE(window.bypassButton.getToggleState());
@@ -213,7 +218,7 @@ TEST_F(EditorControls, ValuePopupsAppearWhileDraggingOnlyOnTheEightKnobsThatHave
         juce::Slider* slider;
         bool hasPopup;
     };
-    const Case cases[] = {{&window.mixSlider, true},       {&window.inputGainSlider, true},
+    const Case cases[] = {{&window.mixSlider, true},        {&window.inputGainSlider, true},
                           {&window.outputGainSlider, true}, {&window.preDelaySlider, true},
                           {&window.driveSlider, true},      {&window.highpassSlider, true},
                           {&window.lowpassSlider, true},    {&window.widthSlider, true},
@@ -242,8 +247,9 @@ TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)
         juce::ImageButton* button;
         const char* name;
     };
-    for (const auto& c : {Case{&window.saveIconButton, "Save"}, Case{&window.deleteIconButton, "Load"},
-                          Case{&window.previousPresetButton, "Left"}, Case{&window.nextPresetButton, "Right"}})
+    for (const auto& c :
+         {Case{&window.saveIconButton, "Save"}, Case{&window.deleteIconButton, "Load"},
+          Case{&window.previousPresetButton, "Left"}, Case{&window.nextPresetButton, "Right"}})
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.button->getName(), c.name);
@@ -281,12 +287,23 @@ TEST_F(EditorControls, ControlParameterIndexNamesOnlyTheKnobs)
         juce::Component* component;
         int index;
     };
-    const Case cases[] = {{&window.inputGainSlider, 1}, {&window.outputGainSlider, 2}, {&window.timeSlider, 3},
-                          {&window.mixSlider, 4},       {&window.plateSlider, 5},      {&window.widthSlider, 6},
-                          {&window.preDelaySlider, 7},  {&window.lowpassSlider, 8},    {&window.highpassSlider, 9},
-                          {&window.driveSlider, 11},    {&window.bypassButton, -1},    {&window.modulateButton, -1},
-                          {&window.presetSelector, -1}, {&window.inputMeter, -1},      {&window.saveIconButton, -1},
-                          {&window, -1},                {&editor, -1}};
+    const Case cases[] = {{&window.inputGainSlider, 1},
+                          {&window.outputGainSlider, 2},
+                          {&window.timeSlider, 3},
+                          {&window.mixSlider, 4},
+                          {&window.plateSlider, 5},
+                          {&window.widthSlider, 6},
+                          {&window.preDelaySlider, 7},
+                          {&window.lowpassSlider, 8},
+                          {&window.highpassSlider, 9},
+                          {&window.driveSlider, 11},
+                          {&window.bypassButton, -1},
+                          {&window.modulateButton, -1},
+                          {&window.presetSelector, -1},
+                          {&window.inputMeter, -1},
+                          {&window.saveIconButton, -1},
+                          {&window, -1},
+                          {&editor, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(editor.getControlParameterIndex(*c.component), c.index) << c.component->getComponentID();
 

@@ -14,7 +14,7 @@ size_t heapInUse()
 
 class EditorLifecycle : public EditorFixture
 {
-protected:
+  protected:
     void openAndCloseOnScreen()
     {
         auto& editor = openEditor();
@@ -60,7 +60,8 @@ TEST_F(EditorLifecycle, ClosingWithADialogAndTheMenuOpenIsSafe)
         window.openSaveWindow();
         window.presetSelector.showPopup();
         pumpMessages(50);
-        EXPECT_EQ(window.getNumChildComponents(), children + 1) << "the menu opens on the canvas, not the desktop";
+        EXPECT_EQ(window.getNumChildComponents(), children + 1)
+            << "the menu opens on the canvas, not the desktop";
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows + 1);
         closeEditor();
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);

@@ -8,7 +8,8 @@ namespace
 {
 const juce::Image& meterStrip()
 {
-    static const auto strip = juce::ImageCache::getFromMemory(BinaryData::meter_png, BinaryData::meter_pngSize);
+    static const auto strip =
+        juce::ImageCache::getFromMemory(BinaryData::meter_png, BinaryData::meter_pngSize);
     return strip;
 }
 
@@ -45,7 +46,8 @@ struct ClipRig
 
 bool showsClipHalf(Clip& clip, int half)
 {
-    const auto strip = juce::ImageCache::getFromMemory(BinaryData::clipping_png, BinaryData::clipping_pngSize);
+    const auto strip =
+        juce::ImageCache::getFromMemory(BinaryData::clipping_png, BinaryData::clipping_pngSize);
     return samePixels(render(clip), {0, 0, 26, 26}, strip, {0, half * 26, 26, 26});
 }
 } // namespace
@@ -54,7 +56,8 @@ TEST(EditorMeters, TheMeterArtworkTellsItsFramesApart)
 {
     ASSERT_EQ(meterStrip().getHeight(), 147 * 18);
     for (int frame : {72, 73, 141, 146})
-        EXPECT_FALSE(samePixels(meterStrip(), {0, frame * 18, 344, 18}, meterStrip(), {0, (frame - 1) * 18, 344, 18}))
+        EXPECT_FALSE(
+            samePixels(meterStrip(), {0, frame * 18, 344, 18}, meterStrip(), {0, (frame - 1) * 18, 344, 18}))
             << "frame " << frame << " differs from the one before";
 }
 
@@ -65,8 +68,8 @@ TEST(EditorMeters, LevelMapsToTheTopTwentyDecibels)
         float level;
         int frame;
     };
-    for (const auto& c : {Case{-100.0f, 0}, Case{-20.0f, 0}, Case{-10.0f, 73}, Case{-0.6f, 141}, Case{0.0f, 146},
-                          Case{3.0f, 146}})
+    for (const auto& c : {Case{-100.0f, 0}, Case{-20.0f, 0}, Case{-10.0f, 73}, Case{-0.6f, 141},
+                          Case{0.0f, 146}, Case{3.0f, 146}})
         EXPECT_EQ(GainMeter::frameForLevel(c.level), c.frame) << c.level;
 }
 

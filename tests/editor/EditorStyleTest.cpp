@@ -11,8 +11,8 @@ juce::Image drawItem(SelectorStyle& style, bool isSeparator, bool isHighlighted,
     juce::Image target(juce::Image::ARGB, width, height, true);
     juce::Graphics g(target);
     style.drawPopupMenuBackground(g, width, height);
-    style.drawPopupMenuItem(g, {0, 0, width, height}, isSeparator, true, isHighlighted, false, false, text, {},
-                            nullptr, nullptr);
+    style.drawPopupMenuItem(g, {0, 0, width, height}, isSeparator, true, isHighlighted, false, false, text,
+                            {}, nullptr, nullptr);
     return target;
 }
 } // namespace
@@ -23,7 +23,8 @@ TEST(EditorStyle, MenuItemSizesFollowTheSixtyTwoPixelLabel)
     int width = 0, height = 0;
     style.getIdealPopupMenuItemSize("Alpha", false, 62, width, height);
     EXPECT_EQ(height, 53);
-    EXPECT_EQ(width, style.getFont().getStringWidth("Alpha") + 106) << "32 pixels fit, so the font stays at 32";
+    EXPECT_EQ(width, style.getFont().getStringWidth("Alpha") + 106)
+        << "32 pixels fit, so the font stays at 32";
 
     style.getIdealPopupMenuItemSize("Alpha", false, 23, width, height);
     EXPECT_EQ(height, 20);

@@ -38,11 +38,11 @@ inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<flo
                                      juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks,
-                            false);
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false);
 }
 
 // Renders a component (and its children) at its own size, the way it paints on screen at scale 1.
@@ -61,8 +61,8 @@ inline bool samePixels(const juce::Image& a, juce::Rectangle<int> areaOfA, const
         return false;
     for (int y = 0; y < areaOfA.getHeight(); ++y)
         for (int x = 0; x < areaOfA.getWidth(); ++x)
-            if (a.getPixelAt(areaOfA.getX() + x, areaOfA.getY() + y).getARGB()
-                != b.getPixelAt(areaOfB.getX() + x, areaOfB.getY() + y).getARGB())
+            if (a.getPixelAt(areaOfA.getX() + x, areaOfA.getY() + y).getARGB() !=
+                b.getPixelAt(areaOfB.getX() + x, areaOfB.getY() + y).getARGB())
                 return false;
     return true;
 }
@@ -70,7 +70,7 @@ inline bool samePixels(const juce::Image& a, juce::Rectangle<int> areaOfA, const
 // Scratch folders for presets and settings, a processor, and an editor opened on demand.
 class EditorFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         tolerateBareDisplayErrors();
@@ -105,7 +105,10 @@ protected:
         return *processor->getValueTreeState().getParameter(id);
     }
 
-    float plainValue(const juce::String& id) { return processor->getValueTreeState().getRawParameterValue(id)->load(); }
+    float plainValue(const juce::String& id)
+    {
+        return processor->getValueTreeState().getRawParameterValue(id)->load();
+    }
 
     void setPlain(const juce::String& id, float value)
     {

@@ -52,5 +52,8 @@ inline double rms(const std::vector<float>& samples, size_t begin, size_t end)
     return std::sqrt(sum / (double)(end - begin));
 }
 
-inline double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+inline double decibels(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
 } // namespace EngineTestSupport

@@ -2,11 +2,11 @@
 
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
-#include "support/FlatLoadConvolver.h"
 #include "engine/ImpulseResponseBank.h"
 #include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/SpectrumKernels.h"
+#include "support/FlatLoadConvolver.h"
 
 #include <cmath>
 #include <memory>
@@ -46,8 +46,8 @@ struct StreamComparison
                 worst = n;
             }
         }
-        EXPECT_LE(worstError, relativeTolerance * scale) << what << ": worst at sample " << worst << " of "
-                                                         << reference.size();
+        EXPECT_LE(worstError, relativeTolerance * scale)
+            << what << ": worst at sample " << worst << " of " << reference.size();
     }
 };
 
@@ -57,8 +57,7 @@ std::vector<float> randomTaps(int partitions, int seed)
     return EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
 }
 
-template <typename Convolver>
-void loadAll(Convolver& convolver, const std::vector<float>& taps)
+template <typename Convolver> void loadAll(Convolver& convolver, const std::vector<float>& taps)
 {
     for (int k = 0; k < Convolver::numPartitions; ++k)
         convolver.loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
@@ -66,8 +65,7 @@ void loadAll(Convolver& convolver, const std::vector<float>& taps)
 
 // Partition loads at fixed block offsets: early and late in a block, partitions whose product is
 // already summed at that offset and partitions still to come, and partition 0.
-template <int N>
-struct LoadPlan
+template <int N> struct LoadPlan
 {
     struct Load
     {
@@ -87,8 +85,7 @@ struct LoadPlan
     }
 };
 
-template <int N>
-void expectSpreadMatchesUniform()
+template <int N> void expectSpreadMatchesUniform()
 {
     SCOPED_TRACE("partitions " + std::to_string(N));
     auto uniform = std::make_unique<PartitionedConvolver<N>>();
@@ -150,8 +147,7 @@ struct EnginePair
     double rate = 48000.0;
     StreamComparison head, tail;
 
-    template <typename Engine>
-    void prepare(Engine& engine, double sampleRate)
+    template <typename Engine> void prepare(Engine& engine, double sampleRate)
     {
         engine.resetConvolvers();
         prepareOneSecondDelay(engine.tailAlignmentDelay, sampleRate);
@@ -213,7 +209,7 @@ const int hostBlockSizes[] = {1, 64, 250, 512, 4096, 64, 1, 250, 4096, 512};
 // The shipped engine, with each multiply-accumulate kernel the CPU has, at each rate.
 class ShippedEngine : public ::testing::TestWithParam<std::tuple<double, SpectrumKernels::Kind>>
 {
-protected:
+  protected:
     void SetUp() override
     {
         if (std::get<1>(GetParam()) == SpectrumKernels::Kind::avx2 && !SpectrumKernels::cpuHasAvx2())
@@ -235,7 +231,8 @@ TEST_P(ShippedEngine, MatchesTheUniformEngineAcrossHostBlocksSwitchesAndARestart
     pair->prepare(rate);
     size_t position = 0;
     int block = 0;
-    auto runUntil = [&](size_t end) {
+    auto runUntil = [&](size_t end)
+    {
         while (position < end)
             pair->runBlock(input, position, hostBlockSizes[(size_t)block++ % std::size(hostBlockSizes)]);
     };

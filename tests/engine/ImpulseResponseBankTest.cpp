@@ -32,13 +32,14 @@ const EmbeddedIr longIrs[] = {
     {"Drum 8 sec", BinaryData::Drum_8_sec_wav, BinaryData::Drum_8_sec_wavSize},
     {"EMT 8 sec", BinaryData::EMT_8_sec_wav, BinaryData::EMT_8_sec_wavSize},
     {"Open Large 8 sec", BinaryData::Open_Large_8_sec_wav, BinaryData::Open_Large_8_sec_wavSize},
-    {"Stretched - Black 8 sec", BinaryData::Stretched__Black_8_sec_wav, BinaryData::Stretched__Black_8_sec_wavSize},
+    {"Stretched - Black 8 sec", BinaryData::Stretched__Black_8_sec_wav,
+     BinaryData::Stretched__Black_8_sec_wavSize},
 };
 const EmbeddedIr shortIr{"Black 1 sec", BinaryData::Black_1_sec_wav, BinaryData::Black_1_sec_wavSize};
 
 class ImpulseResponseBankTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { bank = new Bank(); }
     static void TearDownTestSuite()
     {
@@ -72,12 +73,12 @@ TEST(ImpulseResponseBankRatio, StepsAtFortyAndEightyKilohertz)
         double rate, ratio, speed;
     };
     const Case cases[] = {
-        {22050.0, 1.0, 48000.0 / 22050.0}, {32000.0, 1.0, 1.5}, {39999.0, 1.0, 48000.0 / 39999.0},
-        {40000.0, 1.0, 1.2},      {44100.0, 1.0, 48000.0 / 44100.0},
-        {48000.0, 1.0, 1.0},      {79999.0, 1.0, 48000.0 / 79999.0},
-        {80000.0, 2.0, 1.2},      {88200.0, 2.0, 48000.0 / 44100.0},
-        {96000.0, 2.0, 1.0},      {176400.0, 4.0, 48000.0 / 44100.0},
-        {192000.0, 4.0, 1.0},
+        {22050.0, 1.0, 48000.0 / 22050.0},  {32000.0, 1.0, 1.5},
+        {39999.0, 1.0, 48000.0 / 39999.0},  {40000.0, 1.0, 1.2},
+        {44100.0, 1.0, 48000.0 / 44100.0},  {48000.0, 1.0, 1.0},
+        {79999.0, 1.0, 48000.0 / 79999.0},  {80000.0, 2.0, 1.2},
+        {88200.0, 2.0, 48000.0 / 44100.0},  {96000.0, 2.0, 1.0},
+        {176400.0, 4.0, 48000.0 / 44100.0}, {192000.0, 4.0, 1.0},
     };
     for (const auto& c : cases)
     {
@@ -120,8 +121,8 @@ TEST_F(ImpulseResponseBankTest, AtUnitSpeedEachSlotIsTheFileDelayedByTwoSamples)
             EXPECT_EQ((*slots.right)[1], 0.0f);
             int mismatches = 0;
             for (int n = 2; n < stored; ++n)
-                mismatches += (*slots.left)[(size_t)n] != file.getSample(0, n - 2)
-                              || (*slots.right)[(size_t)n] != file.getSample(1, n - 2);
+                mismatches += (*slots.left)[(size_t)n] != file.getSample(0, n - 2) ||
+                              (*slots.right)[(size_t)n] != file.getSample(1, n - 2);
             EXPECT_EQ(mismatches, 0);
             EXPECT_TRUE(allZeroFrom(*slots.left, stored));
             EXPECT_TRUE(allZeroFrom(*slots.right, stored));
@@ -153,7 +154,8 @@ TEST_F(ImpulseResponseBankTest, EightSecondIrsAreCutAtTheSlotEnd)
             SlotPair slots;
             load(ir, rate, slots);
             // The decay is still audible where the slot ends: its last block holds the IR, not zeros.
-            const auto lastBlockPeak = [](const IrSlot& slot) {
+            const auto lastBlockPeak = [](const IrSlot& slot)
+            {
                 float peak = 0.0f;
                 for (int n = irSlotLength - 512; n < irSlotLength; ++n)
                     peak = std::max(peak, std::abs(slot[(size_t)n]));
@@ -196,7 +198,8 @@ TEST_F(ImpulseResponseBankTest, BelowFortyKilohertzTheSlotHoldsTheIrAtTheHostRat
     EXPECT_TRUE(allZeroFrom(*slots.right, expectedLength));
     // The IR's last tenth still carries its decay, so the slot is not shorter than that either.
     const auto lastTenth = slots.left->begin() + expectedLength * 9 / 10;
-    EXPECT_TRUE(std::any_of(lastTenth, slots.left->begin() + expectedLength, [](float s) { return s != 0.0f; }));
+    EXPECT_TRUE(
+        std::any_of(lastTenth, slots.left->begin() + expectedLength, [](float s) { return s != 0.0f; }));
 }
 
 TEST_F(ImpulseResponseBankTest, LoadingTwiceIsBitIdentical)
@@ -244,7 +247,8 @@ struct CodedTable
             for (int time = 0; time < Bank::numTimes; ++time)
             {
                 const auto& file = files[(size_t)(plate * Bank::numTimes + time)];
-                table[(size_t)plate][(size_t)time] = {static_cast<const char*>(file.getData()), (int)file.getSize()};
+                table[(size_t)plate][(size_t)time] = {static_cast<const char*>(file.getData()),
+                                                      (int)file.getSize()};
             }
     }
 };
@@ -253,8 +257,14 @@ constexpr float marker = 0.75f;
 
 // Writes a value no decode produces into one slot, inside the IR (the bank writes no zeros again
 // where it knows its slots end in zeros), so a later load shows whether it decoded again.
-void markSlot(Bank& bank) { bank.irBankLeft[1][2][50] = marker; }
-bool slotStillMarked(const Bank& bank) { return bank.irBankLeft[1][2][50] == marker; }
+void markSlot(Bank& bank)
+{
+    bank.irBankLeft[1][2][50] = marker;
+}
+bool slotStillMarked(const Bank& bank)
+{
+    return bank.irBankLeft[1][2][50] == marker;
+}
 } // namespace
 
 TEST(ImpulseResponseBankTable, ReloadDecodesOnlyWhenTheRateOrTheSlotsChanged)
@@ -331,7 +341,8 @@ SlotPair decodedByTheFramework(const void* data, size_t size, double sampleRate)
         if (speed == 1.0)
         {
             std::fill(resampled.begin(), resampled.end(), 0.0f);
-            std::copy(file.getReadPointer(channel), file.getReadPointer(channel) + std::max(0, std::min(length - 2, file.getNumSamples())),
+            std::copy(file.getReadPointer(channel),
+                      file.getReadPointer(channel) + std::max(0, std::min(length - 2, file.getNumSamples())),
                       resampled.begin() + std::min(2, length));
         }
         else
@@ -386,7 +397,8 @@ TEST(ImpulseResponseBankDecode, EqualsTheFrameworksReaderAndTheResamplerBitForBi
     for (const auto& file : files)
         for (const double rate : {44100.0, 48000.0, 96000.0, 32000.0})
         {
-            bank->loadImpulseResponse(file.bytes.getData(), file.bytes.getSize(), rate, *slots.left, *slots.right);
+            bank->loadImpulseResponse(file.bytes.getData(), file.bytes.getSize(), rate, *slots.left,
+                                      *slots.right);
             const auto expected = decodedByTheFramework(file.bytes.getData(), file.bytes.getSize(), rate);
             EXPECT_EQ(std::memcmp(slots.left->data(), expected.left->data(), sizeof(IrSlot)), 0)
                 << file.what << " at " << rate;

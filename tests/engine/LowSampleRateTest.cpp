@@ -41,7 +41,8 @@ TEST(CutoffLimit, HeldAtFortyFivePercentOfTheRateOnlyWhereNyquistIsReached)
         {20000.0f, 22050.0f, 9922.5f},  {9000.0f, 22050.0f, 9000.0f},   {20.0f, 22050.0f, 20.0f},
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(CutoffLimit::usableCutoff(c.cutoff, c.rate), c.usable) << c.cutoff << " Hz at " << c.rate;
+        EXPECT_FLOAT_EQ(CutoffLimit::usableCutoff(c.cutoff, c.rate), c.usable)
+            << c.cutoff << " Hz at " << c.rate;
 }
 
 class LowRateFilters : public ::testing::TestWithParam<double>
@@ -55,7 +56,8 @@ TEST_P(LowRateFilters, CoefficientsStayPositiveAndFiniteAndFullScaleNoiseStaysBo
     filters.setSampleRate(rate);
 
     const auto noise = EngineTestSupport::noise((int)rate * 2, 41);
-    for (const auto& [lowpass, highpass] : {std::pair<float, float>{20000.0f, 20.0f}, {20000.0f, 20000.0f}, {1000.0f, 15000.0f}})
+    for (const auto& [lowpass, highpass] :
+         {std::pair<float, float>{20000.0f, 20.0f}, {20000.0f, 20000.0f}, {1000.0f, 15000.0f}})
     {
         filters.setCutoffs(lowpass, highpass);
         EXPECT_GT(filters.lowpassFilter.g, 0.0f);
@@ -94,7 +96,8 @@ TEST_P(LowRateFilters, HeldLowpassIsThreeDecibelsDownAtItsHeldCutoff)
         }
     }
     const size_t whole = in.size() / period * period;
-    const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, whole) / EngineTestSupport::rms(in, 0, whole));
+    const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, whole) /
+                                                      EngineTestSupport::rms(in, 0, whole));
     // The 20 Hz high-pass takes nothing measurable this close to Nyquist.
     EXPECT_NEAR(gainDb, -3.0103, 0.01);
 }
@@ -119,10 +122,13 @@ TEST_P(LowRateProcessor, WholeChainStaysFiniteAndBoundedAtExtremeSettings)
 
     const auto left = EngineTestSupport::noise((int)rate * 2, 42);
     const auto right = EngineTestSupport::noise((int)rate * 2, 43);
-    const auto output = ProcessorHarness::run(*processor, {left, right}, {512}, [&](int block) {
-        if (block == 60) // sweep the tone controls back to their "Off" ends half way through
-            ProcessorHarness::setParameter(*processor, ParameterIds::highpass, 20.0f);
-    });
+    const auto output = ProcessorHarness::run(
+        *processor, {left, right}, {512},
+        [&](int block)
+        {
+            if (block == 60) // sweep the tone controls back to their "Off" ends half way through
+                ProcessorHarness::setParameter(*processor, ParameterIds::highpass, 20.0f);
+        });
     Peak peak;
     for (const auto& channel : output)
         for (const float y : channel)

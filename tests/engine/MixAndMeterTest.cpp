@@ -83,8 +83,8 @@ TEST(DryWetMix, OutputGainScalesDryAndWetTogether)
 
 TEST(LevelMeter, PeakInDecibelsWithAFloor)
 {
-    const std::pair<float, float> cases[] = {{1.0f, 0.0f},     {2.0f, 6.0206f},    {0.5f, -6.0206f},
-                                             {1e-6f, -100.0f}, {1e-5f, -100.0f},   {0.0f, -100.0f},
+    const std::pair<float, float> cases[] = {{1.0f, 0.0f},     {2.0f, 6.0206f},     {0.5f, -6.0206f},
+                                             {1e-6f, -100.0f}, {1e-5f, -100.0f},    {0.0f, -100.0f},
                                              {-0.0f, -100.0f}, {1.2e-5f, -98.4164f}};
     for (const auto& [peak, decibels] : cases)
         EXPECT_NEAR(LevelMeter::decibelsOfPeak(peak), decibels, printedDecibelTolerance) << peak;

@@ -36,7 +36,10 @@ std::vector<SpectrumKernels::Kind> kernelsOnThisCpu()
     return kinds;
 }
 
-const char* nameOf(SpectrumKernels::Kind kind) { return kind == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE"; }
+const char* nameOf(SpectrumKernels::Kind kind)
+{
+    return kind == SpectrumKernels::Kind::avx2 ? "AVX2" : "SSE";
+}
 
 // Worst sample error over the reference's RMS.
 struct ErrorMeter
@@ -74,15 +77,15 @@ struct Scenario
     int resetAt = -1;
 };
 
-template <int N>
-void expectMatchesUniform(const Scenario& scenario)
+template <int N> void expectMatchesUniform(const Scenario& scenario)
 {
     auto uniform = std::make_unique<PartitionedConvolver<N>>();
     auto fast = std::make_unique<NonUniformConvolver<N>>();
     const auto a = randomTaps(N, 61);
     const auto b = randomTaps(N, 62);
     const auto input = EngineTestSupport::noise(scenario.length, 63);
-    auto loadBoth = [&](int k, const std::vector<float>& taps) {
+    auto loadBoth = [&](int k, const std::vector<float>& taps)
+    {
         uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
         fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
     };
@@ -230,7 +233,7 @@ TEST(SpectrumKernels, EachKernelMatchesPffftsMultiplyAccumulateWholeAndInSlices)
             }
             pffft_zconvolve_accumulate(setup, s.a, s.b, s.expected, 0.25f);
             auto kernel = kind == SpectrumKernels::Kind::avx2 ? SpectrumKernels::multiplyAccumulateAvx2
-                                                               : SpectrumKernels::multiplyAccumulateSse;
+                                                              : SpectrumKernels::multiplyAccumulateSse;
             int begin = 0;
             for (const int cut : slicing.cuts)
             {

@@ -28,8 +28,7 @@ std::vector<double> directConvolution(const std::vector<float>& input, const std
     return out;
 }
 
-template <int N>
-void loadIr(PartitionedConvolver<N>& convolver, const std::vector<float>& ir)
+template <int N> void loadIr(PartitionedConvolver<N>& convolver, const std::vector<float>& ir)
 {
     for (int k = 0; k < N; ++k)
         convolver.loadPartition(k, ir.data() + (size_t)k * irPartitionSize);
@@ -56,7 +55,8 @@ TEST(PartitionedConvolver, MatchesDirectConvolutionOfARandomIr)
     constexpr int N = 3;
     auto convolver = std::make_unique<PartitionedConvolver<N>>();
     // Taps of size 1/sqrt(length) keep the output of order 1 for unit-sized noise.
-    const auto ir = EngineTestSupport::noise(N * irPartitionSize, 7, 1.0f / std::sqrt((float)(N * irPartitionSize)));
+    const auto ir =
+        EngineTestSupport::noise(N * irPartitionSize, 7, 1.0f / std::sqrt((float)(N * irPartitionSize)));
     loadIr(*convolver, ir);
     const auto input = EngineTestSupport::noise(6000, 8);
     const auto expected = directConvolution(input, ir);
@@ -106,7 +106,7 @@ TEST(PartitionedConvolver, ANewPartitionActsOnInputHeldBeforeTheLoad)
 // The whole engine: the four convolvers and the tail alignment.
 class ConvolutionEngineTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         engine = std::make_unique<ConvolutionEngine>();

@@ -16,7 +16,10 @@ struct Load
     int counter;
     bool head;
     int entry;
-    bool operator==(const Load& o) const { return counter == o.counter && head == o.head && entry == o.entry; }
+    bool operator==(const Load& o) const
+    {
+        return counter == o.counter && head == o.head && entry == o.entry;
+    }
 };
 
 // Runs a whole load in host blocks of one size and records every load with its counter value.
@@ -27,9 +30,11 @@ std::vector<Load> recordSchedule(int blockSize)
     switcher->switchTo(2, 2, *slot, *slot);
     std::vector<Load> loads;
     for (int done = 0; done < 120000; done += blockSize)
-        switcher->runLoadPass(blockSize, [&](PlateSwitcher::PartitionTarget target) {
-            loads.push_back({switcher->partitionLoadCounter, target.head, target.entry});
-        });
+        switcher->runLoadPass(
+            blockSize,
+            [&](PlateSwitcher::PartitionTarget target) {
+                loads.push_back({switcher->partitionLoadCounter, target.head, target.entry});
+            });
     EXPECT_EQ(switcher->partitionLoadCounter, PlateSwitcher::idle) << "the load has ended";
     return loads;
 }
@@ -58,10 +63,10 @@ TEST(PlateSwitching, SixHundredNinetyTwoLoadsAtTheDesignedCounterValuesForAnyBlo
         const auto loads = recordSchedule(blockSize);
         ASSERT_EQ(loads.size(), 692u);
         for (size_t i = 0; i < loads.size(); ++i)
-            ASSERT_TRUE(loads[i] == expected[i]) << "load " << i << ": counter " << loads[i].counter << " head "
-                                                 << loads[i].head << " entry " << loads[i].entry << ", designed "
-                                                 << expected[i].counter << " " << expected[i].head << " "
-                                                 << expected[i].entry;
+            ASSERT_TRUE(loads[i] == expected[i])
+                << "load " << i << ": counter " << loads[i].counter << " head " << loads[i].head << " entry "
+                << loads[i].entry << ", designed " << expected[i].counter << " " << expected[i].head << " "
+                << expected[i].entry;
 
         // Landmarks of the table.
         EXPECT_TRUE((loads[3] == Load{2070, true, 3}));
@@ -115,10 +120,12 @@ TEST(PlateSwitching, ASecondSwitchRestartsTheLoadWithTheNewestIr)
     EXPECT_EQ(switcher->currentTimeIndex, 4);
 
     std::vector<Load> loads;
-    switcher->runLoadPass(30000, [&](PlateSwitcher::PartitionTarget target) {
-        loads.push_back({switcher->partitionLoadCounter, target.head, target.entry});
-        switcher->loadInto(*engine, target);
-    });
+    switcher->runLoadPass(30000,
+                          [&](PlateSwitcher::PartitionTarget target)
+                          {
+                              loads.push_back({switcher->partitionLoadCounter, target.head, target.entry});
+                              switcher->loadInto(*engine, target);
+                          });
     ASSERT_EQ(loads.size(), 44u) << "partitions 0-43 again, in the same order";
     EXPECT_TRUE((loads.front() == Load{0, true, 0}));
     EXPECT_TRUE((loads.back() == Load{29670, false, 39}));
@@ -184,16 +191,18 @@ TEST(PlateSwitching, EachLoadTakesItsPartitionFromTheSelectedSlots)
     switcher->switchTo(0, 0, *left, *right);
     EXPECT_EQ(switcher->currentLeft(), left->data());
     EXPECT_EQ(switcher->currentRight(), right->data());
-    auto partitionMatches = [&](int p) {
+    auto partitionMatches = [&](int p)
+    {
         const size_t offset = (size_t)p * irPartitionSize;
         const size_t bytes = sizeof(float) * irPartitionSize;
         const bool head = p < ConvolutionEngine::headPartitions;
         const int entry = head ? p : p - ConvolutionEngine::headPartitions;
-        const float* loadedLeft = head ? engine->headLeft.partitionTaps(entry) : engine->tailLeft.partitionTaps(entry);
+        const float* loadedLeft =
+            head ? engine->headLeft.partitionTaps(entry) : engine->tailLeft.partitionTaps(entry);
         const float* loadedRight =
             head ? engine->headRight.partitionTaps(entry) : engine->tailRight.partitionTaps(entry);
-        return std::memcmp(loadedLeft, left->data() + offset, bytes) == 0
-               && std::memcmp(loadedRight, right->data() + offset, bytes) == 0;
+        return std::memcmp(loadedLeft, left->data() + offset, bytes) == 0 &&
+               std::memcmp(loadedRight, right->data() + offset, bytes) == 0;
     };
     EXPECT_FALSE(partitionMatches(0)) << "nothing loaded before the first load";
 

@@ -43,7 +43,8 @@ TEST(ProcessorEngine, FirstBlockFadesInFromTheDryPath)
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < 72; ++n)
-            ASSERT_NEAR(output[(size_t)c][(size_t)n], 0.0f, silentWetTolerance) << "channel " << c << " sample " << n;
+            ASSERT_NEAR(output[(size_t)c][(size_t)n], 0.0f, silentWetTolerance)
+                << "channel " << c << " sample " << n;
         // The mix is still close to dry: the processed share carries the dry path at nearly unity.
         EXPECT_NEAR(output[(size_t)c][72], 0.5f, 0.01f) << "channel " << c;
     }
@@ -52,7 +53,8 @@ TEST(ProcessorEngine, FirstBlockFadesInFromTheDryPath)
 TEST(ProcessorEngine, EmptyBlockAppliesAPlateChangeAndPublishesTheFloor)
 {
     auto processor = preparedProcessor(48000.0);
-    ProcessorHarness::run(*processor, {std::vector<float>(1000, 0.1f), std::vector<float>(1000, 0.1f)}, {256});
+    ProcessorHarness::run(*processor, {std::vector<float>(1000, 0.1f), std::vector<float>(1000, 0.1f)},
+                          {256});
     EXPECT_EQ(processor->getPlateSwitcher().currentPlateIndex, 2) << "the default plate";
     EXPECT_EQ(processor->getPlateSwitcher().partitionLoadCounter, 1000);
 
@@ -126,7 +128,8 @@ TEST(ProcessorEngine, AtMixZeroTheOutputIsTheDelayedInputTimesTheOutputGain)
         const auto input = EngineTestSupport::noise(8000, 34, 0.1f);
         const auto output = ProcessorHarness::run(*processor, {input, input}, {1024});
         for (size_t n = 4000; n < input.size(); ++n)
-            ASSERT_NEAR(output[0][n], input[n - 72] * factor, settledSmootherTolerance) << decibels << " dB, " << n;
+            ASSERT_NEAR(output[0][n], input[n - 72] * factor, settledSmootherTolerance)
+                << decibels << " dB, " << n;
     }
 }
 
@@ -170,8 +173,9 @@ TEST(ProcessorEngine, AudioCallbackNeitherAllocatesNorLocksAcrossPlateSwitches)
             RealtimeGuard guard;
             processor->processBlock(buffer, midi);
             const auto counts = guard.counts();
-            EXPECT_TRUE(counts.none()) << "block " << blockSize << ": " << counts.allocations << " allocations, "
-                                       << counts.deallocations << " frees, " << counts.locks << " locks";
+            EXPECT_TRUE(counts.none())
+                << "block " << blockSize << ": " << counts.allocations << " allocations, "
+                << counts.deallocations << " frees, " << counts.locks << " locks";
             if (repeat == 1)
             {
                 EXPECT_EQ(processor->getPlateSwitcher().currentPlateIndex, plate);
@@ -206,5 +210,6 @@ TEST(ProcessorEngine, AudioCallbackStaysAllocationFreeThroughAWholeLoadAndTheReb
     }
     EXPECT_TRUE(total.none()) << total.allocations << " allocations, " << total.deallocations << " frees, "
                               << total.locks << " locks";
-    EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(), 15) << "the rebuild has run to its end";
+    EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(), 15)
+        << "the rebuild has run to its end";
 }

@@ -63,7 +63,8 @@ TEST(HarmonicShaper, WithoutWeightsOnlyTheFundamentalRemains)
 
 TEST(InputStage, MakeUpGainFallsWithDriveToItsFloor)
 {
-    const std::pair<float, float> cases[] = {{1.0f, 6.993007f}, {5.0f, 1.402553f}, {10.0f, 0.701524f}, {50.0f, 0.2f}};
+    const std::pair<float, float> cases[] = {
+        {1.0f, 6.993007f}, {5.0f, 1.402553f}, {10.0f, 0.701524f}, {50.0f, 0.2f}};
     for (const auto& [drive, gain] : cases)
         EXPECT_NEAR(InputStage::makeUpGain(drive), gain, printedFigureTolerance) << drive;
     EXPECT_GT(InputStage::makeUpGain(35.0f), 0.2f);
@@ -155,8 +156,8 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
             out.push_back(y.left);
         }
     }
-    const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, out.size())
-                                                      / EngineTestSupport::rms(in, 0, in.size()));
+    const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, out.size()) /
+                                                      EngineTestSupport::rms(in, 0, in.size()));
     EXPECT_NEAR(gainDb, -3.0103, levelToleranceDb);
 }
 
@@ -187,7 +188,8 @@ std::unique_ptr<ModulationStage> preparedModulationStage(double rate)
 
 // Runs blocks of 512 as the audio callback does and returns the range of delays used after the
 // skipped blocks.
-std::pair<float, float> delayRange(ModulationStage& stage, bool modulate, double rate, int blocks, int skipBlocks = 0)
+std::pair<float, float> delayRange(ModulationStage& stage, bool modulate, double rate, int blocks,
+                                   int skipBlocks = 0)
 {
     float lowest = 1e9f, highest = -1e9f;
     for (int block = 0; block < blocks; ++block)

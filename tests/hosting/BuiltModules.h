@@ -12,14 +12,16 @@ inline juce::File vst3Bundle()
     return juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
 }
 
-inline juce::File lv2Bundle() { return juce::File(CORVANE_LV2_BUNDLE); }
+inline juce::File lv2Bundle()
+{
+    return juce::File(CORVANE_LV2_BUNDLE);
+}
 
 // The one plug-in type the module or identifier holds, instantiated; nullptr if there is not
 // exactly one. The type's description is copied to descriptionOut when given.
-inline std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format,
-                                                              const juce::String& identifier, double rate,
-                                                              int block,
-                                                              juce::PluginDescription* descriptionOut = nullptr)
+inline std::unique_ptr<juce::AudioPluginInstance>
+instantiate(juce::AudioPluginFormat& format, const juce::String& identifier, double rate, int block,
+            juce::PluginDescription* descriptionOut = nullptr)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, identifier);
@@ -45,8 +47,8 @@ inline const juce::String lv2Uri{"https://quenmark.com/plugins/corvane"};
 inline std::unique_ptr<juce::AudioPluginInstance> loadLv2(double rate, int block)
 {
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle().getParentDirectory().getFullPathName()), true,
-                                 false);
+    format.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle().getParentDirectory().getFullPathName()),
+                                 true, false);
     auto instance = instantiate(format, lv2Uri, rate, block);
     if (instance != nullptr)
         instance->setPlayConfigDetails(2, 2, rate, block);
@@ -55,7 +57,8 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadLv2(double rate, int block
 
 // Hosts list the parameters in their own order (the LV2 host sorts its ports), so tests find
 // them by name.
-inline juce::AudioProcessorParameter* parameterNamed(juce::AudioProcessor& processor, const juce::String& name)
+inline juce::AudioProcessorParameter* parameterNamed(juce::AudioProcessor& processor,
+                                                     const juce::String& name)
 {
     for (auto* parameter : processor.getParameters())
         if (parameter->getName(64) == name)
@@ -70,7 +73,10 @@ enum class Format
     lv2
 };
 
-inline const char* nameOf(Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
+inline const char* nameOf(Format format)
+{
+    return format == Format::vst3 ? "VST3" : "LV2";
+}
 
 inline std::unique_ptr<juce::AudioPluginInstance> load(Format format, double rate, int block)
 {

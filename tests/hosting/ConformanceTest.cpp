@@ -17,8 +17,9 @@ using HostDrive::Signal;
 
 using BuiltModules::parameterNamed;
 
-const juce::StringArray parameterNames{"Bypass",    "Input Gain", "Output Gain", "Time",     "Mix",      "Plate",
-                                       "Width",     "Pre Delay",  "Lowpass",     "Highpass", "Modulate", "Drive"};
+const juce::StringArray parameterNames{"Bypass",  "Input Gain", "Output Gain", "Time",
+                                       "Mix",     "Plate",      "Width",       "Pre Delay",
+                                       "Lowpass", "Highpass",   "Modulate",    "Drive"};
 
 // The plug-in's parameter values as its chunk holds them, by ID.
 std::map<juce::String, juce::String> parameterValuesIn(const juce::MemoryBlock& chunk)
@@ -32,7 +33,7 @@ std::map<juce::String, juce::String> parameterValuesIn(const juce::MemoryBlock& 
 
 class ModuleConformance : public ::testing::TestWithParam<Format>
 {
-protected:
+  protected:
     std::unique_ptr<juce::AudioPluginInstance> loadPrepared(double rate, int block)
     {
         auto instance = BuiltModules::load(GetParam(), rate, block);
@@ -42,7 +43,10 @@ protected:
     }
 };
 
-std::string formatName(const ::testing::TestParamInfo<Format>& info) { return BuiltModules::nameOf(info.param); }
+std::string formatName(const ::testing::TestParamInfo<Format>& info)
+{
+    return BuiltModules::nameOf(info.param);
+}
 
 juce::Array<juce::File> factoryPresets()
 {
@@ -165,11 +169,13 @@ TEST_P(ModuleConformance, StateRoundTripGivesIdenticalBytesAndValues)
     // the restored ones, as its chunk above shows), so the host's view is compared for VST3 only.
     if (GetParam() == Format::vst3)
         for (const auto& name : parameterNames)
-            EXPECT_FLOAT_EQ(parameterNamed(*restored, name)->getValue(), parameterNamed(*instance, name)->getValue())
+            EXPECT_FLOAT_EQ(parameterNamed(*restored, name)->getValue(),
+                            parameterNamed(*instance, name)->getValue())
                 << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, ModuleConformance, ::testing::Values(Format::vst3, Format::lv2), formatName);
+INSTANTIATE_TEST_SUITE_P(BothFormats, ModuleConformance, ::testing::Values(Format::vst3, Format::lv2),
+                         formatName);
 
 // A project saved with one format's plug-in and opened with the other's: hosts that offer both
 // let users swap, and the chunk is the same plug-in's state.

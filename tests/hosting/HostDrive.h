@@ -75,7 +75,7 @@ inline constexpr int largestMixedBlock = 4096;
 // for largestMixedBlock.
 class MixedBlocks
 {
-public:
+  public:
     // Returns the number of bad output samples in `blocks` blocks.
     int process(juce::AudioProcessor& processor, Signal signal, int blocks, juce::Random& random)
     {
@@ -92,19 +92,23 @@ public:
         return bad;
     }
 
-private:
+  private:
     juce::AudioBuffer<float> buffer{2, largestMixedBlock};
     juce::MidiBuffer midi;
     int position = 0;
 };
 
-inline int processMixedBlocks(juce::AudioProcessor& processor, Signal signal, int blocks, juce::Random& random)
+inline int processMixedBlocks(juce::AudioProcessor& processor, Signal signal, int blocks,
+                              juce::Random& random)
 {
     MixedBlocks runner;
     return runner.process(processor, signal, blocks, random);
 }
 
-inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty(); }
+inline bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
 
 // A bare virtual display has no window manager; the framework asks it for window-manager atoms
 // anyway, and Xlib's default error handler would end the process. Hosts install their own.
@@ -180,27 +184,31 @@ inline ConcurrentRun processWhileOthersAct(juce::AudioProcessor& processor, int 
     std::atomic<int> otherSteps{0};
     int badSamples = 0;
 
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random(5);
-        while (!stop)
+    std::thread audio(
+        [&]
         {
-            fill(buffer, blockSize, Signal::noise, random, 0);
-            processor.processBlock(buffer, midi);
-            badSamples += countBadSamples(buffer, blockSize);
-            ++blocks;
-        }
-    });
-    std::thread other([&] {
-        juce::Random random(7);
-        while (!stop)
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random(5);
+            while (!stop)
+            {
+                fill(buffer, blockSize, Signal::noise, random, 0);
+                processor.processBlock(buffer, midi);
+                badSamples += countBadSamples(buffer, blockSize);
+                ++blocks;
+            }
+        });
+    std::thread other(
+        [&]
         {
-            otherThreadStep(random);
-            ++otherSteps;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+            juce::Random random(7);
+            while (!stop)
+            {
+                otherThreadStep(random);
+                ++otherSteps;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
 
     ConcurrentRun run;
     juce::Random random(3);

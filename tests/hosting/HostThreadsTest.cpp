@@ -20,7 +20,10 @@ class ModuleOnHostThreads : public ::testing::TestWithParam<Format>
 {
 };
 
-std::string formatName(const ::testing::TestParamInfo<Format>& info) { return BuiltModules::nameOf(info.param); }
+std::string formatName(const ::testing::TestParamInfo<Format>& info)
+{
+    return BuiltModules::nameOf(info.param);
+}
 } // namespace
 
 TEST_P(ModuleOnHostThreads, RandomAutomationFromTheHostAndASecondThreadWhileProcessing)
@@ -32,7 +35,8 @@ TEST_P(ModuleOnHostThreads, RandomAutomationFromTheHostAndASecondThreadWhileProc
     int statesTaken = 0;
     const auto run = HostDrive::processWhileOthersAct(
         *instance, 3000, 256, 300,
-        [&](juce::Random& random) {
+        [&](juce::Random& random)
+        {
             HostDrive::automateOneParameter(*instance, random, true);
             if (random.nextInt(20) == 0) // hosts save the project while it plays
             {
@@ -72,21 +76,24 @@ TEST_P(ModuleOnHostThreads, PluginsProcessingAllocatesAndLocksNothingThroughTheM
     RealtimeGuard::Counts counts;
     std::vector<RealtimeGuard::Stack> stacks;
     int bad = -1;
-    std::thread audio([&] {
-        juce::Random threadRandom(29);
-        HostDrive::MixedBlocks blocks;
+    std::thread audio(
+        [&]
         {
-            RealtimeGuard guard(true);
-            bad = blocks.process(*instance, HostDrive::Signal::noise, 400, threadRandom);
-            counts = guard.counts();
-            stacks = guard.recordedStacks();
-        }
-    });
+            juce::Random threadRandom(29);
+            HostDrive::MixedBlocks blocks;
+            {
+                RealtimeGuard guard(true);
+                bad = blocks.process(*instance, HostDrive::Signal::noise, 400, threadRandom);
+                counts = guard.counts();
+                stacks = guard.recordedStacks();
+            }
+        });
     audio.join();
     EXPECT_EQ(bad, 0);
 
     const std::string pluginProcessing = "AudioPluginAudioProcessor::processBlock";
-    const std::string wrapper = GetParam() == Format::vst3 ? "JuceVST3Component::process" : "LV2PluginInstance::run";
+    const std::string wrapper =
+        GetParam() == Format::vst3 ? "JuceVST3Component::process" : "LV2PluginInstance::run";
     bool wrapperNamed = false;
     std::string wrapperEvents;
     for (const auto& stack : stacks)
@@ -108,4 +115,5 @@ TEST_P(ModuleOnHostThreads, PluginsProcessingAllocatesAndLocksNothingThroughTheM
               << wrapperEvents;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, ModuleOnHostThreads, ::testing::Values(Format::vst3, Format::lv2), formatName);
+INSTANTIATE_TEST_SUITE_P(BothFormats, ModuleOnHostThreads, ::testing::Values(Format::vst3, Format::lv2),
+                         formatName);

@@ -67,7 +67,8 @@ inline bool setLv2Chunk(juce::AudioPluginInstance& instance, const juce::MemoryB
     const auto literal = lv2ChunkLiteral(turtle);
     if (literal.isEmpty())
         return false;
-    const auto replaced = turtle.replaceSection(literal.getStart(), literal.getLength(), chunk.toBase64Encoding());
+    const auto replaced =
+        turtle.replaceSection(literal.getStart(), literal.getLength(), chunk.toBase64Encoding());
     instance.setStateInformation(replaced.toRawUTF8(), (int)replaced.getNumBytesAsUTF8());
     return true;
 }
@@ -77,7 +78,8 @@ inline juce::MemoryBlock chunk(BuiltModules::Format format, juce::AudioPluginIns
     return format == BuiltModules::Format::vst3 ? vst3Chunk(instance) : lv2Chunk(instance);
 }
 
-inline bool setChunk(BuiltModules::Format format, juce::AudioPluginInstance& instance, const juce::MemoryBlock& data)
+inline bool setChunk(BuiltModules::Format format, juce::AudioPluginInstance& instance,
+                     const juce::MemoryBlock& data)
 {
     if (format == BuiltModules::Format::lv2)
         return setLv2Chunk(instance, data);

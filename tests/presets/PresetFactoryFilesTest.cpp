@@ -15,9 +15,10 @@ const juce::File factoryFolder = juce::File(CORVANE_SOURCE_DIR).getChildFile("pr
 // back byte for byte, proving that it is exactly what the plug-in writes.
 class PresetFactoryFiles : public ::testing::TestWithParam<FactoryPresetDesign>
 {
-protected:
+  protected:
     PresetFactoryFiles()
-        : user(environment.root.getChildFile("user")), manager(host.getValueTreeState(), PresetFolders{factoryFolder, user})
+        : user(environment.root.getChildFile("user")),
+          manager(host.getValueTreeState(), PresetFolders{factoryFolder, user})
     {
     }
 
@@ -29,7 +30,8 @@ protected:
 
 std::string testNameOf(const ::testing::TestParamInfo<FactoryPresetDesign>& info)
 {
-    return juce::String(info.param.name).retainCharacters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+    return juce::String(info.param.name)
+        .retainCharacters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
         .toStdString();
 }
 } // namespace
@@ -77,7 +79,8 @@ TEST_P(PresetFactoryFiles, ResavingReproducesTheFileExactly)
     EXPECT_EQ(resaved, original) << resaved.toString();
 }
 
-INSTANTIATE_TEST_SUITE_P(PresetFactoryDesigns, PresetFactoryFiles, ::testing::ValuesIn(factoryPresetDesigns), testNameOf);
+INSTANTIATE_TEST_SUITE_P(PresetFactoryDesigns, PresetFactoryFiles, ::testing::ValuesIn(factoryPresetDesigns),
+                         testNameOf);
 
 TEST(PresetFactorySet, FolderHoldsExactlyTheDesignedPresets)
 {

@@ -11,7 +11,7 @@ namespace
 {
 class PresetFolders_ : public ::testing::Test
 {
-protected:
+  protected:
     ScopedPresetEnvironment environment;
 };
 using PresetFolderChoice = PresetFolders_;
@@ -84,6 +84,6 @@ TEST_F(PresetFolderChoice, SharedDocumentsAreTheFrameworkFolderWithoutAnOverride
     EXPECT_EQ(CorvaneFolders::sharedDocuments(),
               juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory));
     EXPECT_EQ(CorvaneFolders::productFolderIn(CorvaneFolders::sharedDocuments()).getFullPathName(),
-              juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory).getFullPathName()
-                  + "/Quenmark/Corvane");
+              juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory).getFullPathName() +
+                  "/Quenmark/Corvane");
 }

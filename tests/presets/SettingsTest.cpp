@@ -7,10 +7,12 @@ namespace
 {
 class Settings : public ::testing::Test
 {
-protected:
+  protected:
     juce::File expectedFile() const
     {
-        return environment.configHome.getChildFile("Quenmark").getChildFile("Corvane").getChildFile("Corvane.settings");
+        return environment.configHome.getChildFile("Quenmark")
+            .getChildFile("Corvane")
+            .getChildFile("Corvane.settings");
     }
 
     ScopedPresetEnvironment environment;
@@ -22,7 +24,8 @@ TEST_F(Settings, FileLivesInTheXdgConfigFolder)
     EXPECT_EQ(EditorSettings::defaultFile(), expectedFile());
     EXPECT_EQ(EditorSettings().getFile(), expectedFile());
     environment.set("XDG_CONFIG_HOME", juce::String());
-    EXPECT_EQ(EditorSettings::defaultFile(), environment.home.getChildFile(".config/Quenmark/Corvane/Corvane.settings"));
+    EXPECT_EQ(EditorSettings::defaultFile(),
+              environment.home.getChildFile(".config/Quenmark/Corvane/Corvane.settings"));
 }
 
 TEST_F(Settings, MissingFileGivesTheDefaultWidthAndIsNotCreatedByReading)

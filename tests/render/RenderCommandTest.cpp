@@ -50,7 +50,8 @@ struct WavInfo
 WavInfo readInfo(const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr)
         return {};
     return {reader->sampleRate, (int)reader->numChannels, reader->lengthInSamples};
@@ -58,7 +59,7 @@ WavInfo readInfo(const juce::File& file)
 
 class RenderCommand : public ::testing::Test
 {
-protected:
+  protected:
     juce::TemporaryFile folderName;
     juce::File folder;
 
@@ -155,7 +156,8 @@ TEST_F(RenderCommand, HelpListsEveryParameterOption)
 {
     const auto result = runRender({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    for (const auto* option : {"--bypass", "--input-gain", "--output-gain", "--time", "--mix", "--plate", "--width",
-                               "--pre-delay", "--lowpass", "--highpass", "--modulate", "--drive", "--preset"})
+    for (const auto* option :
+         {"--bypass", "--input-gain", "--output-gain", "--time", "--mix", "--plate", "--width", "--pre-delay",
+          "--lowpass", "--highpass", "--modulate", "--drive", "--preset"})
         EXPECT_TRUE(result.output.contains(option)) << option;
 }

@@ -31,8 +31,9 @@ float widthOf(const juce::Typeface::Ptr& typeface, const juce::String& text)
 
 TEST(EmbeddedFonts, BothBecomeTypefacesThatDrawGlyphs)
 {
-    for (const auto& [data, size] : {std::pair{BinaryData::helveticawebfont_ttf, BinaryData::helveticawebfont_ttfSize},
-                                     std::pair{BinaryData::helvetica_bold_ttf, BinaryData::helvetica_bold_ttfSize}})
+    for (const auto& [data, size] :
+         {std::pair{BinaryData::helveticawebfont_ttf, BinaryData::helveticawebfont_ttfSize},
+          std::pair{BinaryData::helvetica_bold_ttf, BinaryData::helvetica_bold_ttfSize}})
     {
         ASSERT_GT(size, 0);
         const auto typeface = typefaceFrom(data, size);
@@ -66,7 +67,10 @@ struct ImpulseResponseResource
     juce::int64 frames;
 };
 
-#define CORVANE_IR(id, name, frames) {name, BinaryData::id, BinaryData::id##Size, frames}
+#define CORVANE_IR(id, name, frames)                                                                         \
+    {                                                                                                        \
+        name, BinaryData::id, BinaryData::id##Size, frames                                                   \
+    }
 
 const ImpulseResponseResource impulseResponses[] = {
     CORVANE_IR(Black_1_sec_wav, "Black 1 sec", 71337),

@@ -26,8 +26,10 @@ struct ImageResource
 const ImageResource imageResources[] = {
     {"background", BinaryData::background_png, BinaryData::background_pngSize, 1826, 1018, 1, true},
     {"bypass_button", BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize, 129, 50, 2, false},
-    {"modulation_button", BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize, 129, 50, 2, false},
-    {"input_output_slider", BinaryData::input_output_slider_png, BinaryData::input_output_slider_pngSize, 80, 68, 147, false},
+    {"modulation_button", BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize, 129, 50,
+     2, false},
+    {"input_output_slider", BinaryData::input_output_slider_png, BinaryData::input_output_slider_pngSize, 80,
+     68, 147, false},
     {"plate", BinaryData::plate_png, BinaryData::plate_pngSize, 200, 205, 5, false},
     {"time", BinaryData::time_png, BinaryData::time_pngSize, 200, 205, 7, false},
     {"drive", BinaryData::drive_png, BinaryData::drive_pngSize, 110, 110, 128, false},
@@ -35,13 +37,18 @@ const ImageResource imageResources[] = {
     {"small", BinaryData::small_png, BinaryData::small_pngSize, 75, 75, 129, false},
     {"meter", BinaryData::meter_png, BinaryData::meter_pngSize, 344, 18, 147, false},
     {"clipping", BinaryData::clipping_png, BinaryData::clipping_pngSize, 26, 26, 2, false},
-    {"preset_dropdown", BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize, 730, 64, 1, false},
-    {"preset_left_button", BinaryData::preset_left_button_png, BinaryData::preset_left_button_pngSize, 40, 40, 1, false},
-    {"preset_right_button", BinaryData::preset_right_button_png, BinaryData::preset_right_button_pngSize, 40, 40, 1, false},
+    {"preset_dropdown", BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize, 730, 64, 1,
+     false},
+    {"preset_left_button", BinaryData::preset_left_button_png, BinaryData::preset_left_button_pngSize, 40, 40,
+     1, false},
+    {"preset_right_button", BinaryData::preset_right_button_png, BinaryData::preset_right_button_pngSize, 40,
+     40, 1, false},
     {"save_icon", BinaryData::save_icon_png, BinaryData::save_icon_pngSize, 40, 40, 1, false},
     {"delete_icon", BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize, 40, 40, 1, false},
-    {"save_user_preset_window", BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize, 1826, 1018, 1, false},
-    {"delete_user_preset_window", BinaryData::delete_user_preset_window_png, BinaryData::delete_user_preset_window_pngSize, 1826, 1018, 1, false},
+    {"save_user_preset_window", BinaryData::save_user_preset_window_png,
+     BinaryData::save_user_preset_window_pngSize, 1826, 1018, 1, false},
+    {"delete_user_preset_window", BinaryData::delete_user_preset_window_png,
+     BinaryData::delete_user_preset_window_pngSize, 1826, 1018, 1, false},
     {"save_button", BinaryData::save_button_png, BinaryData::save_button_pngSize, 227, 68, 1, false},
     {"delete_button", BinaryData::delete_button_png, BinaryData::delete_button_pngSize, 227, 68, 1, false},
     {"cancel_button", BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize, 227, 68, 1, false},
@@ -127,7 +134,8 @@ TEST_P(EmbeddedStrip, AdjacentFramesDifferAndTheFirstDiffersFromTheLast)
     const auto& resource = GetParam();
     const auto strip = decode(resource);
     for (int frame = 1; frame < resource.frames; ++frame)
-        EXPECT_FALSE(samePixels(frameOf(strip, resource.frameHeight, frame - 1), frameOf(strip, resource.frameHeight, frame)))
+        EXPECT_FALSE(samePixels(frameOf(strip, resource.frameHeight, frame - 1),
+                                frameOf(strip, resource.frameHeight, frame)))
             << "frames " << frame - 1 << " and " << frame;
     EXPECT_FALSE(samePixels(frameOf(strip, resource.frameHeight, 0),
                             frameOf(strip, resource.frameHeight, resource.frames - 1)));
@@ -174,7 +182,8 @@ TEST_P(KnobStrip, PointerTurnsClockwiseFromLowerLeftToLowerRight)
 {
     const auto& resource = resourceNamed(GetParam());
     const auto strip = decode(resource);
-    const auto angleAt = [&](int frame) { return pointerAngleDegrees(frameOf(strip, resource.frameHeight, frame)); };
+    const auto angleAt = [&](int frame)
+    { return pointerAngleDegrees(frameOf(strip, resource.frameHeight, frame)); };
 
     // Pointer angles are found from anti-aliased pixels; a few degrees either way is drawing detail.
     constexpr double toleranceDegrees = 8.0;
@@ -191,7 +200,8 @@ TEST_P(KnobStrip, PointerTurnsClockwiseFromLowerLeftToLowerRight)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKnobs, KnobStrip, testing::Values("drive", "mix", "small", "input_output_slider"));
+INSTANTIATE_TEST_SUITE_P(AllKnobs, KnobStrip,
+                         testing::Values("drive", "mix", "small", "input_output_slider"));
 
 TEST_P(KnobStrip, FrameCornersStayClearForThePanelScale)
 {
@@ -202,7 +212,8 @@ TEST_P(KnobStrip, FrameCornersStayClearForThePanelScale)
     const auto w = resource.width - 1;
     const auto h = resource.frameHeight - 1;
     for (int frame = 0; frame < resource.frames; ++frame)
-        for (const auto corner : {juce::Point<int>(0, 0), juce::Point<int>(w, 0), juce::Point<int>(0, h), juce::Point<int>(w, h)})
+        for (const auto corner :
+             {juce::Point<int>(0, 0), juce::Point<int>(w, 0), juce::Point<int>(0, h), juce::Point<int>(w, h)})
             ASSERT_EQ(strip.getPixelAt(corner.x, frame * resource.frameHeight + corner.y).getAlpha(), 0)
                 << "frame " << frame << " corner " << corner.toString();
 }
@@ -216,7 +227,8 @@ TEST(SwitchStrips, EveryPlateAndTimeFrameIsDistinct)
         const auto strip = decode(resource);
         for (int a = 0; a < resource.frames; ++a)
             for (int b = a + 1; b < resource.frames; ++b)
-                EXPECT_FALSE(samePixels(frameOf(strip, resource.frameHeight, a), frameOf(strip, resource.frameHeight, b)))
+                EXPECT_FALSE(samePixels(frameOf(strip, resource.frameHeight, a),
+                                        frameOf(strip, resource.frameHeight, b)))
                     << name << " frames " << a << " and " << b;
     }
 }
@@ -306,7 +318,8 @@ TEST(Background, EveryControlHasLegendsAroundIt)
         int legendPixels = 0;
         for (int y = surroundings.getY(); y < surroundings.getBottom(); ++y)
             for (int x = surroundings.getX(); x < surroundings.getRight(); ++x)
-                legendPixels += background.getPixelAt(x, y).getPerceivedBrightness() > legendBrightness ? 1 : 0;
+                legendPixels +=
+                    background.getPixelAt(x, y).getPerceivedBrightness() > legendBrightness ? 1 : 0;
         EXPECT_GE(legendPixels, minimumLegendPixels) << control.toString();
     }
 }
@@ -343,10 +356,12 @@ TEST_P(DialogBackdrop, VeilsTheWindowAroundAnOpaquePanel)
     // About 85 % opaque: 217 of 255, give or take a step of rounding.
     constexpr int veilAlpha = 217;
     constexpr int veilTolerance = 4;
-    for (const auto point : {juce::Point<int>(0, 0), juce::Point<int>(1825, 1017), juce::Point<int>(200, 500),
-                             juce::Point<int>(913, 100), juce::Point<int>(913, 900), juce::Point<int>(1600, 500),
-                             juce::Point<int>(449, 500), juce::Point<int>(913, 233)})
-        EXPECT_NEAR(backdrop.getPixelAt(point.x, point.y).getAlpha(), veilAlpha, veilTolerance) << point.toString();
+    for (const auto point :
+         {juce::Point<int>(0, 0), juce::Point<int>(1825, 1017), juce::Point<int>(200, 500),
+          juce::Point<int>(913, 100), juce::Point<int>(913, 900), juce::Point<int>(1600, 500),
+          juce::Point<int>(449, 500), juce::Point<int>(913, 233)})
+        EXPECT_NEAR(backdrop.getPixelAt(point.x, point.y).getAlpha(), veilAlpha, veilTolerance)
+            << point.toString();
 
     const auto inside = dialogPanel.reduced(panelEdgeMargin);
     for (int y = inside.getY(); y < inside.getBottom(); y += 7)
@@ -388,7 +403,8 @@ TEST(ButtonArtwork, PresetArrowsAreMirrorImages)
     const auto left = decode(resourceNamed("preset_left_button"));
     const auto right = decode(resourceNamed("preset_right_button"));
     // The chevrons point away from each other: the left one's ink leans left.
-    const auto inkCentreX = [](const juce::Image& image) {
+    const auto inkCentreX = [](const juce::Image& image)
+    {
         double sum = 0.0;
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)

@@ -18,17 +18,15 @@
 // partition 0. No thread of its own: everything runs inside processSample and loadPartition.
 // Threads: processSample and loadPartition on the audio thread; construction and reset() on the
 // preparing thread. Nothing here allocates after construction.
-template <int N>
-class FlatLoadConvolver
+template <int N> class FlatLoadConvolver
 {
-public:
+  public:
     static constexpr int blockSize = irPartitionSize;
     static constexpr int fftSize = 2 * irPartitionSize;
     static constexpr int numPartitions = N;
 
     FlatLoadConvolver()
-        : fftSetup(pffft_new_setup(fftSize, PFFFT_REAL)),
-          spectrumHistory(allocateSpectra(N)),
+        : fftSetup(pffft_new_setup(fftSize, PFFFT_REAL)), spectrumHistory(allocateSpectra(N)),
           irSpectra(allocateSpectra(N))
     {
         if (fftSetup == nullptr)
@@ -87,7 +85,7 @@ public:
     const float* historySpectrum(int i) const noexcept { return spectrumHistory.get() + historyOffset(i); }
     const float* irSpectrum(int k) const noexcept { return irSpectra.get() + (size_t)k * fftSize; }
 
-private:
+  private:
     struct SetupDeleter
     {
         void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
@@ -100,7 +98,8 @@ private:
 
     static SpectrumStorage allocateSpectra(int count)
     {
-        auto* memory = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)fftSize * (size_t)count));
+        auto* memory =
+            static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)fftSize * (size_t)count));
         if (memory == nullptr)
             throw std::bad_alloc();
         return SpectrumStorage(memory);
@@ -121,8 +120,8 @@ private:
     // which is history entry k - 1 until the boundary pushes the new block.
     void accumulateProduct(int k, float scale) noexcept
     {
-        pffft_zconvolve_accumulate(fftSetup.get(), spectrumHistory.get() + historyOffset(k - 1), irSpectrumFor(k),
-                                   olderProducts, scale);
+        pffft_zconvolve_accumulate(fftSetup.get(), spectrumHistory.get() + historyOffset(k - 1),
+                                   irSpectrumFor(k), olderProducts, scale);
     }
 
     void accumulateOlderPartitionsBelow(int end) noexcept

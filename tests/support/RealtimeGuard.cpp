@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -81,7 +81,8 @@ void recordStack(const char* event)
     for (int i = 0; i < storedStackCount && !found; ++i)
     {
         auto& stored = storedStacks[i];
-        if (stored.event == event && stored.depth == depth && memcmp(stored.frames, frames, sizeof(void*) * (size_t)depth) == 0)
+        if (stored.event == event && stored.depth == depth &&
+            memcmp(stored.frames, frames, sizeof(void*) * (size_t)depth) == 0)
         {
             ++stored.count;
             found = true;
@@ -178,9 +179,15 @@ std::vector<RealtimeGuard::Stack> RealtimeGuard::recordedStacks() const
     return stacks;
 }
 
-RealtimeGuard::Counts RealtimeGuard::counts() const { return {allocationCount, deallocationCount, lockCount}; }
+RealtimeGuard::Counts RealtimeGuard::counts() const
+{
+    return {allocationCount, deallocationCount, lockCount};
+}
 
-bool RealtimeGuard::isActive() { return CORVANE_GUARD_HOOKS != 0; }
+bool RealtimeGuard::isActive()
+{
+    return CORVANE_GUARD_HOOKS != 0;
+}
 
 #if CORVANE_GUARD_HOOKS
 extern "C"

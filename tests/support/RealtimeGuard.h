@@ -11,7 +11,7 @@
 // sanitizer, which own malloc themselves, the hooks are off and isActive() says so.
 class RealtimeGuard
 {
-public:
+  public:
     struct Counts
     {
         std::size_t allocations = 0;

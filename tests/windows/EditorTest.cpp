@@ -29,20 +29,22 @@ TEST(WindowsVst3Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
 
     std::atomic<bool> running{true};
     std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random(3);
-        while (running)
+    std::thread audio(
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < 256; ++n)
-                    buffer.setSample(c, n, random.nextFloat() - 0.5f);
-            instance->processBlock(buffer, midi);
-            ++blocks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random(3);
+            while (running)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < 256; ++n)
+                        buffer.setSample(c, n, random.nextFloat() - 0.5f);
+                instance->processBlock(buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
 
     for (int opening = 0; opening < 5; ++opening)
     {

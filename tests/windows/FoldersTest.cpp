@@ -22,7 +22,7 @@ juce::File shellFolder(int csidl)
 // Sets an environment variable for one test and restores the previous state afterwards.
 class ScopedEnvironment
 {
-public:
+  public:
     ScopedEnvironment(const char* nameToSet, const juce::String& value) : name(nameToSet)
     {
         wasSet = GetEnvironmentVariableA(name, nullptr, 0) > 0;
@@ -31,16 +31,20 @@ public:
     }
     ~ScopedEnvironment()
     {
-        SetEnvironmentVariableW(juce::String(name).toWideCharPointer(), wasSet ? previous.toWideCharPointer() : nullptr);
+        SetEnvironmentVariableW(juce::String(name).toWideCharPointer(),
+                                wasSet ? previous.toWideCharPointer() : nullptr);
     }
 
-private:
+  private:
     const char* name;
     juce::String previous;
     bool wasSet = false;
 };
 
-juce::File productFolder(const juce::File& base) { return base.getChildFile("Quenmark").getChildFile("Corvane"); }
+juce::File productFolder(const juce::File& base)
+{
+    return base.getChildFile("Quenmark").getChildFile("Corvane");
+}
 } // namespace
 
 TEST(WindowsFolders, PresetsLiveInTheCommonDocumentsFolder)
@@ -59,8 +63,9 @@ TEST(WindowsFolders, PresetsLiveInTheCommonDocumentsFolder)
 
 TEST(WindowsFolders, OverrideCountsOnlyAsADriveOrNetworkPath)
 {
-    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getChildFile("corvane-folders-" + juce::String(juce::Time::currentTimeMillis()));
+    const auto scratch =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("corvane-folders-" + juce::String(juce::Time::currentTimeMillis()));
     ASSERT_TRUE(scratch.createDirectory());
     const auto commonDocuments = shellFolder(CSIDL_COMMON_DOCUMENTS);
 

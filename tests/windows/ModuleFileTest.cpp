@@ -11,21 +11,27 @@
 // manifest.
 namespace
 {
-std::wstring widePath(const juce::File& file) { return file.getFullPathName().toWideCharPointer(); }
+std::wstring widePath(const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
 
 // The module mapped as an image, so that relative addresses point into memory.
 class MappedModule
 {
-public:
-    MappedModule() : handle(LoadLibraryExW(widePath(WindowsModule::binary()).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+  public:
+    MappedModule()
+        : handle(
+              LoadLibraryExW(widePath(WindowsModule::binary()).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES))
+    {
+    }
     ~MappedModule()
     {
         if (handle != nullptr)
             FreeLibrary(handle);
     }
 
-    template <typename T>
-    const T* at(DWORD relativeAddress) const
+    template <typename T> const T* at(DWORD relativeAddress) const
     {
         return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(handle) + relativeAddress);
     }
@@ -54,10 +60,12 @@ public:
     {
         std::vector<std::string> dlls;
         const auto& entry = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-        for (auto* import = at<IMAGE_IMPORT_DESCRIPTOR>(entry.VirtualAddress); entry.Size != 0 && import->Name != 0; ++import)
+        for (auto* import = at<IMAGE_IMPORT_DESCRIPTOR>(entry.VirtualAddress);
+             entry.Size != 0 && import->Name != 0; ++import)
             dlls.emplace_back(at<char>(import->Name));
         const auto& delayed = directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
-        for (auto* import = at<IMAGE_DELAYLOAD_DESCRIPTOR>(delayed.VirtualAddress); delayed.Size != 0 && import->DllNameRVA != 0; ++import)
+        for (auto* import = at<IMAGE_DELAYLOAD_DESCRIPTOR>(delayed.VirtualAddress);
+             delayed.Size != 0 && import->DllNameRVA != 0; ++import)
             dlls.emplace_back(at<char>(import->DllNameRVA));
         return dlls;
     }
@@ -112,7 +120,8 @@ TEST(WindowsModuleFile, ImportsOnlyDllsOfWindowsItself)
     ASSERT_FALSE(dlls.empty());
     const auto system = systemFolder();
     for (const auto& dll : dlls)
-        EXPECT_TRUE(system.getChildFile(dll).existsAsFile()) << dll << " is not a DLL of " << system.getFullPathName();
+        EXPECT_TRUE(system.getChildFile(dll).existsAsFile())
+            << dll << " is not a DLL of " << system.getFullPathName();
 }
 
 TEST(WindowsModuleFile, VersionResourceNamesTheFileVersionAndUsEnglishStrings)
@@ -138,7 +147,8 @@ TEST(WindowsModuleFile, VersionResourceNamesTheFileVersionAndUsEnglishStrings)
     {
         WORD language, codePage;
     }* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, sizeof(Translation));
     EXPECT_EQ(translation->language, 0x0409);
     EXPECT_EQ(translation->codePage, 1200);
@@ -156,7 +166,8 @@ TEST(WindowsModuleFile, ManifestRunsAsInvokerWithCommonControlsSix)
     const auto module = LoadLibraryExW(widePath(WindowsModule::binary()).c_str(), nullptr,
                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << GetLastError();
-    const auto resource = FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24)); // a DLL's RT_MANIFEST
+    const auto resource =
+        FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24)); // a DLL's RT_MANIFEST
     ASSERT_NE(resource, nullptr);
     const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, resource)));
     const juce::String text(juce::CharPointer_UTF8(bytes), (size_t)SizeofResource(module, resource));

@@ -28,21 +28,24 @@ std::array<juce::uint8, 16> classIdBytes(juce::uint32 word1, juce::uint32 word2)
 
 juce::String fromUtf16(const Steinberg::char16* text)
 {
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
 
 class LoadedModule
 {
-public:
+  public:
     LoadedModule() : handle(LoadLibraryW(WindowsModule::binary().getFullPathName().toWideCharPointer()))
     {
         if (handle == nullptr)
             return;
         using ModuleFunction = bool(PLUGIN_API*)();
-        if (auto init = reinterpret_cast<ModuleFunction>(reinterpret_cast<void*>(GetProcAddress(handle, "InitDll"))))
+        if (auto init =
+                reinterpret_cast<ModuleFunction>(reinterpret_cast<void*>(GetProcAddress(handle, "InitDll"))))
             initialised = init();
         using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*)();
-        if (auto getFactory = reinterpret_cast<FactoryFunction>(reinterpret_cast<void*>(GetProcAddress(handle, "GetPluginFactory"))))
+        if (auto getFactory = reinterpret_cast<FactoryFunction>(
+                reinterpret_cast<void*>(GetProcAddress(handle, "GetPluginFactory"))))
             factory = getFactory();
     }
 
@@ -65,7 +68,8 @@ public:
     bool exitModule()
     {
         using ModuleFunction = bool(PLUGIN_API*)();
-        const auto exit = reinterpret_cast<ModuleFunction>(reinterpret_cast<void*>(GetProcAddress(handle, "ExitDll")));
+        const auto exit =
+            reinterpret_cast<ModuleFunction>(reinterpret_cast<void*>(GetProcAddress(handle, "ExitDll")));
         const bool result = initialised && exit != nullptr && exit();
         initialised = false;
         return result;
@@ -92,7 +96,8 @@ TEST(WindowsVst3Factory, ListsThreeClassesWithTheirIdsBytesAndInfo)
     EXPECT_EQ(factoryInfo.flags, (Steinberg::int32)Steinberg::PFactoryInfo::kUnicode);
 
     Steinberg::IPluginFactory3* factory3 = nullptr;
-    ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3), Steinberg::kResultOk);
+    ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3),
+              Steinberg::kResultOk);
 
     struct ExpectedClass
     {
@@ -137,7 +142,9 @@ TEST(WindowsVst3Factory, ListsThreeClassesWithTheirIdsBytesAndInfo)
         Steinberg::PClassInfo2 info;
         factory3->getClassInfo2(index, &info);
         Steinberg::FUnknown* object = nullptr;
-        EXPECT_EQ(factory3->createInstance(info.cid, Steinberg::FUnknown::iid, (void**)&object), Steinberg::kResultOk) << index;
+        EXPECT_EQ(factory3->createInstance(info.cid, Steinberg::FUnknown::iid, (void**)&object),
+                  Steinberg::kResultOk)
+            << index;
         ASSERT_NE(object, nullptr) << index;
         object->release();
     }

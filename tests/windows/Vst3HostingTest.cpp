@@ -20,14 +20,15 @@ juce::uint32 vst3ParameterId(const juce::String& id)
     return hash & 0x7fffffff;
 }
 
-const juce::StringArray processorParameterIds{"Bypass",   "Input Gain", "Output Gain", "Time",
-                                              "Mix",      "Plate",      "Width",       "Pre Delay",
-                                              "Lowpass",  "Highpass",   "Modulate",    "Drive"};
+const juce::StringArray processorParameterIds{"Bypass",  "Input Gain", "Output Gain", "Time",
+                                              "Mix",     "Plate",      "Width",       "Pre Delay",
+                                              "Lowpass", "Highpass",   "Modulate",    "Drive"};
 
 std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+    return std::unique_ptr<juce::AudioFormatReader>(
+        wav.createReaderFor(file.createInputStream().release(), true));
 }
 
 // The framing of the Linux build's corvane-render: blocks of 512, silence first until the
@@ -36,8 +37,8 @@ std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
 constexpr int renderBlockSize = 512;
 constexpr int renderPrerollSamples = 106382 + 4096;
 
-juce::AudioBuffer<float> renderLikeTheLinuxRenderer(juce::AudioPluginInstance& instance, juce::AudioFormatReader& input,
-                                                    juce::int64 outputLength)
+juce::AudioBuffer<float> renderLikeTheLinuxRenderer(juce::AudioPluginInstance& instance,
+                                                    juce::AudioFormatReader& input, juce::int64 outputLength)
 {
     const int channels = (int)input.numChannels;
     instance.prepareToPlay(input.sampleRate, renderBlockSize);
@@ -56,7 +57,8 @@ juce::AudioBuffer<float> renderLikeTheLinuxRenderer(juce::AudioPluginInstance& i
     while (written < outputLength)
     {
         block.clear();
-        const auto available = std::clamp<juce::int64>(input.lengthInSamples - readPosition, 0, renderBlockSize);
+        const auto available =
+            std::clamp<juce::int64>(input.lengthInSamples - readPosition, 0, renderBlockSize);
         if (available > 0)
             input.read(&block, 0, (int)available, readPosition, true, channels > 1);
         readPosition += renderBlockSize;
@@ -111,7 +113,8 @@ TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
     EXPECT_TRUE(instance->hasEditor());
 
     // 1.5 ms of dry delay, reported when prepared and delivered to the host on the message thread.
-    for (const auto& [rate, latency] : {std::pair{48000.0, 72}, std::pair{44100.0, 66}, std::pair{96000.0, 144}})
+    for (const auto& [rate, latency] :
+         {std::pair{48000.0, 72}, std::pair{44100.0, 66}, std::pair{96000.0, 144}})
     {
         instance->prepareToPlay(rate, 512);
         for (int wait = 0; wait < 50 && instance->getLatencySamples() != latency; ++wait)
@@ -128,9 +131,11 @@ TEST(WindowsVst3Host, ParameterTextsAsTheHostShowsThem)
     const auto& parameters = instance->getParameters();
     ASSERT_GE(parameters.size(), 12);
 
-    const char* defaults[] = {"Off", "0.00dB", "0.00dB", "2", "30%", "2", "100.00%", "2.80ms", "Off", "Off", "On", "0%"};
+    const char* defaults[] = {"Off",     "0.00dB", "0.00dB", "2",   "30%", "2",
+                              "100.00%", "2.80ms", "Off",    "Off", "On",  "0%"};
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), defaults[i]) << processorParameterIds[i];
+        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), defaults[i])
+            << processorParameterIds[i];
 
     const struct
     {
@@ -138,7 +143,7 @@ TEST(WindowsVst3Host, ParameterTextsAsTheHostShowsThem)
         float normalised;
         const char* text;
     } cases[] = {
-        {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},       {4, 1.0f, "100%"},
+        {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},        {4, 1.0f, "100%"},
         {5, 0.0f, "0"},        {6, 1.0f, "200.00%"}, {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
         {9, 1.0f, "20000Hz"},  {11, 0.5f, "50%"},    {11, 1.0f, "100%"},    {0, 1.0f, "On"},
     };
@@ -195,7 +200,8 @@ TEST(WindowsVst3Host, OutputEqualsTheLinuxBuildsForTheSameInput)
     auto input = readWav(inputFile);
     ASSERT_NE(input, nullptr) << inputFile.getFullPathName();
     auto reference = readWav(referenceFile);
-    ASSERT_NE(reference, nullptr) << referenceFile.getFullPathName() << " (written by the Linux build's corvane-render)";
+    ASSERT_NE(reference, nullptr) << referenceFile.getFullPathName()
+                                  << " (written by the Linux build's corvane-render)";
     ASSERT_EQ(reference->numChannels, input->numChannels);
     ASSERT_EQ(reference->sampleRate, input->sampleRate);
     ASSERT_GT(reference->lengthInSamples, input->lengthInSamples);
@@ -215,11 +221,13 @@ TEST(WindowsVst3Host, OutputEqualsTheLinuxBuildsForTheSameInput)
     for (int c = 0; c < fromLinux.getNumChannels(); ++c)
         for (int n = 0; n < fromLinux.getNumSamples(); ++n)
         {
-            largestDifference = std::max(largestDifference, std::abs(windows.getSample(c, n) - fromLinux.getSample(c, n)));
+            largestDifference =
+                std::max(largestDifference, std::abs(windows.getSample(c, n) - fromLinux.getSample(c, n)));
             peak = std::max(peak, std::abs(fromLinux.getSample(c, n)));
         }
     EXPECT_GT(peak, 0.01f) << "the reference holds a signal";
-    EXPECT_LE(largestDifference, tolerance) << "largest difference " << largestDifference << " of peak " << peak;
-    std::printf("Windows against Linux: largest difference %g (peak %g) over %d samples\n", (double)largestDifference,
-                (double)peak, fromLinux.getNumSamples());
+    EXPECT_LE(largestDifference, tolerance)
+        << "largest difference " << largestDifference << " of peak " << peak;
+    std::printf("Windows against Linux: largest difference %g (peak %g) over %d samples\n",
+                (double)largestDifference, (double)peak, fromLinux.getNumSamples());
 }

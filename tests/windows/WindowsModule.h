@@ -7,10 +7,16 @@
 namespace WindowsModule
 {
 // Corvane.vst3/Contents/x86_64-win/Corvane.vst3, the DLL itself.
-inline juce::File binary() { return juce::File(CORVANE_VST3_BINARY); }
+inline juce::File binary()
+{
+    return juce::File(CORVANE_VST3_BINARY);
+}
 
 // The Corvane.vst3 bundle folder around it.
-inline juce::File bundle() { return binary().getParentDirectory().getParentDirectory().getParentDirectory(); }
+inline juce::File bundle()
+{
+    return binary().getParentDirectory().getParentDirectory().getParentDirectory();
+}
 
 // The one plug-in type the module holds, instantiated as a VST3 host does; nullptr if the module
 // does not hold exactly one. The framework's Windows hosting opens the DLL inside the bundle, as
@@ -30,5 +36,8 @@ inline std::unique_ptr<juce::AudioPluginInstance> load(double rate, int block,
     return instance;
 }
 
-inline void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+inline void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
 } // namespace WindowsModule

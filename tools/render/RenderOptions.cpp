@@ -83,7 +83,8 @@ juce::String renderUsage(juce::AudioProcessorValueTreeState& state)
     return text;
 }
 
-ParsedOptions parseRenderOptions(const juce::StringArray& arguments, juce::AudioProcessorValueTreeState& state)
+ParsedOptions parseRenderOptions(const juce::StringArray& arguments,
+                                 juce::AudioProcessorValueTreeState& state)
 {
     const auto ranges = parameterRanges(state);
     std::map<juce::String, juce::String> idForOption;
@@ -152,11 +153,11 @@ ParsedOptions parseRenderOptions(const juce::StringArray& arguments, juce::Audio
         const auto& range = ranges.at(id);
         const auto number = range.isSwitch ? parseSwitch(value) : parseNumber(value);
         if (!number)
-            return failure("--" + name + " needs " + (range.isSwitch ? "on or off" : "a number") + ", not \"" +
-                           value + "\"");
+            return failure("--" + name + " needs " + (range.isSwitch ? "on or off" : "a number") +
+                           ", not \"" + value + "\"");
         if (*number < range.minimum || *number > range.maximum)
-            return failure("--" + name + " " + value + " is out of range (" + juce::String(range.minimum) + " .. " +
-                           juce::String(range.maximum) + ")");
+            return failure("--" + name + " " + value + " is out of range (" + juce::String(range.minimum) +
+                           " .. " + juce::String(range.maximum) + ")");
         options.parameterValues[id] = *number;
     }
 

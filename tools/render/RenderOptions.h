@@ -23,7 +23,8 @@ struct ParsedOptions
     bool helpRequested = false;
 };
 
-ParsedOptions parseRenderOptions(const juce::StringArray& arguments, juce::AudioProcessorValueTreeState& state);
+ParsedOptions parseRenderOptions(const juce::StringArray& arguments,
+                                 juce::AudioProcessorValueTreeState& state);
 
 juce::String renderUsage(juce::AudioProcessorValueTreeState& state);
 

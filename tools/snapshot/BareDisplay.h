@@ -10,7 +10,8 @@ inline void tolerateBareDisplayErrors()
 {
     using Handler = int (*)(void*, void*);
     using SetHandler = Handler (*)(Handler);
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
         if (xlib == nullptr)
             return false;

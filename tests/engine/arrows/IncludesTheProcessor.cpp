@@ -1,3 +1,3 @@
 // Must not build: the engine knows nothing of the processor.
-#include "engine/IrSlot.h"
 #include "core/Parameters.h"
+#include "engine/IrSlot.h"

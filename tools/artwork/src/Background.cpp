@@ -63,13 +63,16 @@ struct ScaleLabel
 void drawKnobScale(Graphics& g, Point<float> centre, float tickRadius, float tickLength, int ticks,
                    float labelRadius, const std::vector<ScaleLabel>& labels, float labelSize = scaleSize)
 {
-    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength, evenTravel(ticks), 1.6f, palette::scale);
+    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength, evenTravel(ticks), 1.6f,
+                        palette::scale);
     std::vector<float> majors;
     for (const auto& label : labels)
         majors.push_back(geometry::travelAngle(label.proportion));
-    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength * 1.45f, majors, 2.2f, palette::legendDim);
+    hardware::drawTicks(g, centre, tickRadius, tickRadius + tickLength * 1.45f, majors, 2.2f,
+                        palette::legendDim);
     for (const auto& label : labels)
-        drawScaleLabel(g, label.text, geometry::onCircle(centre, labelRadius, geometry::travelAngle(label.proportion)),
+        drawScaleLabel(g, label.text,
+                       geometry::onCircle(centre, labelRadius, geometry::travelAngle(label.proportion)),
                        labelSize);
 }
 
@@ -97,7 +100,8 @@ void drawPlate(Graphics& g, Rectangle<float> area)
 {
     hardware::drawRaisedPlate(g, area, 10.0f);
     const auto inset = area.reduced(16.0f);
-    for (auto corner : {inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight()})
+    for (auto corner :
+         {inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight()})
         hardware::drawScrew(g, corner, 5.5f, corner.x * 0.01f);
 }
 
@@ -121,11 +125,12 @@ void drawHeader(Graphics& g)
     const auto iconLegend = legends::bold(18.0f);
     const auto save = canvas::saveIconButton.toFloat();
     const auto remove = canvas::deleteIconButton.toFloat();
-    legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend, palette::legendDim,
-                       Justification::centredRight);
+    legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend,
+                       palette::legendDim, Justification::centredRight);
     legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withWidth(82.0f), iconLegend,
                        palette::legendDim, Justification::centredLeft);
-    legends::drawCentred(g, "BROWSE", {arrows.getCentreX(), (float)canvas::nextPresetButton.getBottom() + 16.0f},
+    legends::drawCentred(g, "BROWSE",
+                         {arrows.getCentreX(), (float)canvas::nextPresetButton.getBottom() + 16.0f},
                          legends::bold(18.0f), palette::legendDim);
 }
 
@@ -145,14 +150,15 @@ void drawNameplate(Graphics& g)
     {
         const auto inner = centre.x + side * half;
         const auto outer = centre.x + side * 640.0f;
-        hardware::drawEngravedLine(g, {jmin(inner, outer), centre.y + 4.0f, jmax(inner, outer), centre.y + 4.0f});
+        hardware::drawEngravedLine(
+            g, {jmin(inner, outer), centre.y + 4.0f, jmax(inner, outer), centre.y + 4.0f});
         g.setColour(palette::accent);
         g.fillEllipse(Rectangle<float>(7.0f, 7.0f).withCentre({inner - side * 14.0f, centre.y + 4.5f}));
     }
 }
 
-void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& title, const StringArray& positions,
-                       bool labelPositions)
+void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& title,
+                       const StringArray& positions, bool labelPositions)
 {
     const auto origin = frame.getPosition().toFloat();
     const auto centre = selectors::knobCentre + origin;
@@ -162,9 +168,11 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
     for (int step = 0; step < steps; ++step)
     {
         const auto angle = geometry::stepAngle(step, steps, selectors::spreadDegrees);
-        hardware::drawLamp(g, geometry::onCircle(centre, selectors::lampRadius, angle), 3.6f, palette::accent, false);
+        hardware::drawLamp(g, geometry::onCircle(centre, selectors::lampRadius, angle), 3.6f, palette::accent,
+                           false);
         if (labelPositions)
-            drawScaleLabel(g, positions[step], geometry::onCircle(centre, selectors::lampRadius + 26.0f, angle), 24.0f);
+            drawScaleLabel(g, positions[step],
+                           geometry::onCircle(centre, selectors::lampRadius + 26.0f, angle), 24.0f);
     }
 
     // A bezel around the read-out so it reads as a window cut into the plate.
@@ -172,8 +180,8 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
     hardware::drawRecess(g, window.expanded(5.0f), 9.0f, palette::recess);
     auto caption = legends::bold(19.0f);
     caption.setExtraKerningFactor(0.2f);
-    legends::drawCentred(g, labelPositions ? "SECONDS" : "PLATE TYPE", {window.getCentreX(), window.getBottom() + 26.0f},
-                         caption, palette::legendDim);
+    legends::drawCentred(g, labelPositions ? "SECONDS" : "PLATE TYPE",
+                         {window.getCentreX(), window.getBottom() + 26.0f}, caption, palette::legendDim);
 }
 
 void drawCentreControls(Graphics& g)
@@ -238,8 +246,8 @@ void drawMeterScale(Graphics& g, const Rectangle<int>& meter)
 void drawClipLegend(Graphics& g, const Rectangle<int>& clip)
 {
     hardware::drawRecess(g, clip.toFloat().expanded(4.0f), 17.0f, palette::recess);
-    legends::drawCentred(g, "CLIP", {clip.toFloat().getCentreX(), (float)clip.getBottom() + 19.0f}, legends::bold(18.0f),
-                         palette::legendDim);
+    legends::drawCentred(g, "CLIP", {clip.toFloat().getCentreX(), (float)clip.getBottom() + 19.0f},
+                         legends::bold(18.0f), palette::legendDim);
 }
 
 void drawGainControl(Graphics& g, const Rectangle<int>& knob, const String& title)

@@ -16,9 +16,11 @@ void drawPushCap(Graphics& g, Rectangle<float> area, float corner, bool pressed)
     g.setColour(Colours::black.withAlpha(pressed ? 0.5f : 0.7f));
     g.fillRoundedRectangle(area.translated(0.0f, pressed ? 1.0f : 2.5f), corner);
     const auto face = pressed ? area.translated(0.0f, 1.0f) : area;
-    g.setGradientFill(verticalGradient(face, Colour(pressed ? 0xff2c2d30 : 0xff46484c), Colour(pressed ? 0xff161719 : 0xff1f2023)));
+    g.setGradientFill(verticalGradient(face, Colour(pressed ? 0xff2c2d30 : 0xff46484c),
+                                       Colour(pressed ? 0xff161719 : 0xff1f2023)));
     g.fillRoundedRectangle(face, corner);
-    g.setGradientFill(verticalGradient(face, Colours::white.withAlpha(pressed ? 0.12f : 0.3f), Colours::black.withAlpha(0.6f)));
+    g.setGradientFill(verticalGradient(face, Colours::white.withAlpha(pressed ? 0.12f : 0.3f),
+                                       Colours::black.withAlpha(0.6f)));
     g.drawRoundedRectangle(face.reduced(0.6f), corner, 1.2f);
 }
 
@@ -116,7 +118,8 @@ Image dialogButton(const String& word, bool confirming, bool destructive)
     auto font = legends::bold(31.0f);
     font.setExtraKerningFactor(0.08f);
     const auto ink = confirming && !destructive ? Colour(0xff1b1208) : palette::legend;
-    const auto shadow = confirming && !destructive ? Colours::white.withAlpha(0.25f) : Colours::black.withAlpha(0.6f);
+    const auto shadow =
+        confirming && !destructive ? Colours::white.withAlpha(0.25f) : Colours::black.withAlpha(0.6f);
     g.setFont(font);
     g.setColour(shadow);
     g.drawText(word, cap.translated(0.0f, 1.5f), Justification::centred, false);
@@ -134,7 +137,8 @@ Image presetDropdown()
 
     // The drop-down arrow sits in the right-hand 46 pixels, which the selector keeps free of text.
     const auto arrowArea = body.withLeft(body.getRight() - 46.0f);
-    hardware::drawEngravedLine(g, Line<float>(arrowArea.getX(), body.getY() + 12.0f, arrowArea.getX(), body.getBottom() - 12.0f));
+    hardware::drawEngravedLine(
+        g, Line<float>(arrowArea.getX(), body.getY() + 12.0f, arrowArea.getX(), body.getBottom() - 12.0f));
     const auto c = arrowArea.getCentre().translated(-1.0f, 1.0f);
     Path arrow;
     arrow.addTriangle(c.x - 9.0f, c.y - 5.0f, c.x + 9.0f, c.y - 5.0f, c.x, c.y + 6.0f);
@@ -145,59 +149,67 @@ Image presetDropdown()
 
 Image presetArrow(bool pointsRight)
 {
-    return iconCap([pointsRight](Graphics& g, Rectangle<float> area) {
-        const auto c = area.getCentre();
-        const auto dx = pointsRight ? 1.0f : -1.0f;
-        Path chevron;
-        chevron.startNewSubPath(c.x - dx * 4.0f, c.y - 8.0f);
-        chevron.lineTo(c.x + dx * 4.5f, c.y);
-        chevron.lineTo(c.x - dx * 4.0f, c.y + 8.0f);
-        Path stroked;
-        PathStrokeType(3.4f, PathStrokeType::mitered, PathStrokeType::rounded).createStrokedPath(stroked, chevron);
-        fillGlyph(g, stroked);
-    });
+    return iconCap(
+        [pointsRight](Graphics& g, Rectangle<float> area)
+        {
+            const auto c = area.getCentre();
+            const auto dx = pointsRight ? 1.0f : -1.0f;
+            Path chevron;
+            chevron.startNewSubPath(c.x - dx * 4.0f, c.y - 8.0f);
+            chevron.lineTo(c.x + dx * 4.5f, c.y);
+            chevron.lineTo(c.x - dx * 4.0f, c.y + 8.0f);
+            Path stroked;
+            PathStrokeType(3.4f, PathStrokeType::mitered, PathStrokeType::rounded)
+                .createStrokedPath(stroked, chevron);
+            fillGlyph(g, stroked);
+        });
 }
 
 Image saveIcon()
 {
-    return iconCap([](Graphics& g, Rectangle<float> area) {
-        // A floppy disk: body with a clipped corner, shutter on top and label below.
-        const auto disk = area.reduced(0.5f);
-        Path body;
-        body.startNewSubPath(disk.getX(), disk.getY());
-        body.lineTo(disk.getRight() - 4.5f, disk.getY());
-        body.lineTo(disk.getRight(), disk.getY() + 4.5f);
-        body.lineTo(disk.getRight(), disk.getBottom());
-        body.lineTo(disk.getX(), disk.getBottom());
-        body.closeSubPath();
-        body.setUsingNonZeroWinding(false);
-        body.addRectangle(disk.getX() + 4.0f, disk.getY() + 2.0f, disk.getWidth() - 10.0f, 5.5f);
-        body.addRoundedRectangle(disk.getX() + 3.0f, disk.getCentreY() + 1.0f, disk.getWidth() - 6.0f,
-                                 disk.getBottom() - disk.getCentreY() - 3.5f, 1.0f);
-        fillGlyph(g, body);
-    });
+    return iconCap(
+        [](Graphics& g, Rectangle<float> area)
+        {
+            // A floppy disk: body with a clipped corner, shutter on top and label below.
+            const auto disk = area.reduced(0.5f);
+            Path body;
+            body.startNewSubPath(disk.getX(), disk.getY());
+            body.lineTo(disk.getRight() - 4.5f, disk.getY());
+            body.lineTo(disk.getRight(), disk.getY() + 4.5f);
+            body.lineTo(disk.getRight(), disk.getBottom());
+            body.lineTo(disk.getX(), disk.getBottom());
+            body.closeSubPath();
+            body.setUsingNonZeroWinding(false);
+            body.addRectangle(disk.getX() + 4.0f, disk.getY() + 2.0f, disk.getWidth() - 10.0f, 5.5f);
+            body.addRoundedRectangle(disk.getX() + 3.0f, disk.getCentreY() + 1.0f, disk.getWidth() - 6.0f,
+                                     disk.getBottom() - disk.getCentreY() - 3.5f, 1.0f);
+            fillGlyph(g, body);
+        });
 }
 
 Image deleteIcon()
 {
-    return iconCap([](Graphics& g, Rectangle<float> area) {
-        // A waste bin: lid with handle, tapered body with ribs cut out.
-        const auto c = area.getCentreX();
-        Path bin;
-        bin.addRoundedRectangle(area.getX() - 1.0f, area.getY() + 2.0f, area.getWidth() + 2.0f, 3.0f, 1.0f);
-        bin.addRectangle(c - 3.5f, area.getY(), 7.0f, 2.5f);
-        Path body;
-        body.startNewSubPath(area.getX() + 1.5f, area.getY() + 6.5f);
-        body.lineTo(area.getRight() - 1.5f, area.getY() + 6.5f);
-        body.lineTo(area.getRight() - 3.0f, area.getBottom());
-        body.lineTo(area.getX() + 3.0f, area.getBottom());
-        body.closeSubPath();
-        for (auto x : {c - 4.5f, c - 0.75f, c + 3.0f})
-            body.addRectangle(x, area.getY() + 9.5f, 1.5f, area.getHeight() - 12.5f);
-        body.setUsingNonZeroWinding(false);
-        bin.addPath(body);
-        bin.setUsingNonZeroWinding(false);
-        fillGlyph(g, bin);
-    });
+    return iconCap(
+        [](Graphics& g, Rectangle<float> area)
+        {
+            // A waste bin: lid with handle, tapered body with ribs cut out.
+            const auto c = area.getCentreX();
+            Path bin;
+            bin.addRoundedRectangle(area.getX() - 1.0f, area.getY() + 2.0f, area.getWidth() + 2.0f, 3.0f,
+                                    1.0f);
+            bin.addRectangle(c - 3.5f, area.getY(), 7.0f, 2.5f);
+            Path body;
+            body.startNewSubPath(area.getX() + 1.5f, area.getY() + 6.5f);
+            body.lineTo(area.getRight() - 1.5f, area.getY() + 6.5f);
+            body.lineTo(area.getRight() - 3.0f, area.getBottom());
+            body.lineTo(area.getX() + 3.0f, area.getBottom());
+            body.closeSubPath();
+            for (auto x : {c - 4.5f, c - 0.75f, c + 3.0f})
+                body.addRectangle(x, area.getY() + 9.5f, 1.5f, area.getHeight() - 12.5f);
+            body.setUsingNonZeroWinding(false);
+            bin.addPath(body);
+            bin.setUsingNonZeroWinding(false);
+            fillGlyph(g, bin);
+        });
 }
 } // namespace pieces

@@ -59,8 +59,8 @@ bool writeAllImages(const File& folder, String& error)
     for (const auto& entry : imageCatalogue())
     {
         const auto image = entry.draw();
-        if (image.getWidth() != entry.width || image.getHeight() != entry.height()
-            || image.hasAlphaChannel() == entry.opaque)
+        if (image.getWidth() != entry.width || image.getHeight() != entry.height() ||
+            image.hasAlphaChannel() == entry.opaque)
         {
             error = String("drew ") + entry.fileName + " in the wrong size or format";
             return false;

@@ -58,10 +58,14 @@ Image assembleEditor(const Artwork& art)
     g.drawImageAt(art.at("background.png").strip, 0, 0);
 
     const std::pair<Rectangle<int>, std::pair<const char*, float>> knobs[] = {
-        {canvas::timeSlider, {"time.png", 2.0f / 6.0f}},   {canvas::plateSlider, {"plate.png", 0.5f}},
-        {canvas::mixSlider, {"mix.png", 0.3f}},            {canvas::preDelaySlider, {"small.png", 0.25f}},
-        {canvas::widthSlider, {"small.png", 0.5f}},        {canvas::highpassSlider, {"small.png", 0.0f}},
-        {canvas::lowpassSlider, {"small.png", 1.0f}},      {canvas::driveSlider, {"drive.png", 0.1f}},
+        {canvas::timeSlider, {"time.png", 2.0f / 6.0f}},
+        {canvas::plateSlider, {"plate.png", 0.5f}},
+        {canvas::mixSlider, {"mix.png", 0.3f}},
+        {canvas::preDelaySlider, {"small.png", 0.25f}},
+        {canvas::widthSlider, {"small.png", 0.5f}},
+        {canvas::highpassSlider, {"small.png", 0.0f}},
+        {canvas::lowpassSlider, {"small.png", 1.0f}},
+        {canvas::driveSlider, {"drive.png", 0.1f}},
         {canvas::inputGainSlider, {"input_output_slider.png", 0.5f}},
         {canvas::outputGainSlider, {"input_output_slider.png", 0.62f}},
     };
@@ -70,22 +74,27 @@ Image assembleEditor(const Artwork& art)
 
     drawAt(g, art.at("bypass_button.png").frameAt(0.0f), canvas::bypassButton);
     drawAt(g, art.at("modulation_button.png").frameAt(1.0f), canvas::modulateButton);
-    g.drawImageAt(art.at("preset_dropdown.png").strip, canvas::presetSelector.getX(), canvas::presetSelector.getY());
+    g.drawImageAt(art.at("preset_dropdown.png").strip, canvas::presetSelector.getX(),
+                  canvas::presetSelector.getY());
     g.setColour(Colours::white);
     g.setFont(legends::regular(32.0f));
     g.drawText("INITIALIZE", canvas::presetSelector.withTrimmedLeft(7).withTrimmedRight(39).reduced(0, 1),
                Justification::centred);
     g.drawImage(art.at("preset_left_button.png").strip, canvas::previousPresetButton.toFloat());
     g.drawImage(art.at("preset_right_button.png").strip, canvas::nextPresetButton.toFloat());
-    g.drawImageAt(art.at("save_icon.png").strip, canvas::saveIconButton.getX(), canvas::saveIconButton.getY());
-    g.drawImageAt(art.at("delete_icon.png").strip, canvas::deleteIconButton.getX(), canvas::deleteIconButton.getY());
+    g.drawImageAt(art.at("save_icon.png").strip, canvas::saveIconButton.getX(),
+                  canvas::saveIconButton.getY());
+    g.drawImageAt(art.at("delete_icon.png").strip, canvas::deleteIconButton.getX(),
+                  canvas::deleteIconButton.getY());
 
     const auto& meter = art.at("meter.png");
-    for (auto [bounds, left, right] : {std::tuple<Rectangle<int>, float, float>{canvas::inputMeter, 0.7f, 0.55f},
-                                       std::tuple<Rectangle<int>, float, float>{canvas::outputMeter, 0.95f, 1.0f}})
+    for (auto [bounds, left, right] :
+         {std::tuple<Rectangle<int>, float, float>{canvas::inputMeter, 0.7f, 0.55f},
+          std::tuple<Rectangle<int>, float, float>{canvas::outputMeter, 0.95f, 1.0f}})
     {
         g.drawImageAt(meter.frameAt(left), bounds.getX(), bounds.getY());
-        g.drawImageAt(meter.frameAt(right).getClippedImage({0, 0, 344, 16}), bounds.getX(), bounds.getY() + 26);
+        g.drawImageAt(meter.frameAt(right).getClippedImage({0, 0, 344, 16}), bounds.getX(),
+                      bounds.getY() + 26);
     }
     g.drawImageAt(art.at("clipping.png").frameAt(0.0f), canvas::inputClip.getX(), canvas::inputClip.getY());
     g.drawImageAt(art.at("clipping.png").frameAt(1.0f), canvas::outputClip.getX(), canvas::outputClip.getY());
@@ -101,10 +110,12 @@ Image assembleDialog(const Image& editor, const Artwork& art, bool saving)
 {
     Image dialog = editor.createCopy();
     Graphics g(dialog);
-    g.drawImageAt(art.at(saving ? "save_user_preset_window.png" : "delete_user_preset_window.png").strip, 0, 0);
-    g.drawImageAt(art.at(saving ? "save_button.png" : "delete_button.png").strip, canvas::dialogConfirmButton.getX(),
-                  canvas::dialogConfirmButton.getY());
-    g.drawImageAt(art.at("cancel_button.png").strip, canvas::dialogCancelButton.getX(), canvas::dialogCancelButton.getY());
+    g.drawImageAt(art.at(saving ? "save_user_preset_window.png" : "delete_user_preset_window.png").strip, 0,
+                  0);
+    g.drawImageAt(art.at(saving ? "save_button.png" : "delete_button.png").strip,
+                  canvas::dialogConfirmButton.getX(), canvas::dialogConfirmButton.getY());
+    g.drawImageAt(art.at("cancel_button.png").strip, canvas::dialogCancelButton.getX(),
+                  canvas::dialogCancelButton.getY());
     if (saving)
     {
         g.setColour(Colours::black);
@@ -122,7 +133,8 @@ Image assembleDialog(const Image& editor, const Artwork& art, bool saving)
 
 // Sample frames of a strip, evenly over its travel and always including the first and last,
 // in as many rows as the sheet's width needs.
-void drawStripSamples(Graphics& g, const String& name, const LoadedImage& image, Point<int>& cursor, int& rowHeight)
+void drawStripSamples(Graphics& g, const String& name, const LoadedImage& image, Point<int>& cursor,
+                      int& rowHeight)
 {
     constexpr int spacing = 8;
     constexpr int captionHeight = 36;
@@ -144,7 +156,8 @@ void drawStripSamples(Graphics& g, const String& name, const LoadedImage& image,
     g.fillRect(tile);
     g.setColour(palette::legendDim);
     g.setFont(legends::bold(17.0f));
-    g.drawText(name + "  " + String(image.frames) + " x " + String(frameWidth) + "x" + String(image.frameHeight),
+    g.drawText(name + "  " + String(image.frames) + " x " + String(frameWidth) + "x" +
+                   String(image.frameHeight),
                tile.withHeight(30).reduced(spacing, 0), Justification::centredLeft);
 
     for (int i = 0; i < samples; ++i)
@@ -177,7 +190,8 @@ bool writeContactSheet(const File& imageFolder, const File& output, String& erro
 
     auto y = canvas::height + gutter;
     g.drawImage(assembleDialog(editor, art, true), {0.0f, (float)y, (float)halfWidth, (float)halfHeight});
-    g.drawImage(assembleDialog(editor, art, false), {(float)halfWidth, (float)y, (float)halfWidth, (float)halfHeight});
+    g.drawImage(assembleDialog(editor, art, false),
+                {(float)halfWidth, (float)y, (float)halfWidth, (float)halfHeight});
     y += halfHeight + gutter;
     g.drawImageAt(minimumEditor, gutter, y);
 

@@ -13,7 +13,8 @@ void drawTitle(Graphics& g, const String& text, float centreY)
 {
     auto font = legends::bold(42.0f);
     font.setExtraKerningFactor(0.08f);
-    legends::drawCentred(g, text, {canvas::dialogPanel.toFloat().getCentreX(), centreY}, font, palette::legend);
+    legends::drawCentred(g, text, {canvas::dialogPanel.toFloat().getCentreX(), centreY}, font,
+                         palette::legend);
 }
 
 // The veil over the whole canvas and the opaque brushed panel in the middle of it, with the
@@ -36,7 +37,8 @@ Image dialogBackdrop(const String& title, const std::function<void(Graphics&)>& 
     g.fillRect(panel.withHeight(4.0f).reduced(1.0f, 0.0f).translated(0.0f, 1.0f));
 
     const auto inset = panel.reduced(20.0f);
-    for (auto corner : {inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight()})
+    for (auto corner :
+         {inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight()})
         hardware::drawScrew(g, corner, 6.0f, corner.x * 0.01f);
 
     drawTitle(g, title, 306.0f);
@@ -50,26 +52,33 @@ namespace pieces
 {
 Image saveDialog()
 {
-    return dialogBackdrop("SAVE PRESET", [](Graphics& g) {
-        const auto field = canvas::dialogNameEditor.toFloat();
-        auto caption = legends::bold(24.0f);
-        caption.setExtraKerningFactor(0.12f);
-        legends::drawCentred(g, "PRESET NAME", {field.getCentreX(), field.getY() - 34.0f}, caption, palette::legendDim);
-        hardware::drawRecess(g, field.expanded(7.0f), 6.0f, palette::recess);
-        g.setColour(Colours::white);
-        g.fillRect(field);
-    });
+    return dialogBackdrop("SAVE PRESET",
+                          [](Graphics& g)
+                          {
+                              const auto field = canvas::dialogNameEditor.toFloat();
+                              auto caption = legends::bold(24.0f);
+                              caption.setExtraKerningFactor(0.12f);
+                              legends::drawCentred(g, "PRESET NAME",
+                                                   {field.getCentreX(), field.getY() - 34.0f}, caption,
+                                                   palette::legendDim);
+                              hardware::drawRecess(g, field.expanded(7.0f), 6.0f, palette::recess);
+                              g.setColour(Colours::white);
+                              g.fillRect(field);
+                          });
 }
 
 Image deleteDialog()
 {
-    return dialogBackdrop("DELETE PRESET", [](Graphics& g) {
-        const auto nameRow = canvas::dialogNameLabel.toFloat();
-        const auto centreX = canvas::dialogPanel.toFloat().getCentreX();
-        legends::drawCentred(g, "This user preset will be deleted:", {centreX, nameRow.getY() - 40.0f},
-                             legends::regular(26.0f), palette::legendDim);
-        hardware::drawRecess(g, {500.0f, nameRow.getY() - 4.0f, 824.0f, nameRow.getHeight() + 8.0f}, 8.0f,
-                             palette::recess);
-    });
+    return dialogBackdrop(
+        "DELETE PRESET",
+        [](Graphics& g)
+        {
+            const auto nameRow = canvas::dialogNameLabel.toFloat();
+            const auto centreX = canvas::dialogPanel.toFloat().getCentreX();
+            legends::drawCentred(g, "This user preset will be deleted:", {centreX, nameRow.getY() - 40.0f},
+                                 legends::regular(26.0f), palette::legendDim);
+            hardware::drawRecess(g, {500.0f, nameRow.getY() - 4.0f, 824.0f, nameRow.getHeight() + 8.0f}, 8.0f,
+                                 palette::recess);
+        });
 }
 } // namespace pieces

@@ -10,10 +10,12 @@ namespace
 Image knobStrip(int frameWidth, int frameHeight, int frames, float radius, const hardware::KnobLook& look)
 {
     const Point<float> centre{frameWidth * 0.5f, frameHeight * 0.5f};
-    return strips::make(frameWidth, frameHeight, frames, [&](Graphics& g, int frame) {
-        const auto proportion = (float)frame / (float)(frames - 1);
-        hardware::drawKnob(g, centre, radius, geometry::travelAngle(proportion), look);
-    });
+    return strips::make(frameWidth, frameHeight, frames,
+                        [&](Graphics& g, int frame)
+                        {
+                            const auto proportion = (float)frame / (float)(frames - 1);
+                            hardware::drawKnob(g, centre, radius, geometry::travelAngle(proportion), look);
+                        });
 }
 } // namespace
 

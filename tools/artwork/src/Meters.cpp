@@ -31,11 +31,12 @@ void drawMeterFrame(Graphics& g, int frame)
 
     // The fill runs over the segments only, so every frame lights a little more than the last.
     const auto segments = barArea.reduced(2, 1);
-    const auto litWidth = segments.getX()
-                        + roundToInt((float)segments.getWidth() * (float)frame / (float)(pieces::meterFrames - 1));
+    const auto litWidth = segments.getX() + roundToInt((float)segments.getWidth() * (float)frame /
+                                                       (float)(pieces::meterFrames - 1));
     for (int x = segments.getX(); x < segments.getRight(); x += segmentWidth + segmentGap)
     {
-        const auto segment = Rectangle<int>(x, segments.getY(), jmin(segmentWidth, segments.getRight() - x), segments.getHeight());
+        const auto segment = Rectangle<int>(x, segments.getY(), jmin(segmentWidth, segments.getRight() - x),
+                                            segments.getHeight());
         const auto colour = segmentColour((float)segment.getCentreX());
         g.setColour(colour.withAlpha(0.13f));
         g.fillRect(segment);
@@ -70,8 +71,9 @@ Image meterBar()
 
 Image clipLamp()
 {
-    return strips::make(26, 26, 2, [](Graphics& g, int frame) {
-        hardware::drawLamp(g, {13.0f, 13.0f}, 8.0f, palette::alarm, frame == 1);
-    });
+    return strips::make(26, 26, 2,
+                        [](Graphics& g, int frame) {
+                            hardware::drawLamp(g, {13.0f, 13.0f}, 8.0f, palette::alarm, frame == 1);
+                        });
 }
 } // namespace pieces

@@ -145,8 +145,10 @@ void brushMetal(Image& image, Rectangle<int> area, Colour base, int seed, float 
             const auto fine = noise[(size_t)x] * 0.25f;
             const auto offset = grainDepth * (0.7f * streak + rowShade + fine);
 
-            const auto shade = [offset](uint8 c) { return (uint8)jlimit(0, 255, roundToInt((float)c + offset)); };
-            pixels.setPixelColour(x, y, Colour(shade(base.getRed()), shade(base.getGreen()), shade(base.getBlue())));
+            const auto shade = [offset](uint8 c)
+            { return (uint8)jlimit(0, 255, roundToInt((float)c + offset)); };
+            pixels.setPixelColour(
+                x, y, Colour(shade(base.getRed()), shade(base.getGreen()), shade(base.getBlue())));
         }
     }
 }
@@ -160,13 +162,14 @@ void drawScrew(Graphics& g, Point<float> centre, float radius, float slotAngle)
                                      head.getRight(), head.getBottom(), false));
     g.fillEllipse(head);
 
-    const auto slot = Line<float>(geometry::onCircle(centre, radius * 0.78f, slotAngle),
-                                  geometry::onCircle(centre, radius * 0.78f, slotAngle + MathConstants<float>::pi));
+    const auto slot =
+        Line<float>(geometry::onCircle(centre, radius * 0.78f, slotAngle),
+                    geometry::onCircle(centre, radius * 0.78f, slotAngle + MathConstants<float>::pi));
     g.setColour(Colour(0xff111112));
     g.drawLine(slot, radius * 0.32f);
     g.setColour(Colours::white.withAlpha(0.18f));
-    g.drawLine(slot.getStart().x + 0.6f, slot.getStart().y + 0.9f, slot.getEnd().x + 0.6f, slot.getEnd().y + 0.9f,
-               radius * 0.08f);
+    g.drawLine(slot.getStart().x + 0.6f, slot.getStart().y + 0.9f, slot.getEnd().x + 0.6f,
+               slot.getEnd().y + 0.9f, radius * 0.08f);
 }
 
 void drawRecess(Graphics& g, Rectangle<float> area, float corner, Colour fill)
@@ -177,7 +180,8 @@ void drawRecess(Graphics& g, Rectangle<float> area, float corner, Colour fill)
     // Inner shadow along the top edge, catch light along the bottom lip.
     g.setGradientFill(verticalGradient(area, Colours::black.withAlpha(0.55f), Colours::transparentBlack));
     g.fillRoundedRectangle(area.withHeight(jmin(area.getHeight(), 10.0f)), corner);
-    g.setGradientFill(verticalGradient(area, Colours::black.withAlpha(0.8f), Colours::white.withAlpha(0.16f)));
+    g.setGradientFill(
+        verticalGradient(area, Colours::black.withAlpha(0.8f), Colours::white.withAlpha(0.16f)));
     g.drawRoundedRectangle(area.reduced(0.5f), corner, 1.4f);
 }
 
@@ -185,9 +189,11 @@ void drawRaisedPlate(Graphics& g, Rectangle<float> area, float corner)
 {
     g.setColour(Colours::black.withAlpha(0.45f));
     g.fillRoundedRectangle(area.translated(0.0f, 3.0f).expanded(2.0f), corner + 2.0f);
-    g.setGradientFill(verticalGradient(area, Colours::white.withAlpha(0.045f), Colours::black.withAlpha(0.12f)));
+    g.setGradientFill(
+        verticalGradient(area, Colours::white.withAlpha(0.045f), Colours::black.withAlpha(0.12f)));
     g.fillRoundedRectangle(area, corner);
-    g.setGradientFill(verticalGradient(area, Colours::white.withAlpha(0.20f), Colours::black.withAlpha(0.55f)));
+    g.setGradientFill(
+        verticalGradient(area, Colours::white.withAlpha(0.20f), Colours::black.withAlpha(0.55f)));
     g.drawRoundedRectangle(area.reduced(0.5f), corner, 1.2f);
 }
 
@@ -204,8 +210,8 @@ namespace
 void drawKnobShadow(Graphics& g, Point<float> centre, float radius)
 {
     const auto shadowCentre = centre.translated(0.0f, radius * 0.12f);
-    ColourGradient shadow(Colours::black.withAlpha(0.7f), shadowCentre.x, shadowCentre.y, Colours::transparentBlack,
-                          shadowCentre.x + radius * 1.2f, shadowCentre.y, true);
+    ColourGradient shadow(Colours::black.withAlpha(0.7f), shadowCentre.x, shadowCentre.y,
+                          Colours::transparentBlack, shadowCentre.x + radius * 1.2f, shadowCentre.y, true);
     shadow.addColour(0.78, Colours::black.withAlpha(0.55f));
     g.setGradientFill(shadow);
     g.fillEllipse(Rectangle<float>(radius * 2.4f, radius * 2.4f).withCentre(shadowCentre));
@@ -225,11 +231,13 @@ void drawKnurledSkirt(Graphics& g, Point<float> centre, float radius, float angl
         // Ridges facing the light (top) catch more of it than those turned away.
         const auto light = 0.5f + 0.5f * std::cos(a);
         g.setColour(Colours::white.withAlpha(0.05f + 0.16f * light));
-        g.drawLine(Line<float>(geometry::onCircle(centre, radius * 0.83f, a), geometry::onCircle(centre, radius * 0.97f, a)),
+        g.drawLine(Line<float>(geometry::onCircle(centre, radius * 0.83f, a),
+                               geometry::onCircle(centre, radius * 0.97f, a)),
                    ridgeWidth);
         const auto b = a + pitch * 0.5f;
         g.setColour(Colours::black.withAlpha(0.55f));
-        g.drawLine(Line<float>(geometry::onCircle(centre, radius * 0.83f, b), geometry::onCircle(centre, radius * 0.97f, b)),
+        g.drawLine(Line<float>(geometry::onCircle(centre, radius * 0.83f, b),
+                               geometry::onCircle(centre, radius * 0.97f, b)),
                    ridgeWidth);
     }
     g.setColour(Colours::black.withAlpha(0.8f));
@@ -258,7 +266,8 @@ void drawMachinedCap(Graphics& g, Point<float> centre, float capRadius, const Kn
 
     const auto glintCentre = centre.translated(-capRadius * 0.35f, -capRadius * 0.45f);
     g.setGradientFill(ColourGradient(Colours::white.withAlpha(0.20f), glintCentre.x, glintCentre.y,
-                                     Colours::transparentWhite, glintCentre.x + capRadius * 1.1f, glintCentre.y, true));
+                                     Colours::transparentWhite, glintCentre.x + capRadius * 1.1f,
+                                     glintCentre.y, true));
     g.fillEllipse(cap);
 
     g.setGradientFill(verticalGradient(cap, Colours::white.withAlpha(0.38f), Colours::black.withAlpha(0.4f)));
@@ -300,14 +309,16 @@ void drawKnob(Graphics& g, Point<float> centre, float radius, float angle, const
     drawPointer(g, centre, radius, capRadius, angle, look.accentIndex);
 }
 
-void drawTicks(Graphics& g, Point<float> centre, float innerRadius, float outerRadius, const std::vector<float>& angles,
-               float thickness, Colour colour)
+void drawTicks(Graphics& g, Point<float> centre, float innerRadius, float outerRadius,
+               const std::vector<float>& angles, float thickness, Colour colour)
 {
     for (auto angle : angles)
     {
-        const Line<float> tick(geometry::onCircle(centre, innerRadius, angle), geometry::onCircle(centre, outerRadius, angle));
+        const Line<float> tick(geometry::onCircle(centre, innerRadius, angle),
+                               geometry::onCircle(centre, outerRadius, angle));
         g.setColour(Colours::black.withAlpha(0.5f));
-        g.drawLine(tick.getStartX(), tick.getStartY() + 1.2f, tick.getEndX(), tick.getEndY() + 1.2f, thickness);
+        g.drawLine(tick.getStartX(), tick.getStartY() + 1.2f, tick.getEndX(), tick.getEndY() + 1.2f,
+                   thickness);
         g.setColour(colour);
         g.drawLine(tick, thickness);
     }
@@ -335,15 +346,17 @@ void drawLamp(Graphics& g, Point<float> centre, float radius, Colour litColour, 
     }
     else
     {
-        ColourGradient dark(litColour.darker(2.2f), centre.x, centre.y - radius * 0.3f, litColour.darker(5.0f),
-                            centre.x + radius, centre.y, true);
+        ColourGradient dark(litColour.darker(2.2f), centre.x, centre.y - radius * 0.3f,
+                            litColour.darker(5.0f), centre.x + radius, centre.y, true);
         g.setGradientFill(dark);
     }
     g.fillEllipse(lens);
 
     // The lens glint stays in both states; it is what makes an unlit lamp read as glass.
-    const auto glint = Rectangle<float>(radius * 0.9f, radius * 0.55f).withCentre(centre.translated(-radius * 0.15f, -radius * 0.45f));
-    g.setGradientFill(verticalGradient(glint, Colours::white.withAlpha(lit ? 0.55f : 0.28f), Colours::transparentWhite));
+    const auto glint = Rectangle<float>(radius * 0.9f, radius * 0.55f)
+                           .withCentre(centre.translated(-radius * 0.15f, -radius * 0.45f));
+    g.setGradientFill(
+        verticalGradient(glint, Colours::white.withAlpha(lit ? 0.55f : 0.28f), Colours::transparentWhite));
     g.fillEllipse(glint);
 }
 
@@ -351,7 +364,8 @@ void drawDisplayWindow(Graphics& g, Rectangle<float> area, float corner)
 {
     drawRecess(g, area, corner, palette::displayGlass);
     const auto reflection = area.reduced(3.0f).withHeight(area.getHeight() * 0.45f);
-    g.setGradientFill(verticalGradient(reflection, Colours::white.withAlpha(0.06f), Colours::transparentWhite));
+    g.setGradientFill(
+        verticalGradient(reflection, Colours::white.withAlpha(0.06f), Colours::transparentWhite));
     g.fillRoundedRectangle(reflection, corner * 0.7f);
 }
 } // namespace hardware

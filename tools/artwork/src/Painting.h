@@ -69,9 +69,9 @@ struct KnobLook
 {
     juce::Colour capTop{0xff54565b};
     juce::Colour capBottom{0xff1c1d20};
-    int grips = 40;             // knurled ridges around the skirt
-    float capRatio = 0.78f;     // cap radius as a part of the skirt radius
-    bool accentIndex = true;    // amber index mark on the skirt edge
+    int grips = 40;          // knurled ridges around the skirt
+    float capRatio = 0.78f;  // cap radius as a part of the skirt radius
+    bool accentIndex = true; // amber index mark on the skirt edge
 };
 
 // A machined knob seen from above, lit from the top left; only the pointer, the knurling and the

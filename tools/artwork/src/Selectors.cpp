@@ -1,6 +1,6 @@
+#include "Selectors.h"
 #include "Painting.h"
 #include "Pieces.h"
-#include "Selectors.h"
 
 using namespace juce;
 
@@ -18,7 +18,8 @@ void drawSelectorFrame(Graphics& g, int step, int steps, const String& readout)
     look.capRatio = 0.8f;
     look.accentIndex = false;
     hardware::drawKnob(g, centre, selectors::knobRadius, angle, look);
-    hardware::drawLamp(g, geometry::onCircle(centre, selectors::lampRadius, angle), 3.6f, palette::accent, true);
+    hardware::drawLamp(g, geometry::onCircle(centre, selectors::lampRadius, angle), 3.6f, palette::accent,
+                       true);
 
     const auto window = selectors::readoutWindow;
     hardware::drawDisplayWindow(g, window, 6.0f);
@@ -30,17 +31,19 @@ void drawSelectorFrame(Graphics& g, int step, int steps, const String& readout)
     g.setFont(font);
     // A soft halo behind the characters, as lit segments bleed into the smoked glass.
     g.setColour(palette::accent.withAlpha(0.12f));
-    for (auto offset : {Point<float>(-1.5f, 0.0f), Point<float>(1.5f, 0.0f), Point<float>(0.0f, -1.5f), Point<float>(0.0f, 1.5f)})
-        g.drawFittedText(lines, text.translated(offset.x, offset.y).toNearestInt(), Justification::centred, 2, 1.0f);
+    for (auto offset : {Point<float>(-1.5f, 0.0f), Point<float>(1.5f, 0.0f), Point<float>(0.0f, -1.5f),
+                        Point<float>(0.0f, 1.5f)})
+        g.drawFittedText(lines, text.translated(offset.x, offset.y).toNearestInt(), Justification::centred, 2,
+                         1.0f);
     g.setColour(palette::accent);
     g.drawFittedText(lines, text.toNearestInt(), Justification::centred, 2, 1.0f);
 }
 
 Image selectorStrip(const StringArray& readouts)
 {
-    return strips::make(200, 205, readouts.size(), [&](Graphics& g, int frame) {
-        drawSelectorFrame(g, frame, readouts.size(), readouts[frame]);
-    });
+    return strips::make(200, 205, readouts.size(),
+                        [&](Graphics& g, int frame)
+                        { drawSelectorFrame(g, frame, readouts.size(), readouts[frame]); });
 }
 } // namespace
 

@@ -29,10 +29,10 @@ struct IrFileEntry
 };
 
 const std::vector<IrFileEntry>& irCatalogue();
-const IrFileEntry* findIrFile (const std::string& fileName);
-const IrFileEntry& bankFile (PlateId plate, double nominalDecaySeconds);
+const IrFileEntry* findIrFile(const std::string& fileName);
+const IrFileEntry& bankFile(PlateId plate, double nominalDecaySeconds);
 const std::vector<double>& decayTimes();
 std::vector<PlateId> allPlates();
-std::string plateName (PlateId plate);
+std::string plateName(PlateId plate);
 
 } // namespace plateir

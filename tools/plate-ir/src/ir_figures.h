@@ -8,7 +8,7 @@ namespace plateir
 {
 
 // Left: whitened octave-band decay curves; right: spectrogram of the left channel.
-void writeDecayFigure (const std::string& path, const std::string& title, const IrMeasurement& measurement,
-                       const StereoSignal& ir, double sampleRate);
+void writeDecayFigure(const std::string& path, const std::string& title, const IrMeasurement& measurement,
+                      const StereoSignal& ir, double sampleRate);
 
 } // namespace plateir

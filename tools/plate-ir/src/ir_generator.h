@@ -28,21 +28,22 @@ struct IrModel
     std::vector<DecayingMode> modes;
 };
 
-std::vector<DecayingMode> decayingModes (const PlateDesign& design, const std::vector<PlateMode>& modes, const LossSetting& loss);
+std::vector<DecayingMode> decayingModes(const PlateDesign& design, const std::vector<PlateMode>& modes,
+                                        const LossSetting& loss);
 
 // Pad placed in closed form, then all loss rates scaled until the predicted mid-band T30
 // of the finished file equals the nominal time.
-IrModel buildModel (const IrFileEntry& entry);
+IrModel buildModel(const IrFileEntry& entry);
 
 // Synthesised, faded and level-normalised samples, before quantisation.
-StereoSignal renderIr (const IrModel& model);
+StereoSignal renderIr(const IrModel& model);
 
-void applyEndFade (StereoSignal& signal, double sampleRate);
-void normaliseEnergy (StereoSignal& signal, double energyPerChannel);
+void applyEndFade(StereoSignal& signal, double sampleRate);
+void normaliseEnergy(StereoSignal& signal, double energyPerChannel);
 
-std::uint64_t ditherSeedFor (const std::string& fileName);
+std::uint64_t ditherSeedFor(const std::string& fileName);
 
 // Writes one file; returns its peak in dBFS before quantisation.
-double generateFile (const IrFileEntry& entry, const std::string& outputDirectory);
+double generateFile(const IrFileEntry& entry, const std::string& outputDirectory);
 
 } // namespace plateir

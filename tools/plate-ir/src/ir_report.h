@@ -6,6 +6,6 @@ namespace plateir
 {
 
 // Measures every catalogued file in wavDirectory, prints the table and writes one figure per plate.
-int printReport (const std::string& wavDirectory, const std::string& figureDirectory);
+int printReport(const std::string& wavDirectory, const std::string& figureDirectory);
 
 } // namespace plateir
