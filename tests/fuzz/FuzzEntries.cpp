@@ -1,0 +1,120 @@
+#include "FuzzEntries.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/PluginProcessor.h"
+#include "presets/EditorSettings.h"
+#include "presets/PresetManager.h"
+#include "presets/generator/ParameterTreeHost.h"
+
+namespace FuzzEntries
+{
+namespace
+{
+// One framework initialisation and one scratch folder for the whole run; the fuzzers call the
+// entries millions of times. Nothing of it is destroyed: the framework's singletons made later
+// would be gone before it at exit. Only the scratch folder is removed, without the framework.
+struct Environment
+{
+    Environment()
+        : scratch(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                      .getChildFile("corvane-fuzz-" + juce::Uuid().toString()))
+    {
+        scratch.getChildFile("factory").createDirectory();
+        scratch.getChildFile("user").createDirectory();
+        scratchPath() = scratch.getFullPathName().toStdString();
+        std::atexit([] { std::filesystem::remove_all(scratchPath()); });
+    }
+
+    static std::string& scratchPath()
+    {
+        static std::string path;
+        return path;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File scratch;
+};
+
+Environment& environment()
+{
+    static auto* instance = new Environment();
+    return *instance;
+}
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void requireFiniteAndInRange(const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const float value = state.getRawParameterValue(ranged->getParameterID())->load();
+            const auto& range = ranged->getNormalisableRange();
+            require(std::isfinite(value) && value >= range.start && value <= range.end);
+        }
+}
+
+std::map<juce::String, float> valuesOf(const juce::AudioProcessorValueTreeState& state)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values[ranged->getParameterID()] = state.getRawParameterValue(ranged->getParameterID())->load();
+    return values;
+}
+} // namespace
+
+int restoreState(const std::uint8_t* data, std::size_t size)
+{
+    environment();
+    // Far too big for the stack; built once, as a host keeps its plug-in.
+    static auto* processor = new AudioPluginAudioProcessor();
+    processor->setStateInformation(data, (int)juce::jmin(size, (std::size_t)std::numeric_limits<int>::max()));
+    requireFiniteAndInRange(processor->getValueTreeState());
+    return 0;
+}
+
+int loadPreset(const std::uint8_t* data, std::size_t size)
+{
+    auto& env = environment();
+    static auto& host = *new ParameterTreeHost();
+    static auto& manager =
+        *new PresetManager(host.getValueTreeState(), PresetFolders{env.scratch.getChildFile("factory"),
+                                                                   env.scratch.getChildFile("user")});
+    const auto file = env.scratch.getChildFile("user").getChildFile("Fuzz.preset");
+    require(file.replaceWithData(data, size));
+
+    manager.setCurrentPreset("Before");
+    const auto before = valuesOf(host.getValueTreeState());
+    const auto outcome = manager.loadPreset("Fuzz");
+    requireFiniteAndInRange(host.getValueTreeState());
+    require(outcome ? manager.getCurrentPreset() == "Fuzz"
+                    : manager.getCurrentPreset() == "Before" && valuesOf(host.getValueTreeState()) == before);
+    return 0;
+}
+
+int readSettings(const std::uint8_t* data, std::size_t size)
+{
+    auto& env = environment();
+    const auto file = env.scratch.getChildFile("Corvane.settings");
+    require(file.replaceWithData(data, size));
+    {
+        EditorSettings settings(file);
+        settings.getWidth();
+        settings.setWidth(900);
+    }
+    require(EditorSettings(file).getWidth() == 900);
+    return 0;
+}
+} // namespace FuzzEntries
