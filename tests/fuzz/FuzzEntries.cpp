@@ -82,6 +82,13 @@ int restoreState(const std::uint8_t* data, std::size_t size)
     static auto* processor = new AudioPluginAudioProcessor();
     processor->setStateInformation(data, (int)juce::jmin(size, (std::size_t)std::numeric_limits<int>::max()));
     requireFiniteAndInRange(processor->getValueTreeState());
+
+    // What the plug-in saves next must restore to the same parameter values.
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    const auto values = valuesOf(processor->getValueTreeState());
+    processor->setStateInformation(saved.getData(), (int)saved.getSize());
+    require(valuesOf(processor->getValueTreeState()) == values);
     return 0;
 }
 

@@ -10,7 +10,8 @@
 namespace FuzzEntries
 {
 // AudioPluginAudioProcessor::setStateInformation with the bytes as the host's chunk. Afterwards
-// every parameter is finite and inside its range.
+// every parameter is finite and inside its range, and the state the plug-in then saves restores
+// the same values.
 int restoreState(const std::uint8_t* data, std::size_t size);
 
 // PresetManager::loadPreset of a file holding the bytes. Afterwards every parameter is finite and

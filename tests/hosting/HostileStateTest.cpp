@@ -21,14 +21,22 @@ struct Reported
     juce::String presetName;
 };
 
-Reported reported(juce::AudioPluginInstance& instance)
+// The framework applies every direct child whose "id" names a parameter, whatever its tag, the
+// last one winning, and leaves out the value of a parameter that is at its default.
+Reported reported(juce::AudioPluginInstance& instance, const std::map<juce::String, float>& defaults = {})
 {
     Reported result;
     if (const auto xml = PluginChunks::xmlOf(PluginChunks::vst3Chunk(instance)))
     {
         result.presetName = xml->getStringAttribute("presetName");
-        for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
-            result.values[param->getStringAttribute("id")] = (float)param->getDoubleAttribute("value");
+        for (auto* child : xml->getChildIterator())
+        {
+            const auto id = child->getStringAttribute("id");
+            if (child->hasAttribute("value"))
+                result.values[id] = (float)child->getDoubleAttribute("value");
+            else if (defaults.count(id) != 0)
+                result.values[id] = defaults.at(id);
+        }
     }
     return result;
 }
@@ -40,9 +48,9 @@ TEST(HostileState, Vst3ModuleRestoresWhatParsesAndIgnoresTheRest)
     const auto defaults = reported(*fresh).values;
     ASSERT_EQ(defaults.size(), 12u);
 
-    auto instance = BuiltModules::loadVst3(48000.0, 512);
+    auto instance = BuiltModules::loadVst3(48000.0, HostDrive::largestMixedBlock);
     ASSERT_NE(instance, nullptr);
-    instance->prepareToPlay(48000.0, 512);
+    instance->prepareToPlay(48000.0, HostDrive::largestMixedBlock);
     HostDrive::MixedBlocks blocks;
     juce::Random random(16);
 
@@ -53,7 +61,7 @@ TEST(HostileState, Vst3ModuleRestoresWhatParsesAndIgnoresTheRest)
         auto baseline = HostileInputs::document("<PARAM id=\"Mix\" value=\"0.45\"/>");
         baseline.replace(baseline.find("Hostile"), 7, "Kept");
         PluginChunks::setVst3Chunk(*instance, HostileInputs::chunkOf(baseline));
-        const auto before = reported(*instance);
+        const auto before = reported(*instance, defaults);
         ASSERT_EQ(before.presetName, "Kept");
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -64,7 +72,7 @@ TEST(HostileState, Vst3ModuleRestoresWhatParsesAndIgnoresTheRest)
         for (auto* parameter : instance->getParameters())
             EXPECT_TRUE(std::isfinite(parameter->getValue())) << c.label << ": " << parameter->getName(64);
 
-        const auto after = reported(*instance);
+        const auto after = reported(*instance, defaults);
         for (const auto& [id, value] : after.values)
             EXPECT_TRUE(std::isfinite(value)) << c.label << ": " << id;
         if (c.outcome == HostileInputs::Outcome::applies)
@@ -73,6 +81,7 @@ TEST(HostileState, Vst3ModuleRestoresWhatParsesAndIgnoresTheRest)
             for (const auto& [id, value] : defaults)
             {
                 const auto expected = c.values.count(id) != 0 ? c.values.at(id).value_or(value) : value;
+                ASSERT_EQ(after.values.count(id), 1u) << c.label << ": " << id;
                 EXPECT_NEAR(after.values.at(id), expected, 1e-4f * std::max(1.0f, std::abs(expected)))
                     << c.label << ": " << id;
             }

@@ -92,6 +92,13 @@ TEST(HostileInputs, StateChunksApplyWhatParsesAndRefuseTheRest)
             EXPECT_EQ(processor->getPresetManager().getCurrentPreset(), "Kept") << c.label;
         }
         EXPECT_EQ(nonFiniteSamplesAfterABlock(*processor), 0) << c.label;
+
+        // What the plug-in saves next restores to the same values.
+        juce::MemoryBlock saved;
+        processor->getStateInformation(saved);
+        const auto restored = parameterValues(state);
+        processor->setStateInformation(saved.getData(), (int)saved.getSize());
+        EXPECT_EQ(parameterValues(state), restored) << c.label;
     }
     EXPECT_EQ(HostileInputs::snapshot(environment.root), filesBefore);
 }
