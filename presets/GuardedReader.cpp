@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #if !JUCE_WINDOWS
@@ -291,6 +292,7 @@ class PlainXmlScanner
         const auto name = readName();
         if (name.empty() || (int)open.size() >= maximumDepth || !countName())
             return false;
+        attributeNames.clear();
         for (;;)
         {
             skipWhitespace();
@@ -310,9 +312,11 @@ class PlainXmlScanner
         }
     }
 
+    // A repeated attribute would be read as its first value and saved as its last.
     bool attribute()
     {
-        if (readName().empty() || !countName())
+        const auto name = readName();
+        if (name.empty() || !countName() || !attributeNames.insert(name).second)
             return false;
         skipWhitespace();
         if (peek() != '=')
@@ -384,6 +388,7 @@ class PlainXmlScanner
     size_t position = 0;
     int names = 0;
     std::vector<std::string_view> open;
+    std::unordered_set<std::string_view> attributeNames;
 };
 } // namespace
 

@@ -33,6 +33,7 @@ echo "== fuzz: built in $(($(date +%s) - start)) s"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 export HOME="$dir/home"
+rm -rf "$dir/artifacts"
 mkdir -p "$HOME" "$dir/artifacts"
 
 seeds_state=("$top/tests/fuzz/corpus/state")

@@ -73,13 +73,38 @@ std::map<juce::String, float> valuesOf(const juce::AudioProcessorValueTreeState&
             values[ranged->getParameterID()] = state.getRawParameterValue(ranged->getParameterID())->load();
     return values;
 }
-} // namespace
 
-int restoreState(const std::uint8_t* data, std::size_t size)
+AudioPluginAudioProcessor& processorForStates()
 {
     environment();
     // Far too big for the stack; built once, as a host keeps its plug-in.
     static auto* processor = new AudioPluginAudioProcessor();
+    return *processor;
+}
+
+struct PresetReader
+{
+    ParameterTreeHost host;
+    PresetManager manager{host.getValueTreeState(), PresetFolders{environment().scratch.getChildFile("factory"),
+                                                                  environment().scratch.getChildFile("user")}};
+};
+
+PresetReader& presetReader()
+{
+    static auto* reader = new PresetReader();
+    return *reader;
+}
+} // namespace
+
+void prepare()
+{
+    processorForStates();
+    presetReader();
+}
+
+int restoreState(const std::uint8_t* data, std::size_t size)
+{
+    auto* processor = &processorForStates();
     processor->setStateInformation(data, (int)juce::jmin(size, (std::size_t)std::numeric_limits<int>::max()));
     requireFiniteAndInRange(processor->getValueTreeState());
 

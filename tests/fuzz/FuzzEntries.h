@@ -9,6 +9,10 @@
 // caught by whoever runs them.
 namespace FuzzEntries
 {
+// Builds what the entries keep for the whole run (the framework, a processor, scratch folders), so
+// that the first input is not charged with it.
+void prepare();
+
 // AudioPluginAudioProcessor::setStateInformation with the bytes as the host's chunk. Afterwards
 // every parameter is finite and inside its range, and the state the plug-in then saves restores
 // the same values.

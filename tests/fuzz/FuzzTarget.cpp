@@ -5,3 +5,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     return FuzzEntries::CORVANE_FUZZ_ENTRY(data, size);
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEntries::prepare();
+    return 0;
+}

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <state|preset|settings> <folder>...\n", argv[0]);
         return 2;
     }
+    FuzzEntries::prepare();
     int inputs = 0;
     for (int i = 2; i < argc; ++i)
     {

@@ -162,6 +162,8 @@ inline const std::vector<Case>& cases()
             {"overlong UTF-8 for '<'", Shape::text, document("\xc0\xbc?x?>oops" + width), Outcome::refused},
             {"encoded surrogate", Shape::text, document("<PARAM id=\"\xed\xa0\x80\" value=\"0.4\"/>"),
              Outcome::refused},
+            {"repeated attribute", Shape::text, document("<PARAM id=\"Mix\" value=\"0.4\" value=\"0.9\"/>"),
+             Outcome::refused},
             {"unclosed root", Shape::text, "<op>" + width, Outcome::refused},
             {"mismatched end tag", Shape::text, "<op>" + width + "</po>", Outcome::refused},
             {"attribute without quotes", Shape::text, "<op><PARAM id=Mix value=0.4/></op>", Outcome::refused},
