@@ -116,8 +116,8 @@ void MainWindow::addChildrenInStackingOrder()
     addChildComponent(versionLabel);
     for (auto* child : std::initializer_list<juce::Component*>{
              &versionToggle, &previousPresetButton, &nextPresetButton, &inputGainSlider, &outputGainSlider,
-             &inputMeter, &outputMeter, &presetSelector, &presetMessage, &inputClip, &outputClip, &mixSlider, &timeSlider,
-             &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider})
+             &inputMeter, &outputMeter, &presetSelector, &presetMessage, &inputClip, &outputClip, &mixSlider,
+             &timeSlider, &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider})
         addAndMakeVisible(child);
 }
 

@@ -17,8 +17,9 @@ namespace GuardedReader
 // reader, which keeps every distinct name in a global pool, finishes well within a second.
 inline constexpr size_t maximumBytes = 1 << 20;
 
-// Every element and attribute name costs the framework an entry in its global string pool.
-inline constexpr int maximumNames = 20000;
+// Every element and attribute name costs the framework an entry in its global string pool, and
+// its value trees look attributes up one by one; the plug-in's documents hold about forty names.
+inline constexpr int maximumNames = 2000;
 
 // The plug-in's documents are two or three levels deep.
 inline constexpr int maximumDepth = 32;

@@ -48,6 +48,11 @@ Environment& environment()
     return *instance;
 }
 
+// Every name an input brings stays in the framework's global string pool until its next garbage
+// collection, which a host gets every half minute. Hundreds of inputs a second would fill it
+// and charge the growing pool to whichever input comes next.
+void forgetPooledNames() { juce::StringPool::getGlobalPool().garbageCollect(); }
+
 void require(bool condition)
 {
     if (!condition)
@@ -114,6 +119,7 @@ int restoreState(const std::uint8_t* data, std::size_t size)
     const auto values = valuesOf(processor->getValueTreeState());
     processor->setStateInformation(saved.getData(), (int)saved.getSize());
     require(valuesOf(processor->getValueTreeState()) == values);
+    forgetPooledNames();
     return 0;
 }
 
@@ -133,6 +139,7 @@ int loadPreset(const std::uint8_t* data, std::size_t size)
     requireFiniteAndInRange(host.getValueTreeState());
     require(outcome ? manager.getCurrentPreset() == "Fuzz"
                     : manager.getCurrentPreset() == "Before" && valuesOf(host.getValueTreeState()) == before);
+    forgetPooledNames();
     return 0;
 }
 
@@ -147,6 +154,7 @@ int readSettings(const std::uint8_t* data, std::size_t size)
         settings.setWidth(900);
     }
     require(EditorSettings(file).getWidth() == 900);
+    forgetPooledNames();
     return 0;
 }
 } // namespace FuzzEntries

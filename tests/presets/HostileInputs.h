@@ -171,7 +171,7 @@ inline const std::vector<Case>& cases()
             {"empty", Shape::text, "", Outcome::refused},
             {"more than a mebibyte", Shape::text,
              document(width + "<!--" + std::string(1 << 20, ' ') + "-->"), Outcome::refused},
-            {"too many names", Shape::text, manyDistinctAttributes(30000), Outcome::refused},
+            {"too many names", Shape::text, manyDistinctAttributes(3000), Outcome::refused},
 #if !JUCE_WINDOWS
             {"named pipe", Shape::fifo, {}, Outcome::refused},
             {"device", Shape::device, {}, Outcome::refused},
