@@ -22,14 +22,21 @@ namespace
 // would be gone before it at exit. Only the scratch folder is removed, without the framework.
 struct Environment
 {
-    Environment()
-        : scratch(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getChildFile("corvane-fuzz-" + juce::Uuid().toString()))
+    Environment() : scratch(scratchBase().getChildFile("corvane-fuzz-" + juce::Uuid().toString()))
     {
         scratch.getChildFile("factory").createDirectory();
         scratch.getChildFile("user").createDirectory();
         scratchPath() = scratch.getFullPathName().toStdString();
         std::atexit([] { std::filesystem::remove_all(scratchPath()); });
+    }
+
+    // The preset and settings readers take files; in memory they cost the fuzzers far less time.
+    static juce::File scratchBase()
+    {
+        const juce::File memory("/dev/shm");
+        return memory.isDirectory() && memory.hasWriteAccess()
+                   ? memory
+                   : juce::File::getSpecialLocation(juce::File::tempDirectory);
     }
 
     static std::string& scratchPath()
