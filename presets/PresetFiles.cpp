@@ -23,6 +23,38 @@ bool containsControlCharacter(const juce::String& text)
     return false;
 }
 
+// Sign, digits with at most one point, and an exponent of at most five significant digits: the
+// framework's number reader counts a longer exponent in an int and overflows (undefined).
+bool isPlainDecimal(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    int mantissaDigits = 0;
+    bool point = false;
+    for (; p.isDigit() || (*p == '.' && !point); ++p)
+    {
+        point = point || *p == '.';
+        mantissaDigits += p.isDigit() ? 1 : 0;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        while (*p == '0' && p[1] != 0)
+            ++p;
+        int exponentDigits = 0;
+        for (; p.isDigit(); ++p)
+            ++exponentDigits;
+        if (exponentDigits == 0 || exponentDigits > 5)
+            return false;
+    }
+    return p.isEmpty();
+}
+
 const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
 
@@ -89,10 +121,11 @@ juce::StringArray listNames(const juce::File& folder)
 bool isFiniteNumber(const juce::String& text)
 {
     const auto trimmed = text.trim();
+    if (!isPlainDecimal(trimmed))
+        return false;
     auto reader = trimmed.getCharPointer();
     const double value = juce::CharacterFunctions::readDoubleValue(reader);
-    return trimmed.isNotEmpty() && reader.isEmpty() && std::isfinite(value)
-           && std::abs(value) <= (double)std::numeric_limits<float>::max();
+    return reader.isEmpty() && std::isfinite(value) && std::abs(value) <= (double)std::numeric_limits<float>::max();
 }
 
 juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identifier& type,

@@ -58,7 +58,10 @@ Environment& environment()
 // Every name an input brings stays in the framework's global string pool until its next garbage
 // collection, which a host gets every half minute. Hundreds of inputs a second would fill it
 // and charge the growing pool to whichever input comes next.
-void forgetPooledNames() { juce::StringPool::getGlobalPool().garbageCollect(); }
+void forgetPooledNames()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
 
 void require(bool condition)
 {
@@ -97,8 +100,9 @@ AudioPluginAudioProcessor& processorForStates()
 struct PresetReader
 {
     ParameterTreeHost host;
-    PresetManager manager{host.getValueTreeState(), PresetFolders{environment().scratch.getChildFile("factory"),
-                                                                  environment().scratch.getChildFile("user")}};
+    PresetManager manager{host.getValueTreeState(),
+                          PresetFolders{environment().scratch.getChildFile("factory"),
+                                        environment().scratch.getChildFile("user")}};
 };
 
 PresetReader& presetReader()

@@ -93,7 +93,8 @@ TEST(RenderHostilePresets, RefusesWhatItCannotUseFastAndRendersTheRestFinite)
             EXPECT_TRUE(run.output.contains("preset file")) << c.label << ": " << run.output;
             // Against a run that stops at its options, after the same start-up: the machine may
             // be busy, but the preset itself must cost less than a second.
-            const auto startUp = runRenderTimed({"--unknown-option", input.getFullPathName(), output.getFullPathName()});
+            const auto startUp =
+                runRenderTimed({"--unknown-option", input.getFullPathName(), output.getFullPathName()});
             EXPECT_LT(run.milliseconds - startUp.milliseconds, 1000.0) << c.label;
         }
         EXPECT_EQ(HostileInputs::snapshot(folder), before) << c.label;
