@@ -6,8 +6,8 @@
 
 namespace
 {
-// The framework's getXmlFromBinary, with the text checked before the framework's XML reader sees
-// it (see PresetFiles::parse): a project file must not be able to hang or crash the host.
+// The framework's getXmlFromBinary, with the text read through the guarded reader: a project file
+// must not be able to hang or crash the host.
 std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
@@ -18,7 +18,7 @@ std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, int sizeInBy
     if (textLength <= 0)
         return nullptr;
     const auto* text = static_cast<const char*>(data) + 8;
-    return PresetFiles::parseUtf8(text, (size_t)juce::jmin(sizeInBytes - 8, textLength));
+    return GuardedReader::parseUtf8(text, (size_t)juce::jmin(sizeInBytes - 8, textLength)).xml;
 }
 } // namespace
 
@@ -32,10 +32,11 @@ void AudioPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Validate everything before touching anything: a chunk that is rejected changes neither the
-    // parameters nor the preset name.
+    // Parse everything before touching anything: a chunk that is refused changes neither the
+    // parameters nor the preset name. A chunk whose root is not the parameter tree is some other
+    // plug-in's state, which would otherwise reset every parameter to its default.
     const auto xml = parseStateChunk(data, sizeInBytes);
-    if (xml == nullptr)
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(Parameters::treeType.toString()))
         return;
 
     const auto tree = PresetFiles::toParameterTree(*xml, Parameters::treeType, valueTreeState);

@@ -13,6 +13,8 @@ constexpr auto noTextBox = juce::Slider::NoTextBox;
 constexpr float versionFontHeight = 32.0f;
 constexpr int valuePopupHoverTimeoutMs = 2000;
 constexpr int initializeItemId = 1;
+constexpr float presetMessageFontHeight = 22.0f;
+const juce::Colour presetMessageColour{0xffff6b5e};
 const juce::String initializeName{"INITIALIZE"};
 } // namespace
 
@@ -114,8 +116,8 @@ void MainWindow::addChildrenInStackingOrder()
     addChildComponent(versionLabel);
     for (auto* child : std::initializer_list<juce::Component*>{
              &versionToggle, &previousPresetButton, &nextPresetButton, &inputGainSlider, &outputGainSlider,
-             &inputMeter, &outputMeter, &presetSelector, &inputClip, &outputClip, &mixSlider, &timeSlider,
-             &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider})
+             &inputMeter, &outputMeter, &presetSelector, &presetMessage, &inputClip, &outputClip, &mixSlider,
+             &timeSlider, &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider})
         addAndMakeVisible(child);
 }
 
@@ -153,12 +155,13 @@ void MainWindow::connectPresetBar()
     presetSelector.setJustificationType(juce::Justification::centred);
     presetSelector.setTextWhenNoChoicesAvailable("NO PRESET FOUND");
     presetSelector.setTextWhenNothingSelected("NO PRESET SELECTED");
+    presetMessage.setFont(presetSelectorStyle.getFont().withHeight(presetMessageFontHeight));
+    presetMessage.setJustificationType(juce::Justification::centred);
+    presetMessage.setColour(juce::Label::textColourId, presetMessageColour);
+    presetMessage.setInterceptsMouseClicks(false, false);
     rebuildPresetList();
 
-    presetSelector.onChange = [this] {
-        if (presetSelector.getSelectedItemIndex() != -1)
-            presetManager->loadPreset(presetSelector.getText());
-    };
+    presetSelector.onChange = [this] { loadSelectedPreset(); };
     nextPresetButton.onClick = [this] { selectNextPreset(); };
     previousPresetButton.onClick = [this] { selectPreviousPreset(); };
     saveIconButton.onClick = [this] { openSaveWindow(); };
@@ -202,6 +205,7 @@ void MainWindow::resized()
     bypassButton.setBounds(96, 87, 154, 58);
     modulateButton.setBounds(255, 87, 154, 58);
     presetSelector.setBounds(548, 80, 730, 64);
+    presetMessage.setBounds(548, 146, 730, 26);
     previousPresetButton.setBounds(1312, 90, 41, 41);
     nextPresetButton.setBounds(1355, 90, 42, 40);
     saveIconButton.setBounds(1584, 92, 40, 40);
@@ -241,11 +245,40 @@ void MainWindow::rebuildPresetList()
     for (int i = 0; i < user.size(); ++i)
         presetSelector.addItem(user[i], factory.size() + 3 + i);
 
+    selectCurrentPresetQuietly();
+}
+
+void MainWindow::selectCurrentPresetQuietly()
+{
     // The name's first match wins, so a user preset named like a factory one selects the factory item.
-    auto combined = factory;
-    combined.addArray(user);
+    juce::StringArray combined;
+    for (int i = 1; i < presetSelector.getNumItems(); ++i)
+        combined.add(presetSelector.getItemText(i));
     const int position = combined.indexOf(presetManager->getCurrentPreset());
     presetSelector.setSelectedItemIndex(position + 1, juce::dontSendNotification);
+}
+
+void MainWindow::loadSelectedPreset()
+{
+    const int index = presetSelector.getSelectedItemIndex();
+    if (index == -1)
+        return;
+    const auto name = presetSelector.getText();
+    if (const auto outcome = presetManager->loadPreset(name); !outcome)
+    {
+        // The selector keeps showing what is loaded, so Delete can only ever name that preset.
+        // The refused entry is greyed in the menu and the step buttons pass over it.
+        presetSelector.setItemEnabled(presetSelector.getItemId(index), false);
+        selectCurrentPresetQuietly();
+        showPresetMessage(name.toUpperCase() + ": " + outcome.describe());
+        return;
+    }
+    showPresetMessage({});
+}
+
+void MainWindow::showPresetMessage(const juce::String& text)
+{
+    presetMessage.setText(text, juce::dontSendNotification);
 }
 
 void MainWindow::selectPresetIndex(int index)
@@ -253,29 +286,35 @@ void MainWindow::selectPresetIndex(int index)
     presetSelector.setSelectedItemIndex(index, juce::sendNotificationAsync);
 }
 
-void MainWindow::selectNextPreset()
+void MainWindow::selectPresetStep(int step)
 {
-    const int current = presetSelector.getSelectedItemIndex();
     const int count = presetSelector.getNumItems();
-    selectPresetIndex(current + 1 < count ? current + 1 : 0);
+    const int current = presetSelector.getSelectedItemIndex();
+    int index = current == -1 ? (step > 0 ? count - 1 : 0) : current;
+    for (int tried = 0; tried < count; ++tried)
+    {
+        index = (index + step + count) % count;
+        if (presetSelector.isItemEnabled(presetSelector.getItemId(index)))
+        {
+            selectPresetIndex(index);
+            return;
+        }
+    }
 }
 
-void MainWindow::selectPreviousPreset()
-{
-    const int current = presetSelector.getSelectedItemIndex();
-    const int count = presetSelector.getNumItems();
-    selectPresetIndex(current >= 1 ? current - 1 : count - 1);
-}
+void MainWindow::selectNextPreset() { selectPresetStep(1); }
+
+void MainWindow::selectPreviousPreset() { selectPresetStep(-1); }
 
 void MainWindow::openSaveWindow() { saveWindow.setVisible(true); }
 
 void MainWindow::openDeleteWindow()
 {
     const auto name = presetManager->getCurrentPreset();
-    if (name.isEmpty() || presetManager->isFactoryPreset(name))
+    if (name.isEmpty() || !presetManager->isDeletable(name))
         return;
-    deleteWindow.setVisible(true);
     deleteWindow.nameLabel.setText(name, juce::dontSendNotification);
+    deleteWindow.setVisible(true);
 }
 
 void MainWindow::saveTypedPreset()
@@ -286,25 +325,32 @@ void MainWindow::saveTypedPreset()
         saveWindow.nameEditor.grabKeyboardFocus();
         return;
     }
-    if (!presetManager->savePreset(name))
+    if (const auto outcome = presetManager->savePreset(name); !outcome)
     {
         // Nothing was written and the current preset is unchanged: keep the dialog and the typed name.
-        saveWindow.showSaveFailure();
+        saveWindow.showFailure(outcome.describe());
         saveWindow.nameEditor.grabKeyboardFocus();
         return;
     }
     rebuildPresetList();
+    showPresetMessage({});
     saveWindow.nameEditor.clear();
     saveWindow.setVisible(false);
 }
 
 void MainWindow::deleteCurrentPreset()
 {
-    const bool deleted = presetManager->deletePreset(presetManager->getCurrentPreset());
+    // Exactly the preset the dialog names, even if the host restored another one meanwhile.
+    const auto name = deleteWindow.nameLabel.getText();
+    if (const auto outcome = presetManager->deletePreset(name); !outcome)
+    {
+        deleteWindow.showFailure(outcome.describe());
+        return;
+    }
     rebuildPresetList();
+    showPresetMessage({});
     // With the current name cleared the selector reads "NO PRESET SELECTED"; the change handler
-    // then sees no selection and loads nothing. A refused delete keeps the preset selected.
-    if (deleted)
-        selectPresetIndex(-1);
+    // then sees no selection and loads nothing.
+    selectPresetIndex(-1);
     deleteWindow.setVisible(false);
 }

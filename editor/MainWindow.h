@@ -40,6 +40,8 @@ public:
     void saveTypedPreset();
     void deleteCurrentPreset();
 
+    juce::String getPresetMessage() const { return presetMessage.getText(); }
+
 private:
     AudioPluginAudioProcessor& processor;
     juce::Image background;
@@ -76,6 +78,8 @@ private:
 
 public:
     juce::ComboBox presetSelector;
+    // Why the last preset chosen could not be loaded, under the selector; empty otherwise.
+    juce::Label presetMessage;
     Clip inputClip, outputClip;
 
 private:
@@ -101,6 +105,10 @@ private:
     void connectVersionToggle();
     void giveSlidersTheirParameterIDs();
     void selectPresetIndex(int index);
+    void selectPresetStep(int step);
+    void loadSelectedPreset();
+    void selectCurrentPresetQuietly();
+    void showPresetMessage(const juce::String& text);
 
     std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
     std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment, timeAttachment,

@@ -20,6 +20,16 @@ const juce::Colour failureRed{0xffff6b5e};
 
 juce::Image loadImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
 
+void styleMessageLabel(juce::Label& label, const juce::Font& font)
+{
+    label.setFont(font.withHeight(messageFontHeight));
+    label.setJustificationType(juce::Justification::centred);
+    label.setColour(juce::Label::textColourId, failureRed);
+    label.setInterceptsMouseClicks(false, false);
+}
+
+bool isEscape(const juce::KeyPress& key) { return key.isKeyCode(juce::KeyPress::escapeKey); }
+
 bool pressIsOutsidePanel(const juce::Component& overlay, const juce::MouseEvent& event)
 {
     return !presetDialogPanel(overlay.getWidth(), overlay.getHeight()).toFloat().contains(event.position);
@@ -54,6 +64,7 @@ SaveWindow::SaveWindow()
         if (saveButton.onClick)
             saveButton.onClick();
     };
+    nameEditor.onEscapeKey = [this] { setVisible(false); };
     // Text changes arrive asynchronously: only an actual edit of the failed name clears the message.
     nameEditor.onTextChange = [this] {
         if (nameEditor.getText() != nameThatFailed)
@@ -68,10 +79,7 @@ SaveWindow::SaveWindow()
     nameEditor.setColour(juce::TextEditor::outlineColourId, white);
     nameEditor.setColour(juce::TextEditor::focusedOutlineColourId, white);
 
-    messageLabel.setFont(style.getFont().withHeight(messageFontHeight));
-    messageLabel.setJustificationType(juce::Justification::centred);
-    messageLabel.setColour(juce::Label::textColourId, failureRed);
-    messageLabel.setInterceptsMouseClicks(false, false);
+    styleMessageLabel(messageLabel, style.getFont());
 }
 
 SaveWindow::~SaveWindow() { setLookAndFeel(nullptr); }
@@ -92,10 +100,18 @@ void SaveWindow::mouseDown(const juce::MouseEvent& event)
         setVisible(false);
 }
 
-void SaveWindow::showSaveFailure()
+bool SaveWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (!isEscape(key))
+        return false;
+    setVisible(false);
+    return true;
+}
+
+void SaveWindow::showFailure(const juce::String& cause)
 {
     nameThatFailed = nameEditor.getText();
-    messageLabel.setText("COULD NOT SAVE THE PRESET", juce::dontSendNotification);
+    messageLabel.setText(cause, juce::dontSendNotification);
     messageLabel.setVisible(true);
 }
 
@@ -124,6 +140,10 @@ DeleteWindow::DeleteWindow()
     addAndMakeVisible(deleteButton);
     addAndMakeVisible(cancelButton);
     addAndMakeVisible(nameLabel);
+    addChildComponent(messageLabel);
+    styleMessageLabel(messageLabel, style.getFont());
+    // Nothing inside takes the keyboard, so the window itself does, for Escape.
+    setWantsKeyboardFocus(true);
 
     nameLabel.setFont(style.getFont().withHeight(nameLabelFontHeight).boldened());
     nameLabel.setJustificationType(juce::Justification::centred);
@@ -142,10 +162,37 @@ void DeleteWindow::resized()
     deleteButton.setBounds(confirmButtonBounds);
     cancelButton.setBounds(cancelButtonBounds);
     nameLabel.setBounds((getWidth() - 1023) / 2, nameLabelTop, 1023, nameLabelHeight);
+    messageLabel.setBounds(messageBounds);
 }
 
 void DeleteWindow::mouseDown(const juce::MouseEvent& event)
 {
     if (pressIsOutsidePanel(*this, event))
         setVisible(false);
+}
+
+bool DeleteWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (!isEscape(key))
+        return false;
+    setVisible(false);
+    return true;
+}
+
+void DeleteWindow::visibilityChanged()
+{
+    if (isVisible())
+    {
+        if (isShowing())
+            grabKeyboardFocus();
+        return;
+    }
+    messageLabel.setText({}, juce::dontSendNotification);
+    messageLabel.setVisible(false);
+}
+
+void DeleteWindow::showFailure(const juce::String& cause)
+{
+    messageLabel.setText(cause, juce::dontSendNotification);
+    messageLabel.setVisible(true);
 }

@@ -22,9 +22,11 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
 
     // Shown in the panel when the preset could not be written; cleared once the name is changed.
-    void showSaveFailure();
+    void showFailure(const juce::String& cause);
     void clearMessage();
     juce::String getMessage() const { return messageLabel.getText(); }
+
+    bool keyPressed(const juce::KeyPress& key) override;
 
     static constexpr const char* allowedNameCharacters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ ";
@@ -62,6 +64,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent& event) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void visibilityChanged() override;
+
+    // Shown in the panel when the preset could not be deleted; cleared when the window closes.
+    void showFailure(const juce::String& cause);
+    juce::String getMessage() const { return messageLabel.getText(); }
 
 private:
     Style<147, 1, 0, 0> style;
@@ -72,6 +80,7 @@ public:
     juce::ImageButton cancelButton{"CANCEL"};
 
 private:
+    juce::Label messageLabel;
     juce::Image panelImage;
     juce::Image deleteButtonImage;
     juce::Image cancelButtonImage;

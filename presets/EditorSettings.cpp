@@ -2,20 +2,86 @@
 
 #include "presets/PresetFolders.h"
 
+#include "presets/GuardedReader.h"
+
 namespace
 {
 const juce::String widthKey{"width"};
+
+// The framework's names in its XML properties format.
+const juce::String fileTag{"PROPERTIES"};
+const juce::String valueTag{"VALUE"};
+const juce::String nameAttribute{"name"};
+const juce::String valueAttribute{"val"};
+
+// As the framework stores it: a value that is itself XML becomes a child element. The guarded
+// reader decides, so a stored value cannot trap the framework's reader either.
+void addValueElement(juce::XmlElement& document, const juce::String& name, const juce::String& value)
+{
+    auto* element = document.createNewChildElement(valueTag);
+    element->setAttribute(nameAttribute, name);
+    const auto utf8 = value.toRawUTF8();
+    if (auto parsed = GuardedReader::parseUtf8(utf8, value.getNumBytesAsUTF8()).xml)
+        element->addChildElement(parsed.release());
+    else
+        element->setAttribute(valueAttribute, value);
 }
+} // namespace
 
 EditorSettings::EditorSettings() : EditorSettings(defaultFile()) {}
 
-EditorSettings::EditorSettings(const juce::File& file) : properties(file, fileOptions()) {}
+EditorSettings::EditorSettings(const juce::File& settingsFile) : file(settingsFile) { load(); }
+
+EditorSettings::~EditorSettings() { save(); }
+
+void EditorSettings::load()
+{
+    const auto document = GuardedReader::parseFile(file);
+    if (document.xml == nullptr || !document.xml->hasTagName(fileTag))
+        return;
+    for (auto* element : document.xml->getChildWithTagNameIterator(valueTag))
+    {
+        const auto name = element->getStringAttribute(nameAttribute);
+        if (name.isEmpty())
+            continue;
+        const auto* child = element->getFirstChildElement();
+        properties.setValue(name, child != nullptr
+                                      ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                      : element->getStringAttribute(valueAttribute));
+    }
+}
 
 int EditorSettings::getWidth() const { return properties.getIntValue(widthKey, defaultWidth); }
 
-void EditorSettings::setWidth(int widthInPixels) { properties.setValue(widthKey, (double)widthInPixels); }
+void EditorSettings::setWidth(int widthInPixels)
+{
+    const juce::var width((double)widthInPixels);
+    if (properties.getValue(widthKey) != width.toString() || !properties.containsKey(widthKey))
+    {
+        properties.setValue(widthKey, width);
+        needsSaving = true;
+    }
+}
 
-bool EditorSettings::save() { return properties.saveIfNeeded(); }
+bool EditorSettings::save()
+{
+    if (!needsSaving)
+        return true;
+    // Only a regular file is ever replaced; a FIFO or device at this path is left alone.
+    const auto existing = GuardedReader::readRegularFile(file, 0);
+    if (existing.refusal == GuardedReader::Refusal::notARegularFile || file == juce::File()
+        || !file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::XmlElement document(fileTag);
+    const auto& values = properties.getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+        addValueElement(document, values.getAllKeys()[i], values.getAllValues()[i]);
+    if (!document.writeTo(file))
+        return false;
+    needsSaving = false;
+    return true;
+}
 
 juce::PropertiesFile::Options EditorSettings::fileOptions()
 {

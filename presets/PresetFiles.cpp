@@ -1,8 +1,13 @@
 #include "presets/PresetFiles.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace PresetFiles
 {
@@ -18,47 +23,55 @@ bool containsControlCharacter(const juce::String& text)
     return false;
 }
 
-// Values written by the framework are plain decimal numbers ("0.3", "20000.0", "1e-05"). Anything
-// else, and anything that would not be a finite float ("nan", "inf", "1e999"), is refused: the
-// framework would hand it to the audio thread unchecked.
-bool isFiniteDecimal(const juce::String& text)
+// Sign, digits with at most one point, and an exponent of at most five significant digits: the
+// framework's number reader counts a longer exponent in an int and overflows (undefined).
+bool isPlainDecimal(const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    return trimmed.isNotEmpty() && trimmed.containsOnly("0123456789+-.eE")
-           && std::isfinite((float)trimmed.getDoubleValue());
-}
-
-// The documents this plug-in writes hold 13 elements; this leaves room for far larger parameter
-// sets while keeping the reader's recursion shallow enough for any host thread's stack.
-constexpr int maximumElements = 1000;
-
-// Preset files are well under a kilobyte; anything this large is not one of ours.
-constexpr juce::int64 maximumFileBytes = 1 << 20;
-
-bool isSafeForTheFrameworkReader(const juce::String& text)
-{
-    int openings = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-        if (p.getAndAdvance() == '<' && ++openings > maximumElements)
-            return false;
-
-    auto body = text.trimStart();
-    if (body.startsWith("<?xml"))
-        body = body.fromFirstOccurrenceOf("?>", false, false);
-    return !body.contains("<?") && !body.containsIgnoreCase("<!DOCTYPE");
-}
-
-bool hasAcceptableParameterValues(const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& state)
-{
-    for (auto* child : xml.getChildWithTagNameIterator("PARAM"))
+    auto p = text.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    int mantissaDigits = 0;
+    bool point = false;
+    for (; p.isDigit() || (*p == '.' && !point); ++p)
     {
-        const auto id = child->getStringAttribute("id");
-        if (state.getParameter(id) == nullptr || !child->hasAttribute("value"))
-            continue;
-        if (!isFiniteDecimal(child->getStringAttribute("value")))
+        point = point || *p == '.';
+        mantissaDigits += p.isDigit() ? 1 : 0;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        while (*p == '0' && p[1] != 0)
+            ++p;
+        int exponentDigits = 0;
+        for (; p.isDigit(); ++p)
+            ++exponentDigits;
+        if (exponentDigits == 0 || exponentDigits > 5)
             return false;
     }
-    return true;
+    return p.isEmpty();
+}
+
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
+
+// The framework applies a child's value with (float) var: a string goes through the framework's
+// number reader, anything else (a base64 attribute becomes binary data) through its own rules.
+// Only whole-text decimal numbers that stay finite as floats are let through.
+bool isApplicableValue(const juce::var& value)
+{
+    return value.isString() && isFiniteNumber(value.toString());
+}
+
+void dropUnusableValues(juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto child : tree)
+        if (state.getParameter(child.getProperty(idProperty).toString()) != nullptr
+            && child.hasProperty(valueProperty) && !isApplicableValue(child.getProperty(valueProperty)))
+            child.removeProperty(valueProperty, nullptr);
 }
 
 // Windows opens a device, not a file, for these names whatever extension follows them. Presets
@@ -105,58 +118,89 @@ juce::StringArray listNames(const juce::File& folder)
     return names;
 }
 
-std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
+bool isFiniteNumber(const juce::String& text)
 {
-    return isSafeForTheFrameworkReader(text) ? juce::parseXML(text) : nullptr;
-}
-
-std::unique_ptr<juce::XmlElement> parseUtf8(const void* bytes, size_t size)
-{
-    auto* text = static_cast<const char*>(bytes);
-    if (text == nullptr)
-        return nullptr;
-
-    size = (size_t)(std::find(text, text + size, '\0') - text);
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(text))
-    {
-        text += 3;
-        size -= 3;
-    }
-    if (size == 0 || size > (size_t)std::numeric_limits<int>::max()
-        || !juce::CharPointer_UTF8::isValidString(text, (int)size))
-        return nullptr;
-    return parse(juce::String::fromUTF8(text, (int)size));
+    const auto trimmed = text.trim();
+    if (!isPlainDecimal(trimmed))
+        return false;
+    auto reader = trimmed.getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue(reader);
+    return reader.isEmpty() && std::isfinite(value) && std::abs(value) <= (double)std::numeric_limits<float>::max();
 }
 
 juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identifier& type,
                                 const juce::AudioProcessorValueTreeState& state)
 {
-    if (!xml.getTagName().equalsIgnoreCase(type.toString()) || !hasAcceptableParameterValues(xml, state))
-        return {};
-
     const auto parsed = juce::ValueTree::fromXml(xml);
     if (!parsed.isValid())
         return {};
 
-    // A root spelled "OP" is accepted; the live tree keeps its own spelling.
     juce::ValueTree tree(type);
     tree.copyPropertiesAndChildrenFrom(parsed, nullptr);
+    dropUnusableValues(tree, state);
     return tree;
 }
 
-juce::ValueTree read(const juce::File& file, const juce::Identifier& type,
-                     const juce::AudioProcessorValueTreeState& state)
+ReadResult read(const juce::File& file, const juce::Identifier& type, const juce::AudioProcessorValueTreeState& state)
 {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || file.getSize() > maximumFileBytes || !file.loadFileAsData(bytes))
-        return {};
-    const auto xml = parseUtf8(bytes.getData(), bytes.getSize());
-    return xml != nullptr ? toParameterTree(*xml, type, state) : juce::ValueTree();
+    const auto document = GuardedReader::parseFile(file);
+    if (document.xml == nullptr)
+        return {{}, document.refusal};
+    auto tree = toParameterTree(*document.xml, type, state);
+    return {tree, tree.isValid() ? GuardedReader::Refusal::none : GuardedReader::Refusal::notXml};
 }
 
-bool write(juce::AudioProcessorValueTreeState& state, const juce::File& file)
+int write(juce::AudioProcessorValueTreeState& state, const juce::File& file)
 {
     const auto xml = state.copyState().createXml();
-    return xml != nullptr && xml->writeTo(file);
+    if (xml == nullptr)
+        return EINVAL;
+    const auto text = xml->toString();
+
+#if JUCE_WINDOWS
+    if (xml->writeTo(file))
+        return 0;
+    return file.getParentDirectory().isDirectory() && !file.getParentDirectory().hasWriteAccess() ? EACCES : EIO;
+#else
+    // Written by hand rather than with the framework's writeTo, to learn why a write failed.
+    const juce::TemporaryFile temporary(file);
+    const auto temporaryPath = temporary.getFile().getFullPathName();
+    const int fd = ::open(temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+
+    const auto* bytes = text.toRawUTF8();
+    size_t remaining = text.getNumBytesAsUTF8();
+    int error = 0;
+    while (remaining > 0 && error == 0)
+    {
+        const auto written = ::write(fd, bytes, remaining);
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written > 0)
+        {
+            bytes += written;
+            remaining -= (size_t)written;
+        }
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        error = errno;
+    return error; // the temporary file, if still there, goes with `temporary`
+#endif
+}
+
+int remove(const juce::File& file)
+{
+    if (file.isDirectory())
+        return EISDIR;
+#if JUCE_WINDOWS
+    return file.deleteFile() ? 0 : EACCES;
+#else
+    if (::unlink(file.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+#endif
 }
 } // namespace PresetFiles

@@ -4,9 +4,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Preset files on disk and the checks every parameter tree passes before it replaces the live one.
-// The same checks guard host state chunks: a tree from a file or a project is parsed and
-// validated whole, and only then applied, so a rejected input changes nothing.
+#include "presets/GuardedReader.h"
+
+// Preset files on disk and the mapping every parameter tree from outside passes before it replaces
+// the live one. The same mapping serves host state chunks: an input is parsed whole by the guarded
+// reader and only then applied, so an input that does not parse changes nothing.
 namespace PresetFiles
 {
 inline constexpr const char* extension = ".preset";
@@ -26,29 +28,33 @@ std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& 
 // sub-folders), leaving out names that could not be loaded back, in natural order.
 juce::StringArray listNames(const juce::File& folder);
 
-// Parses XML text from outside (a preset file, a host's state chunk) with the framework's reader,
-// after refusing what that reader cannot survive: in JUCE 7.0.5 a processing instruction followed
-// by text inside an element makes it loop forever, a DTD can smuggle such text in through an
-// entity, and its recursion follows the nesting depth of the document. None of these occur in
-// anything the plug-in writes. Returns nullptr for refused or malformed text.
-std::unique_ptr<juce::XmlElement> parse(const juce::String& text);
-
-// The same for raw bytes of UTF-8 text, read up to the first 0 byte. Bytes that are not valid
-// UTF-8 are refused: the framework's strings trust their encoding and would read past the end.
-std::unique_ptr<juce::XmlElement> parseUtf8(const void* bytes, size_t size);
-
-// Turns a parsed document into a tree fit for replaceState: the root must be the parameter
-// tree's type (any letter case) and every value given for a parameter of state a finite decimal
-// number. The result carries exactly `type` as its type. Returns an invalid tree when rejected.
-// Safe on any thread: it reads only the state's fixed set of parameters.
+// Turns a parsed document into a tree fit for replaceState, carrying exactly `type` as its type
+// whatever the root is called. Everything the document holds stays in the tree; only values that
+// the framework would apply to a parameter are checked. The framework applies every direct child
+// with an "id" naming a parameter, whatever the child's tag, so every such child's "value" must be
+// a finite number in the framework's own reading; any other value is dropped, and that parameter
+// then takes its default. Safe on any thread: it reads only the state's fixed set of parameters.
 juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identifier& type,
                                 const juce::AudioProcessorValueTreeState& state);
 
-// Reads and validates a preset file; an invalid tree when it cannot be read or is rejected.
-juce::ValueTree read(const juce::File& file, const juce::Identifier& type,
-                     const juce::AudioProcessorValueTreeState& state);
+// True when the framework reads the whole text as one finite single-precision number.
+bool isFiniteNumber(const juce::String& text);
 
-// Writes the current parameter tree in the framework's default XML layout. The framework writes a
-// temporary file beside the target and moves it over, so the target is replaced whole or not at all.
-bool write(juce::AudioProcessorValueTreeState& state, const juce::File& file);
+struct ReadResult
+{
+    juce::ValueTree tree; // invalid when refused
+    GuardedReader::Refusal refusal = GuardedReader::Refusal::none;
+};
+
+// Reads a preset file through the guarded reader and maps it with toParameterTree.
+ReadResult read(const juce::File& file, const juce::Identifier& type, const juce::AudioProcessorValueTreeState& state);
+
+// Writes the current parameter tree in the framework's default XML layout into a temporary file
+// beside the target and moves it over the target, so the target is replaced whole or not at all.
+// Returns 0, or the system's error number of the step that failed (EACCES, ENOSPC, ...).
+int write(juce::AudioProcessorValueTreeState& state, const juce::File& file);
+
+// Removes a preset file. Returns 0 (also when there was none), or the system's error number;
+// EISDIR for a folder of that name, which is never removed.
+int remove(const juce::File& file);
 } // namespace PresetFiles

@@ -2,6 +2,8 @@
 
 #include "presets/PresetFiles.h"
 
+#include <cerrno>
+
 namespace
 {
 const juce::String initializeName{"INITIALIZE"};
@@ -68,37 +70,106 @@ juce::File PresetManager::findPresetFile(const juce::String& name) const
     return existingPresetFile(folders.factory, name);
 }
 
-bool PresetManager::loadPreset(const juce::String& name)
+bool PresetManager::isDeletable(const juce::String& name) const
+{
+    const auto userFile = existingPresetFile(folders.user, name);
+    return userFile != juce::File() && !isFactoryPreset(name) && findPresetFile(name) == userFile;
+}
+
+PresetOutcome PresetManager::loadPreset(const juce::String& name)
 {
     const auto file = findPresetFile(name);
     if (file == juce::File())
-        return false;
+        return {PresetOutcome::Problem::notFound};
 
-    const auto tree = PresetFiles::read(file, treeType, valueTreeState);
-    if (!tree.isValid())
-        return false;
+    const auto read = PresetFiles::read(file, treeType, valueTreeState);
+    if (!read.tree.isValid())
+        return {PresetOutcome::Problem::unusableFile, read.refusal};
 
-    valueTreeState.replaceState(tree);
+    valueTreeState.replaceState(read.tree);
     setCurrentPreset(name);
-    return true;
+    return {};
 }
 
-bool PresetManager::savePreset(const juce::String& name)
+PresetOutcome PresetManager::savePreset(const juce::String& name)
 {
+    if (name.trim().isEmpty())
+        return {PresetOutcome::Problem::emptyName};
+    if (name.length() > maximumNameLength)
+        return {PresetOutcome::Problem::nameTooLong};
     const auto file = PresetFiles::fileFor(folders.user, name);
-    if (!file.has_value() || !PresetFiles::write(valueTreeState, *file))
-        return false;
+    if (!file.has_value())
+        return {PresetOutcome::Problem::reservedName};
+
+    if (const int error = PresetFiles::write(valueTreeState, *file); error != 0)
+        return {PresetOutcome::forFileError(error, PresetOutcome::Problem::notWritten)};
 
     setCurrentPreset(name);
-    return true;
+    return {};
 }
 
-bool PresetManager::deletePreset(const juce::String& name)
+PresetOutcome PresetManager::deletePreset(const juce::String& name)
 {
     const auto file = PresetFiles::fileFor(folders.user, name);
-    if (!file.has_value() || file->isDirectory() || (file->existsAsFile() && !file->deleteFile()))
-        return false;
+    if (!file.has_value())
+        return {PresetOutcome::Problem::reservedName};
+    if (const int error = PresetFiles::remove(*file); error != 0)
+        return {error == EISDIR ? PresetOutcome::Problem::notDeleted
+                               : PresetOutcome::forFileError(error, PresetOutcome::Problem::notDeleted)};
 
     setCurrentPreset({});
-    return true;
+    return {};
+}
+
+PresetOutcome::Problem PresetOutcome::forFileError(int error, Problem otherwise)
+{
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return PresetOutcome::Problem::readOnlyFolder;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return PresetOutcome::Problem::diskFull;
+    case ENAMETOOLONG:
+        return PresetOutcome::Problem::nameTooLong;
+    case ENOENT:
+    case ENOTDIR:
+        return PresetOutcome::Problem::folderMissing;
+    default:
+        return otherwise;
+    }
+}
+
+juce::String PresetOutcome::describe() const
+{
+    switch (problem)
+    {
+    case Problem::none:
+        return {};
+    case Problem::notFound:
+        return "PRESET NOT FOUND";
+    case Problem::unusableFile:
+        return GuardedReader::describe(refusal);
+    case Problem::emptyName:
+        return "ENTER A NAME";
+    case Problem::reservedName:
+        return "NAME RESERVED BY THE SYSTEM";
+    case Problem::nameTooLong:
+        return "NAME TOO LONG";
+    case Problem::readOnlyFolder:
+        return "PRESET FOLDER IS READ-ONLY";
+    case Problem::diskFull:
+        return "DISK FULL";
+    case Problem::folderMissing:
+        return "USER PRESET FOLDER IS MISSING";
+    case Problem::notWritten:
+        return "COULD NOT SAVE THE PRESET";
+    case Problem::notDeleted:
+        return "COULD NOT DELETE THE PRESET";
+    }
+    return {};
 }

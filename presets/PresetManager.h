@@ -2,7 +2,38 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/GuardedReader.h"
 #include "presets/PresetFolders.h"
+
+// What became of a load, save or delete. Converts to true when it succeeded.
+struct PresetOutcome
+{
+    enum class Problem
+    {
+        none,
+        notFound,
+        unusableFile,
+        emptyName,
+        reservedName,
+        nameTooLong,
+        readOnlyFolder,
+        diskFull,
+        folderMissing,
+        notWritten,
+        notDeleted
+    };
+
+    Problem problem = Problem::none;
+    GuardedReader::Refusal refusal = GuardedReader::Refusal::none; // why a file was unusable
+
+    operator bool() const noexcept { return problem == Problem::none; }
+
+    // The cause in the editor's words (upper case); empty on success.
+    juce::String describe() const;
+
+    // The problem a system error number (errno) of a file operation stands for.
+    static Problem forFileError(int error, Problem otherwise);
+};
 
 // Lists, loads, saves and deletes preset files and remembers the current preset's name.
 // Threads: the message thread calls everything; the host may call getCurrentPreset and
@@ -27,17 +58,26 @@ public:
     // True if any file directly in the factory folder, whatever its extension, has this name.
     bool isFactoryPreset(const juce::String& name) const;
 
-    // Looks in the factory folder's sub-folders, then the user folder, then the factory folder.
-    // Returns false, changing nothing, when no file is found or the file is not a preset.
-    bool loadPreset(const juce::String& name);
+    // True when `name` is what loadPreset would read from the user folder, so deleting it removes
+    // exactly that preset: not a factory name, and not shadowed by a factory sub-folder.
+    bool isDeletable(const juce::String& name) const;
 
-    // Writes the user preset file, replacing one of the same name. Returns false when the file
-    // could not be written or the name is unsafe; the current name then stays as it was.
-    bool savePreset(const juce::String& name);
+    // Looks in the factory folder's sub-folders, then the user folder, then the factory folder.
+    // Changes nothing when no file is found or the file does not parse; parameters whose values
+    // are missing or unusable take their defaults.
+    PresetOutcome loadPreset(const juce::String& name);
+
+    // Writes the user preset file, replacing one of the same name. On failure the current name
+    // stays as it was and the outcome names the cause.
+    PresetOutcome savePreset(const juce::String& name);
 
     // Removes the user preset file and clears the current name. A missing file counts as removed.
-    // Returns false, keeping the name, when the name is unsafe or the file could not be removed.
-    bool deletePreset(const juce::String& name);
+    // On failure (unsafe name, a folder of that name, a read-only folder) the name is kept.
+    PresetOutcome deletePreset(const juce::String& name);
+
+    // Longest preset name accepted for saving, in characters: file names stay well inside every
+    // system's limits, also inside the deepest Windows documents folder.
+    static constexpr int maximumNameLength = 128;
 
     const PresetFolders& getFolders() const noexcept { return folders; }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the concurrency tests twice more, with the thread sanitizer and with the address and
-# undefined-behaviour sanitizers, and runs them: races and memory errors on the plug-in's side of
-# a host's threads stop the run. Uses the impulse responses and artwork of the main build (run
-# tools/build.sh first), so only the plug-in and the test program are compiled again.
+# Builds the tests again under the sanitizers and runs them:
+#  - address + undefined behaviour: the whole unit suite (corvane_tests) and the concurrency tests;
+#  - thread: the concurrency tests.
+# Memory errors, undefined behaviour and races on the plug-in's side stop the run. Uses the impulse
+# responses and artwork of the main build (run tools/build.sh first), and the framework's objects
+# come from the compiler cache, so only the project's own sources are compiled again.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$top/build}
@@ -19,15 +21,29 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/t
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 
-for sanitizer in thread address,undefined; do
+run_on_display() {
+  local dir=$1
+  shift
+  mkdir -p "$dir/home"
+  HOME="$dir/home" xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+}
+
+for sanitizer in address,undefined thread; do
   dir="$build/sanitize-${sanitizer%%,*}"
-  echo "== $sanitizer sanitizer: building in $dir"
+  targets=(corvane_concurrency_tests)
+  [ "$sanitizer" = thread ] || targets+=(corvane_tests)
+  start=$(date +%s)
+  echo "== $sanitizer sanitizer: building ${targets[*]} in $dir"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_BUILD_BENCH=OFF \
     -DCORVANE_PREBUILT_GENERATED_DIR="$build/generated" >/dev/null
-  cmake --build "$dir" --target corvane_concurrency_tests -j "$(nproc)"
-  mkdir -p "$dir/home"
+  cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"
+  built=$(date +%s)
+  if [ "$sanitizer" != thread ]; then
+    echo "== $sanitizer sanitizer: running the unit tests"
+    run_on_display "$dir" "$dir/tests/corvane_tests"
+  fi
   echo "== $sanitizer sanitizer: running the concurrency tests"
-  HOME="$dir/home" xvfb-run -a -s "-screen 0 1920x1080x24" \
-    "$dir/tests/concurrency/corvane_concurrency_tests"
+  run_on_display "$dir" "$dir/tests/concurrency/corvane_concurrency_tests"
+  echo "== $sanitizer sanitizer: built in $((built - start)) s, ran in $(($(date +%s) - built)) s"
 done

@@ -1,6 +1,8 @@
 // The save and delete dialogs: the name field, Return, outside clicks, cancelling and failures.
 #include "editor/EditorTestSupport.h"
 
+#include <functional>
+
 class EditorDialogs : public EditorFixture
 {
 protected:
@@ -22,6 +24,14 @@ protected:
     }
 
     void pressReturn() { saveWindow().nameEditor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }
+
+    // Delivers a key as the window's peer does: to the focused component, then up its parents.
+    static void pressKey(const juce::KeyPress& key)
+    {
+        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+            if (c->keyPressed(key))
+                return;
+    }
 };
 
 TEST_F(EditorDialogs, NameFieldDropsCharactersOutsideTheAllowedSet)
@@ -84,14 +94,16 @@ TEST_F(EditorDialogs, ReturnWithANameSavesClosesAndSelectsWithoutReloading)
     EXPECT_FLOAT_EQ(plainValue("Mix"), 0.62f);
 }
 
-TEST_F(EditorDialogs, ANameOfSpacesIsSaved)
+TEST_F(EditorDialogs, ANameOfOnlySpacesIsRefusedWithAMessage)
 {
     canvas().openSaveWindow();
     saveWindow().nameEditor.insertTextAtCaret("  ");
     saveWindow().saveButton.triggerClick();
     pumpMessages();
-    EXPECT_TRUE(userPreset("  ").existsAsFile());
-    EXPECT_FALSE(saveWindow().isVisible());
+    EXPECT_FALSE(userPreset("  ").existsAsFile());
+    EXPECT_TRUE(saveWindow().isVisible());
+    EXPECT_EQ(saveWindow().getMessage(), "ENTER A NAME");
+    EXPECT_EQ(presets().getUserPresets(), juce::StringArray());
 }
 
 TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothingElse)
@@ -187,4 +199,97 @@ TEST_F(EditorDialogs, CancellingTheDeleteDialogKeepsThePreset)
     EXPECT_FALSE(canvas().deleteWindow.isVisible());
     EXPECT_TRUE(userPreset("Keep").existsAsFile());
     EXPECT_EQ(presets().getCurrentPreset(), "Keep");
+}
+
+TEST_F(EditorDialogs, EscapeClosesEitherDialog)
+{
+    const juce::KeyPress escape(juce::KeyPress::escapeKey);
+    canvas().openSaveWindow();
+    pumpMessages();
+    ASSERT_TRUE(saveWindow().nameEditor.hasKeyboardFocus(false));
+    pressKey(escape);
+    pumpMessages();
+    EXPECT_FALSE(saveWindow().isVisible());
+
+    writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
+    ASSERT_TRUE(presets().loadPreset("Keep"));
+    canvas().openDeleteWindow();
+    pumpMessages();
+    ASSERT_TRUE(canvas().deleteWindow.hasKeyboardFocus(true));
+    pressKey(escape);
+    pumpMessages();
+    EXPECT_FALSE(canvas().deleteWindow.isVisible());
+    EXPECT_TRUE(userPreset("Keep").existsAsFile());
+}
+
+TEST_F(EditorDialogs, SaveFailuresNameTheirCause)
+{
+    const auto userFolder = presets().getFolders().user;
+    struct Case
+    {
+        const char* label;
+        juce::String name;
+        std::function<void()> prepare;
+        juce::String message;
+    };
+    std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    const std::vector<Case> cases{
+        {"device name", "CON", [] {}, "NAME RESERVED BY THE SYSTEM"},
+        {"device name in small letters", "aux", [] {}, "NAME RESERVED BY THE SYSTEM"},
+        {"too long", juce::String::repeatedString("a", PresetManager::maximumNameLength + 1), [] {}, "NAME TOO LONG"},
+        {"read-only folder", "Locked", [&] { readOnly = std::make_unique<ScopedReadOnlyFolder>(userFolder); },
+         "PRESET FOLDER IS READ-ONLY"},
+        {"folder removed", "Gone", [&] { readOnly.reset(); ASSERT_TRUE(userFolder.deleteRecursively()); },
+         "USER PRESET FOLDER IS MISSING"},
+    };
+    presets().setCurrentPreset("Before");
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        canvas().openSaveWindow();
+        saveWindow().nameEditor.setText(c.name, false);
+        pressReturn();
+        pumpMessages();
+        EXPECT_TRUE(saveWindow().isVisible()) << c.label;
+        EXPECT_EQ(saveWindow().getMessage(), c.message) << c.label;
+        EXPECT_EQ(presets().getCurrentPreset(), "Before") << c.label;
+        saveWindow().setVisible(false);
+    }
+    EXPECT_FALSE(userFolder.exists());
+}
+
+TEST_F(EditorDialogs, AFailedDeleteSaysWhyAndKeepsThePreset)
+{
+    writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
+    ASSERT_TRUE(presets().loadPreset("Keep"));
+    canvas().rebuildPresetList();
+    canvas().openDeleteWindow();
+    {
+        ScopedReadOnlyFolder readOnly(presets().getFolders().user);
+        canvas().deleteWindow.deleteButton.triggerClick();
+        pumpMessages();
+    }
+    EXPECT_TRUE(canvas().deleteWindow.isVisible());
+    EXPECT_EQ(canvas().deleteWindow.getMessage(), "PRESET FOLDER IS READ-ONLY");
+    EXPECT_TRUE(userPreset("Keep").existsAsFile());
+    EXPECT_EQ(presets().getCurrentPreset(), "Keep");
+    EXPECT_EQ(canvas().presetSelector.getText(), "Keep");
+}
+
+TEST_F(EditorDialogs, DeleteRemovesExactlyThePresetTheDialogNames)
+{
+    writeFile(userPreset("Shown"), presetXml(distinctValues(0.5f)));
+    writeFile(userPreset("Restored"), presetXml(distinctValues(0.6f)));
+    ASSERT_TRUE(presets().loadPreset("Shown"));
+    canvas().openDeleteWindow();
+    ASSERT_EQ(canvas().deleteWindow.nameLabel.getText(), "Shown");
+
+    // The host restores its project while the dialog is open.
+    processor->getPresetManager().setCurrentPreset("Restored");
+    canvas().deleteWindow.deleteButton.triggerClick();
+    pumpMessages();
+
+    EXPECT_FALSE(userPreset("Shown").exists());
+    EXPECT_TRUE(userPreset("Restored").existsAsFile());
+    EXPECT_FALSE(canvas().deleteWindow.isVisible());
 }

@@ -29,6 +29,7 @@ std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
         {"inputMeter", &w.inputMeter, {93, 909, 344, 42}},
         {"outputMeter", &w.outputMeter, {1347, 909, 344, 42}},
         {"presetSelector", &w.presetSelector, {548, 80, 730, 64}},
+        {"presetMessage", &w.presetMessage, {548, 146, 730, 26}},
         {"inputClip", &w.inputClip, {458, 917, 26, 26}},
         {"outputClip", &w.outputClip, {1712, 917, 26, 26}},
         {"mixSlider", &w.mixSlider, {828, 363, 170, 170}},

@@ -209,3 +209,28 @@ TEST_F(EditorPresetBar, SelectorArtworkIsOpaqueWhenIdle)
     ASSERT_GE(x, 0);
     EXPECT_EQ(target.getPixelAt(x, y).getAlpha(), 255) << "fully opaque when neither hovered nor pressed";
 }
+
+TEST_F(EditorPresetBar, ARefusedPresetKeepsTheLoadedOneShownAndIsSteppedOver)
+{
+    writeFile(environment.perUserFactory().getChildFile("Beta.preset"), "<op><?x?>oops</op>");
+    openEditor();
+    showItem(1, "Alpha");
+    ASSERT_TRUE(presets().loadPreset("Alpha"));
+    setPlain("Mix", untouchedMix);
+
+    canvas().selectNextPreset();
+    pumpMessages();
+    EXPECT_EQ(selector().getText(), "Alpha") << "the selector shows what is loaded";
+    EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
+    EXPECT_FLOAT_EQ(plainValue("Mix"), untouchedMix);
+    EXPECT_EQ(canvas().getPresetMessage(), "BETA: NOT A VALID PRESET FILE");
+    EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(2))) << "greyed in the menu";
+
+    canvas().selectNextPreset();
+    pumpMessages();
+    EXPECT_EQ(presets().getCurrentPreset(), "Gamma") << "the refused entry is passed over";
+    EXPECT_EQ(canvas().getPresetMessage(), "");
+    canvas().selectPreviousPreset();
+    pumpMessages();
+    EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
+}

@@ -1,7 +1,8 @@
 // Seeded mutation fuzzing of the two readers of outside data: the host's state chunk and preset
 // files. Every mutated input must leave the plug-in in one piece; an input the framework itself
-// cannot parse, or whose root is not the parameter tree, must change nothing at all; and no input
-// may put a parameter out of its range or make it non-finite.
+// cannot parse (for a chunk also one whose root is not the parameter tree) must change nothing at
+// all; and no input may put a parameter out of its range or make it non-finite. The coverage-guided
+// fuzzers in tests/fuzz go further; this runs in every build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,8 +217,8 @@ TEST(PresetFileFuzz, MutatedFilesNeverCrashAndRejectedOnesChangeNothing)
         const auto text = utf8Text((const char*)input.getData(), (int)input.getSize());
         if (!text.has_value() || trapsTheFrameworkReader(*text))
             ASSERT_FALSE(ok) << "iteration " << i;
-        else
-            ASSERT_FALSE(ok && !isParameterTreeRoot(juce::parseXML(*text).get())) << "iteration " << i;
+        else if (ok)
+            ASSERT_NE(juce::parseXML(*text), nullptr) << "iteration " << i << ": loaded what does not parse";
         loaded += ok;
     }
     EXPECT_GT(loaded, iterations / 20);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <tuple>
 #include <thread>
 
 #include "presets/PresetManager.h"
@@ -185,33 +187,58 @@ TEST_F(PresetManagerLoading, MissingNameChangesNothing)
     EXPECT_EQ(manager.getCurrentPreset(), "Before");
 }
 
-TEST_F(PresetManagerLoading, FilesThatAreNotPresetsChangeNothing)
+TEST_F(PresetManagerLoading, FilesThatDoNotParseChangeNothingAndSayWhy)
 {
-    const std::vector<std::pair<const char*, juce::String>> contents{
-        {"empty", ""},
-        {"plain text", "Mix = 0.9"},
-        {"unclosed root", "<op><PARAM id=\"Mix\" value=\"0.9\"/>"},
-        {"attribute without value", "<op><PARAM id=\"Mix\" value/></op>"},
-        {"another root", presetXml({{"Mix", "0.9"}}, "PROPERTIES")},
-        {"settings file", "<PROPERTIES><VALUE name=\"width\" val=\"800.0\"/></PROPERTIES>"},
-        {"not a number", presetXml({{"Mix", "0.9"}, {"Drive", "lots"}})},
-        {"nan", presetXml({{"Mix", "nan"}})},
-        {"infinity", presetXml({{"Mix", "0.9"}, {"Width", "inf"}})},
-        {"overflow", presetXml({{"Pre Delay", "1e999"}})},
-        {"empty value", presetXml({{"Mix", ""}})},
-        {"processing instruction before text", "<op><?x?>text<PARAM id=\"Mix\" value=\"0.9\"/></op>"},
-        {"DTD", "<!DOCTYPE op><op><PARAM id=\"Mix\" value=\"0.9\"/></op>"},
-        {"deep nesting", "<op>" + juce::String::repeatedString("<PARAM>", 200000)},
+    const std::vector<std::tuple<const char*, juce::String, juce::String>> contents{
+        {"empty", "", "NOT A VALID PRESET FILE"},
+        {"plain text", "Mix = 0.9", "NOT A VALID PRESET FILE"},
+        {"unclosed root", "<op><PARAM id=\"Mix\" value=\"0.9\"/>", "NOT A VALID PRESET FILE"},
+        {"attribute without value", "<op><PARAM id=\"Mix\" value/></op>", "NOT A VALID PRESET FILE"},
+        {"processing instruction before text", "<op><?x?>text<PARAM id=\"Mix\" value=\"0.9\"/></op>",
+         "NOT A VALID PRESET FILE"},
+        {"DTD", "<!DOCTYPE op><op><PARAM id=\"Mix\" value=\"0.9\"/></op>", "NOT A VALID PRESET FILE"},
+        {"deep nesting", "<op>" + juce::String::repeatedString("<PARAM>", 100000), "NOT A VALID PRESET FILE"},
     };
-    for (const auto& [label, content] : contents)
+    for (const auto& [label, content, reason] : contents)
     {
         writeFile(user.getChildFile("Broken.preset"), content);
         manager.setCurrentPreset("Before");
         host.setPlainValue("Mix", 0.1f);
         const auto before = values();
-        EXPECT_FALSE(manager.loadPreset("Broken")) << label;
+        const auto outcome = manager.loadPreset("Broken");
+        EXPECT_FALSE(outcome) << label;
+        EXPECT_EQ(outcome.describe(), reason) << label;
         EXPECT_EQ(values(), before) << label;
         EXPECT_EQ(manager.getCurrentPreset(), "Before") << label;
+    }
+
+    ASSERT_TRUE(user.getChildFile("Broken.preset").replaceWithData("<op a=\"\xff\"/>", 10));
+    EXPECT_EQ(manager.loadPreset("Broken").describe(), "NOT UTF-8 TEXT");
+    ASSERT_TRUE(user.getChildFile("Huge.preset").replaceWithText(juce::String::repeatedString(" ", (1 << 20) + 1)));
+    EXPECT_EQ(manager.loadPreset("Huge").describe(), "FILE TOO LARGE");
+}
+
+TEST_F(PresetManagerLoading, UnusableValuesTakeTheirDefaultsAndTheRootIsNotExamined)
+{
+    const auto defaults = defaultValues(host.getValueTreeState());
+    const std::vector<std::tuple<const char*, juce::String, juce::String>> contents{
+        {"another root", presetXml({{"Width", "0.9"}, {"Drive", "5"}}, "PROPERTIES"), "Mix"},
+        {"not a number", presetXml({{"Mix", "lots"}, {"Drive", "5"}}), "Mix"},
+        {"nan", presetXml({{"Mix", "0.9"}, {"Width", "nan"}, {"Drive", "5"}}), "Width"},
+        {"infinity", presetXml({{"Mix", "0.9"}, {"Width", "inf"}, {"Drive", "5"}}), "Width"},
+        {"overflow", presetXml({{"Pre Delay", "1e999"}, {"Drive", "5"}}), "Pre Delay"},
+        {"empty value", presetXml({{"Mix", ""}, {"Drive", "5"}}), "Mix"},
+    };
+    for (const auto& [label, content, defaulted] : contents)
+    {
+        writeFile(user.getChildFile("Odd.preset"), content);
+        host.setPlainValue("Mix", 0.1f);
+        host.setPlainValue("Width", 0.2f);
+        host.setPlainValue("Pre Delay", 50.0f);
+        EXPECT_TRUE(manager.loadPreset("Odd")) << label;
+        EXPECT_EQ(manager.getCurrentPreset(), "Odd") << label;
+        EXPECT_FLOAT_EQ(values().at(defaulted), defaults.at(defaulted)) << label;
+        EXPECT_FLOAT_EQ(values().at("Drive"), 5.0f) << label << ": the rest applies";
     }
 }
 
@@ -319,4 +346,73 @@ TEST_F(PresetManagerLoading, NameCanBeReadWhileAnotherThreadLoads)
     done = true;
     hostThread.join();
     EXPECT_EQ(unexpected.load(), 0);
+}
+
+TEST(PresetOutcomes, SystemErrorsNameTheirCause)
+{
+    using Problem = PresetOutcome::Problem;
+    const std::vector<std::tuple<int, Problem, juce::String>> cases{
+        {EACCES, Problem::readOnlyFolder, "PRESET FOLDER IS READ-ONLY"},
+        {EPERM, Problem::readOnlyFolder, "PRESET FOLDER IS READ-ONLY"},
+        {EROFS, Problem::readOnlyFolder, "PRESET FOLDER IS READ-ONLY"},
+        {ENOSPC, Problem::diskFull, "DISK FULL"},
+        {EDQUOT, Problem::diskFull, "DISK FULL"},
+        {ENAMETOOLONG, Problem::nameTooLong, "NAME TOO LONG"},
+        {ENOENT, Problem::folderMissing, "USER PRESET FOLDER IS MISSING"},
+        {EIO, Problem::notWritten, "COULD NOT SAVE THE PRESET"},
+    };
+    for (const auto& [error, problem, text] : cases)
+    {
+        const PresetOutcome outcome{PresetOutcome::forFileError(error, Problem::notWritten)};
+        EXPECT_EQ(outcome.problem, problem) << error;
+        EXPECT_EQ(outcome.describe(), text) << error;
+        EXPECT_FALSE(outcome) << error;
+    }
+    EXPECT_TRUE(PresetOutcome{});
+    EXPECT_EQ(PresetOutcome{}.describe(), "");
+}
+
+TEST_F(PresetManagerSaving, ReadOnlyFolderAndUnusableNamesSayWhyAndWriteNothing)
+{
+    manager.setCurrentPreset("Before");
+    EXPECT_EQ(manager.savePreset("   ").problem, PresetOutcome::Problem::emptyName);
+    EXPECT_EQ(manager.savePreset("LPT1").problem, PresetOutcome::Problem::reservedName);
+    EXPECT_EQ(manager.savePreset(juce::String::repeatedString("x", PresetManager::maximumNameLength + 1)).problem,
+              PresetOutcome::Problem::nameTooLong);
+    EXPECT_TRUE(manager.savePreset(juce::String::repeatedString("x", PresetManager::maximumNameLength)));
+    manager.setCurrentPreset("Before");
+    {
+        ScopedReadOnlyFolder readOnly(user);
+        EXPECT_EQ(manager.savePreset("Locked").problem, PresetOutcome::Problem::readOnlyFolder);
+    }
+    EXPECT_EQ(manager.getCurrentPreset(), "Before");
+    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{juce::String::repeatedString("x", 128)});
+    EXPECT_EQ(user.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1)
+        << "no temporary file left behind";
+}
+
+TEST_F(PresetManagerDeleting, OnlyAUserFileThatLoadsUnderItsNameIsDeletable)
+{
+    addUser("Mine.preset", 0.5f);
+    addFactory("Hall.preset", 0.3f);
+    addUser("Hall.preset", 0.4f);
+    addFactory("Sub/Shadowed.preset", 0.3f);
+    addUser("Shadowed.preset", 0.4f);
+    EXPECT_TRUE(manager.isDeletable("Mine"));
+    EXPECT_FALSE(manager.isDeletable("Hall")) << "a factory name";
+    EXPECT_FALSE(manager.isDeletable("Shadowed")) << "loading the name reads the factory sub-folder's file";
+    EXPECT_FALSE(manager.isDeletable("Nowhere"));
+    EXPECT_FALSE(manager.isDeletable("../Mine"));
+}
+
+TEST_F(PresetManagerDeleting, ReadOnlyFolderKeepsTheFileAndTheName)
+{
+    addUser("Kept.preset", 0.5f);
+    ASSERT_TRUE(manager.loadPreset("Kept"));
+    {
+        ScopedReadOnlyFolder readOnly(user);
+        EXPECT_EQ(manager.deletePreset("Kept").problem, PresetOutcome::Problem::readOnlyFolder);
+    }
+    EXPECT_TRUE(user.getChildFile("Kept.preset").existsAsFile());
+    EXPECT_EQ(manager.getCurrentPreset(), "Kept");
 }

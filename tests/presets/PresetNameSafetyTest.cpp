@@ -74,7 +74,8 @@ protected:
 
 TEST_F(PresetNameSafety, AcceptsTheNamesTheSaveDialogCanProduce)
 {
-    const std::vector<juce::String> names{"Hall A",     "   ", "Room-2_b", "x", "INITIALIZE",
+    // A name of only spaces is safe as a file name but refused as a preset name (see PresetManagerTest).
+    const std::vector<juce::String> names{"Hall A",     " Spaced ", "Room-2_b", "x", "INITIALIZE",
                                           "a.b", "Console", "Nullify", "COM10", juce::CharPointer_UTF8("\xc3\x9c" "n" "\xc3\xaf" "code Plate")};
     for (const auto& name : names)
     {

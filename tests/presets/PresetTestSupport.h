@@ -149,3 +149,42 @@ inline std::map<juce::String, juce::String> distinctValues(float mix)
             {"Mix", juce::String(mix)}, {"Plate", "4"}, {"Width", "1.5"}, {"Pre Delay", "120"},
             {"Lowpass", "4000"}, {"Highpass", "300"}, {"Modulate", "0"}, {"Drive", "20"}};
 }
+
+#if JUCE_LINUX
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Makes a folder read-only for the calling thread, also when the tests run as root: the thread
+// gives up the capabilities that let root ignore permission bits, and takes them back after.
+class ScopedReadOnlyFolder
+{
+public:
+    explicit ScopedReadOnlyFolder(const juce::File& folderToLock) : folder(folderToLock)
+    {
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0555);
+        haveCapabilities = ::syscall(SYS_capget, &header, saved) == 0;
+        if (haveCapabilities)
+        {
+            __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                reduced[0].effective &= ~(1u << capability);
+            ::syscall(SYS_capset, &header, reduced);
+        }
+    }
+
+    ~ScopedReadOnlyFolder()
+    {
+        if (haveCapabilities)
+            ::syscall(SYS_capset, &header, saved);
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
+    }
+
+private:
+    juce::File folder;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool haveCapabilities = false;
+};
+#endif

@@ -180,9 +180,6 @@ TEST_F(StateChunk, RejectedChunksChangeNothing)
         {"longer root", chunkOf("<opx presetName=\"Bad\"><PARAM id=\"Mix\" value=\"0.9\"/></opx>")},
         {"not XML", chunkOf("presetName=Bad Mix=0.9")},
         {"unclosed XML", chunkOf("<op presetName=\"Bad\"><PARAM id=\"Mix\" value=\"0.9\"/>")},
-        {"nan value", chunkOf("<op presetName=\"Bad\"><PARAM id=\"Mix\" value=\"nan\"/></op>")},
-        {"infinite value", chunkOf("<op presetName=\"Bad\"><PARAM id=\"Width\" value=\"-inf\"/></op>")},
-        {"word value", chunkOf("<op presetName=\"Bad\"><PARAM id=\"Drive\" value=\"loud\"/></op>")},
         // Each of these would hang or crash the framework's XML reader.
         {"processing instruction before text",
          chunkOf("<op presetName=\"Bad\"><?x?>text<PARAM id=\"Mix\" value=\"0.9\"/></op>")},
@@ -210,4 +207,18 @@ TEST_F(StateChunk, LengthFieldLongerThanTheChunkReadsWhatIsThere)
                                     100000u));
     EXPECT_EQ(currentName(), "Short");
     EXPECT_FLOAT_EQ(values().at("Mix"), 0.8f);
+}
+
+TEST_F(StateChunk, OneUnusableValueTakesItsDefaultWhileTheOtherElevenApply)
+{
+    auto values = distinctValues(0.4f);
+    values["Mix"] = "abc";
+    restoreState(processor, chunkOf(presetXml(values, "op", " presetName=\"Project\"")));
+
+    const auto restored = this->values();
+    EXPECT_FLOAT_EQ(restored.at("Mix"), 0.3f) << "the default";
+    for (const auto& [id, text] : values)
+        if (id != "Mix")
+            EXPECT_FLOAT_EQ(restored.at(id), text.getFloatValue()) << id;
+    EXPECT_EQ(currentName(), "Project");
 }

@@ -7,6 +7,7 @@
 
 #include "RenderOptions.h"
 #include "core/PluginProcessor.h"
+#include "presets/PresetFiles.h"
 
 namespace
 {
@@ -54,6 +55,19 @@ private:
     int lastPercent = -1;
 };
 
+// IDs of the parameters that the file addresses but whose value had to be dropped.
+juce::StringArray unusableParameterValues(const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+{
+    juce::StringArray ids;
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty("id").toString();
+        if (state.getParameter(id) != nullptr && !child.hasProperty("value"))
+            ids.addIfNotAlreadyThere(id);
+    }
+    return ids;
+}
+
 bool isSameFile(const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -63,14 +77,20 @@ bool isSameFile(const juce::File& a, const juce::File& b)
     return a.getLinkedTarget() == b.getLinkedTarget() || a.getFileIdentifier() == b.getFileIdentifier();
 }
 
+// The preset goes through the plug-in's own guarded reader and mapping, so the renderer accepts
+// exactly what the plug-in's preset bar accepts. A value the plug-in would replace by the
+// parameter's default is refused here instead: a render must be what the preset says.
 juce::String applyPreset(const juce::File& presetFile, juce::AudioProcessorValueTreeState& state)
 {
-    if (!presetFile.existsAsFile())
-        return "preset file " + presetFile.getFullPathName().quoted() + " does not exist";
-    const auto xml = juce::XmlDocument::parse(presetFile);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(state.state.getType().toString()))
-        return "preset file " + presetFile.getFullPathName().quoted() + " is not a Corvane preset";
-    state.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto name = "preset file " + presetFile.getFullPathName().quoted();
+    const auto read = PresetFiles::read(presetFile, state.state.getType(), state);
+    if (read.refusal == GuardedReader::Refusal::missing)
+        return name + " does not exist";
+    if (!read.tree.isValid())
+        return name + " cannot be used: " + GuardedReader::describe(read.refusal).toLowerCase();
+    if (const auto unusable = unusableParameterValues(read.tree, state); !unusable.isEmpty())
+        return name + " has no usable value for " + unusable.joinIntoString(", ");
+    state.replaceState(read.tree);
     return {};
 }
 

@@ -191,7 +191,7 @@ int main(int argc, char** argv)
         ok &= snap.window("save-dialog-failed", 1018, [](MainWindow& w) {
             w.openSaveWindow();
             w.saveWindow.nameEditor.setText("New Preset Name");
-            w.saveWindow.showSaveFailure();
+            w.saveWindow.showFailure("PRESET FOLDER IS READ-ONLY");
         });
         processor.getPresetManager().loadPreset("My Lead Vocal");
         ok &= snap.window("delete-dialog", 1018, [](MainWindow& w) { w.openDeleteWindow(); });

@@ -1,0 +1,171 @@
+#include "FuzzEntries.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/PluginProcessor.h"
+#include "presets/EditorSettings.h"
+#include "presets/PresetManager.h"
+#include "presets/generator/ParameterTreeHost.h"
+
+namespace FuzzEntries
+{
+namespace
+{
+// One framework initialisation and one scratch folder for the whole run; the fuzzers call the
+// entries millions of times. Nothing of it is destroyed: the framework's singletons made later
+// would be gone before it at exit. Only the scratch folder is removed, without the framework.
+struct Environment
+{
+    Environment() : scratch(scratchBase().getChildFile("corvane-fuzz-" + juce::Uuid().toString()))
+    {
+        scratch.getChildFile("factory").createDirectory();
+        scratch.getChildFile("user").createDirectory();
+        scratchPath() = scratch.getFullPathName().toStdString();
+        std::atexit([] { std::filesystem::remove_all(scratchPath()); });
+    }
+
+    // The preset and settings readers take files; in memory they cost the fuzzers far less time.
+    static juce::File scratchBase()
+    {
+        const juce::File memory("/dev/shm");
+        return memory.isDirectory() && memory.hasWriteAccess()
+                   ? memory
+                   : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    }
+
+    static std::string& scratchPath()
+    {
+        static std::string path;
+        return path;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File scratch;
+};
+
+Environment& environment()
+{
+    static auto* instance = new Environment();
+    return *instance;
+}
+
+// Every name an input brings stays in the framework's global string pool until its next garbage
+// collection, which a host gets every half minute. Hundreds of inputs a second would fill it
+// and charge the growing pool to whichever input comes next.
+void forgetPooledNames()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void requireFiniteAndInRange(const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const float value = state.getRawParameterValue(ranged->getParameterID())->load();
+            const auto& range = ranged->getNormalisableRange();
+            require(std::isfinite(value) && value >= range.start && value <= range.end);
+        }
+}
+
+std::map<juce::String, float> valuesOf(const juce::AudioProcessorValueTreeState& state)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values[ranged->getParameterID()] = state.getRawParameterValue(ranged->getParameterID())->load();
+    return values;
+}
+
+AudioPluginAudioProcessor& processorForStates()
+{
+    environment();
+    // Far too big for the stack; built once, as a host keeps its plug-in.
+    static auto* processor = new AudioPluginAudioProcessor();
+    return *processor;
+}
+
+struct PresetReader
+{
+    ParameterTreeHost host;
+    PresetManager manager{host.getValueTreeState(),
+                          PresetFolders{environment().scratch.getChildFile("factory"),
+                                        environment().scratch.getChildFile("user")}};
+};
+
+PresetReader& presetReader()
+{
+    static auto* reader = new PresetReader();
+    return *reader;
+}
+} // namespace
+
+void prepare()
+{
+    processorForStates();
+    presetReader();
+}
+
+int restoreState(const std::uint8_t* data, std::size_t size)
+{
+    auto* processor = &processorForStates();
+    processor->setStateInformation(data, (int)juce::jmin(size, (std::size_t)std::numeric_limits<int>::max()));
+    requireFiniteAndInRange(processor->getValueTreeState());
+
+    // What the plug-in saves next must restore to the same parameter values.
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    const auto values = valuesOf(processor->getValueTreeState());
+    processor->setStateInformation(saved.getData(), (int)saved.getSize());
+    require(valuesOf(processor->getValueTreeState()) == values);
+    forgetPooledNames();
+    return 0;
+}
+
+int loadPreset(const std::uint8_t* data, std::size_t size)
+{
+    auto& env = environment();
+    static auto& host = *new ParameterTreeHost();
+    static auto& manager =
+        *new PresetManager(host.getValueTreeState(), PresetFolders{env.scratch.getChildFile("factory"),
+                                                                   env.scratch.getChildFile("user")});
+    const auto file = env.scratch.getChildFile("user").getChildFile("Fuzz.preset");
+    require(file.replaceWithData(data, size));
+
+    manager.setCurrentPreset("Before");
+    const auto before = valuesOf(host.getValueTreeState());
+    const auto outcome = manager.loadPreset("Fuzz");
+    requireFiniteAndInRange(host.getValueTreeState());
+    require(outcome ? manager.getCurrentPreset() == "Fuzz"
+                    : manager.getCurrentPreset() == "Before" && valuesOf(host.getValueTreeState()) == before);
+    forgetPooledNames();
+    return 0;
+}
+
+int readSettings(const std::uint8_t* data, std::size_t size)
+{
+    auto& env = environment();
+    const auto file = env.scratch.getChildFile("Corvane.settings");
+    require(file.replaceWithData(data, size));
+    {
+        EditorSettings settings(file);
+        settings.getWidth();
+        settings.setWidth(900);
+    }
+    require(EditorSettings(file).getWidth() == 900);
+    forgetPooledNames();
+    return 0;
+}
+} // namespace FuzzEntries
