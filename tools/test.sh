@@ -46,7 +46,7 @@ native_tests() {
 
 # The Ardour session test drives a whole DAW; it runs alone so its timing bounds are not shared.
 ardour_tests() {
-  cd "$build" && ctest --output-on-failure -L ardour
+  cd "$build" && ctest --output-on-failure --no-tests=error -L ardour
 }
 
 stage "dependencies" "$top/tools/dependencies.sh"
