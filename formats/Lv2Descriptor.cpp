@@ -65,7 +65,7 @@ const LV2_Descriptor& framework() { return *juceLv2Descriptor(0); }
 const LV2UI_Descriptor& frameworkUi() { return *juceLv2uiDescriptor(0); }
 
 // Threads: instantiate/activate/deactivate/state calls on the host's instantiation thread (never
-// during run()), run() on the audio thread; `applied` is also read by the UI thread.
+// during run()), run() on the audio thread; `applied` and `reported` are shared with the UI thread.
 struct Instance
 {
     LV2_Handle inner = nullptr;
@@ -75,9 +75,11 @@ struct Instance
     std::vector<juce::RangedAudioParameter*> parameters;
     uint32_t firstControlPort = 0;
     std::vector<const float*> controlPorts;
-    // The port values last applied, and the plain values the parameters took from them.
+    // The port values last applied, the plain values the parameters took from them, and the
+    // values the UI last reported to the host (which come back as port values).
     std::vector<float> portValues;
     std::unique_ptr<std::atomic<float>[]> applied;
+    std::unique_ptr<std::atomic<float>[]> reported;
 
     bool init()
     {
@@ -92,8 +94,12 @@ struct Instance
         controlPorts.assign(parameters.size(), nullptr);
         portValues.assign(parameters.size(), std::numeric_limits<float>::quiet_NaN());
         applied = std::make_unique<std::atomic<float>[]>(parameters.size());
+        reported = std::make_unique<std::atomic<float>[]>(parameters.size());
         for (size_t i = 0; i < parameters.size(); ++i)
+        {
             applied[i] = plainValue(i);
+            reported[i] = std::numeric_limits<float>::quiet_NaN();
+        }
         return true;
     }
 
@@ -111,6 +117,13 @@ struct Instance
             if (value == portValues[i])
                 continue;
             portValues[i] = value;
+            // The echo of what the UI reported: the parameter has it already, or has moved on
+            // (a control being dragged) and must not be pulled back.
+            if (value == reported[i].load())
+            {
+                applied[i] = value;
+                continue;
+            }
             auto* parameter = parameters[i];
             const float normalised = parameter->convertTo0to1(value);
             if (normalised != parameter->getValue())
@@ -228,6 +241,7 @@ struct UiLink
             if (value == instance->applied[i].load() || value == written[i])
                 continue;
             written[i] = value;
+            instance->reported[i] = value;
             write(controller, instance->firstControlPort + (uint32_t)i, sizeof(float), 0, &value);
         }
     }

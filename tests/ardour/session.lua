@@ -97,6 +97,16 @@ if step == "create" then
 	local tracks = Session:new_audio_track(2, 2, nil, 1, "Corvane test", ARDOUR.PresentationInfo.max_order,
 		ARDOUR.TrackMode.Normal, true)
 	if tracks:size() ~= 1 then fail("no track") end
+	-- Ardour connects a new track to the master bus from a thread of its own, which may not have
+	-- run before the session is saved: connect it here.
+	local track = tracks:front()
+	local master = Session:master_out()
+	for channel = 0, 1 do
+		local output = track:output():audio(channel)
+		local input = master:input():audio(channel)
+		if not output:connected_to(input:name()) then output:connect(input:name()) end
+		if not output:connected_to(input:name()) then fail("the track is not connected to the master bus") end
+	end
 	Session:save_state("", false, false, false, false, false)
 elseif step == "insert" then
 	load_session(folder, name)
