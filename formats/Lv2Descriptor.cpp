@@ -61,8 +61,14 @@ juce::AudioProcessor* JUCE_CALLTYPE corvaneCreateLv2Processor()
 
 namespace
 {
-const LV2_Descriptor& framework() { return *juceLv2Descriptor(0); }
-const LV2UI_Descriptor& frameworkUi() { return *juceLv2uiDescriptor(0); }
+const LV2_Descriptor& framework()
+{
+    return *juceLv2Descriptor(0);
+}
+const LV2UI_Descriptor& frameworkUi()
+{
+    return *juceLv2uiDescriptor(0);
+}
 
 // Threads: instantiate/activate/deactivate/state calls on the host's instantiation thread (never
 // during run()), run() on the audio thread; `applied` and `reported` are shared with the UI thread.
@@ -103,7 +109,10 @@ struct Instance
         return true;
     }
 
-    float plainValue(size_t i) const noexcept { return parameters[i]->convertFrom0to1(parameters[i]->getValue()); }
+    float plainValue(size_t i) const noexcept
+    {
+        return parameters[i]->convertFrom0to1(parameters[i]->getValue());
+    }
 
     // Audio thread: the host's port values win over the parameters whenever they change, so a
     // restored state agrees with the ports the host restored beside it.
@@ -133,9 +142,13 @@ struct Instance
     }
 };
 
-Instance* instanceOf(LV2_Handle handle) { return static_cast<Instance*>(handle); }
+Instance* instanceOf(LV2_Handle handle)
+{
+    return static_cast<Instance*>(handle);
+}
 
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
+                       const LV2_Feature* const* features)
 {
     processorBeingWrapped = nullptr;
     auto inner = framework().instantiate(&framework(), rate, bundle, features);
@@ -157,7 +170,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
 void connectPort(LV2_Handle handle, uint32_t port, void* data)
 {
     auto* instance = instanceOf(handle);
-    if (port >= instance->firstControlPort && port - instance->firstControlPort < instance->controlPorts.size())
+    if (port >= instance->firstControlPort &&
+        port - instance->firstControlPort < instance->controlPorts.size())
         instance->controlPorts[port - instance->firstControlPort] = static_cast<const float*>(data);
     else
         framework().connect_port(instance->inner, port, data);
@@ -277,10 +291,12 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char* pluginUri, const
     }
     forwarded.push_back(nullptr);
 
-    auto ui = frameworkUi().instantiate(&frameworkUi(), pluginUri, bundle, write, controller, widget, forwarded.data());
+    auto ui = frameworkUi().instantiate(&frameworkUi(), pluginUri, bundle, write, controller, widget,
+                                        forwarded.data());
     if (ui != nullptr && instance != nullptr && write != nullptr)
-        uiLinks()[ui] = UiLink{instance, write, controller,
-                               std::vector<float>(instance->parameters.size(), std::numeric_limits<float>::quiet_NaN())};
+        uiLinks()[ui] =
+            UiLink{instance, write, controller,
+                   std::vector<float>(instance->parameters.size(), std::numeric_limits<float>::quiet_NaN())};
     return ui;
 }
 
@@ -292,7 +308,8 @@ void cleanupUi(LV2UI_Handle ui)
 
 int idleUi(LV2UI_Handle ui)
 {
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*>(frameworkUi().extension_data(LV2_UI__idleInterface));
+    const auto* idle =
+        static_cast<const LV2UI_Idle_Interface*>(frameworkUi().extension_data(LV2_UI__idleInterface));
     const int result = idle != nullptr ? idle->idle(ui) : 0;
     if (auto link = uiLinks().find(ui); link != uiLinks().end())
         link->second.reportInternalChanges();
@@ -312,8 +329,8 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     if (index != 0 || juceLv2Descriptor(0) == nullptr)
         return nullptr;
-    static const LV2_Descriptor descriptor{framework().URI, instantiate, connectPort, activate,
-                                           run,             deactivate,  cleanup,     extensionData};
+    static const LV2_Descriptor descriptor{framework().URI, instantiate, connectPort,  activate, run,
+                                           deactivate,      cleanup,     extensionData};
     return &descriptor;
 }
 
@@ -321,7 +338,7 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
     if (index != 0 || juceLv2uiDescriptor(0) == nullptr)
         return nullptr;
-    static const LV2UI_Descriptor descriptor{frameworkUi().URI, instantiateUi, cleanupUi, frameworkUi().port_event,
-                                             uiExtensionData};
+    static const LV2UI_Descriptor descriptor{frameworkUi().URI, instantiateUi, cleanupUi,
+                                             frameworkUi().port_event, uiExtensionData};
     return &descriptor;
 }

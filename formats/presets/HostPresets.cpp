@@ -24,8 +24,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "formats/presets/Vst3PresetFile.h"
 #include "formats/presets/Lv2ControlPorts.h"
+#include "formats/presets/Vst3PresetFile.h"
 #include "presets/generator/ParameterTreeHost.h"
 
 namespace
@@ -128,8 +128,9 @@ juce::String controlPortsTurtle(juce::AudioProcessor& parameters, int firstIndex
         const auto& range = ranged.getNormalisableRange();
         turtle << "\t] , [\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << index++
                << " ;\n\t\tlv2:symbol \"" << Lv2ControlPorts::symbol(ranged) << "\" ;\n\t\tlv2:name \""
-               << ranged.getName(1024) << "\" ;\n\t\tlv2:default " << number(ranged.convertFrom0to1(ranged.getDefaultValue()))
-               << " ;\n\t\tlv2:minimum " << number(range.start) << " ;\n\t\tlv2:maximum " << number(range.end) << " ;\n";
+               << ranged.getName(1024) << "\" ;\n\t\tlv2:default "
+               << number(ranged.convertFrom0to1(ranged.getDefaultValue())) << " ;\n\t\tlv2:minimum "
+               << number(range.start) << " ;\n\t\tlv2:maximum " << number(range.end) << " ;\n";
         if (ranged.isBoolean())
             turtle << "\t\tlv2:portProperty lv2:toggled ;\n";
         else if (range.interval == 1.0f)
@@ -185,26 +186,28 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
         const auto uri = presetUri(preset);
         manifest << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri
                  << "> ;\n\trdfs:seeAlso <" << presetsFile << "> .\n";
-        presetData << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n\trdfs:label "
-                   << turtleString(preset.name) << " ;\n\tlv2:port ";
+        presetData << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri
+                   << "> ;\n\trdfs:label " << turtleString(preset.name) << " ;\n\tlv2:port ";
         bool first = true;
         for (auto* parameter : parameters.getParameters())
         {
             auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
-            const auto value = preset.values.getValue(ranged.getParameterID(),
-                                                      number(ranged.convertFrom0to1(ranged.getDefaultValue())));
+            const auto value = preset.values.getValue(
+                ranged.getParameterID(), number(ranged.convertFrom0to1(ranged.getDefaultValue())));
             presetData << (first ? "" : " , ") << "[\n\t\tlv2:symbol \"" << Lv2ControlPorts::symbol(ranged)
                        << "\" ;\n\t\tpset:value " << number(value.getFloatValue()) << "\n\t]";
             first = false;
         }
-        presetData << " ;\n\tstate:state [\n\t\t<" << stateKey << "> " << turtleString(preset.chunk.toBase64Encoding())
-                   << "\n\t] .\n";
+        presetData << " ;\n\tstate:state [\n\t\t<" << stateKey << "> "
+                   << turtleString(preset.chunk.toBase64Encoding()) << "\n\t] .\n";
     }
 
     juce::String dsp = dspFile.loadFileAsString();
     const juce::String portsEnd = "\t] ;\n\topts:supportedOption";
-    if (!dsp.contains("lv2:symbol \"" + Lv2ControlPorts::symbol(
-                           dynamic_cast<juce::RangedAudioParameter&>(*parameters.getParameters()[0])) + "\""))
+    if (!dsp.contains("lv2:symbol \"" +
+                      Lv2ControlPorts::symbol(
+                          dynamic_cast<juce::RangedAudioParameter&>(*parameters.getParameters()[0])) +
+                      "\""))
     {
         // The framework's writer types every effect as a bare lv2:Plugin (the one such line in
         // dsp.ttl, in the plug-in's description); hosts sort plug-ins by their class.
@@ -222,13 +225,14 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
         // Without properties to announce, the plug-in's output port carries no patch messages for
         // the host; hosts would otherwise report every value it echoes as an unknown property.
         dsp = withoutProperty(withoutProperty(dsp, "patch:writable"), "patch:readable") + "\n";
-        dsp = dsp.replace("\t\tatom:supports\n\t\t\tpatch:Message ;\n\t\tlv2:designation lv2:control ;\n\t\tlv2:index " +
-                              controlOut + " ;",
-                          "\t\tlv2:designation lv2:control ;\n\t\tlv2:index " + controlOut + " ;");
+        dsp = dsp.replace(
+            "\t\tatom:supports\n\t\t\tpatch:Message ;\n\t\tlv2:designation lv2:control ;\n\t\tlv2:index " +
+                controlOut + " ;",
+            "\t\tlv2:designation lv2:control ;\n\t\tlv2:index " + controlOut + " ;");
     }
 
-    return replaceFileText(bundle.getChildFile(presetsFile), presetData) && replaceFileText(manifestFile, manifest) &&
-           replaceFileText(dspFile, dsp);
+    return replaceFileText(bundle.getChildFile(presetsFile), presetData) &&
+           replaceFileText(manifestFile, manifest) && replaceFileText(dspFile, dsp);
 }
 
 bool writeVst3(const juce::File& folder, const std::vector<FactoryPreset>& presets)
@@ -237,8 +241,8 @@ bool writeVst3(const juce::File& folder, const std::vector<FactoryPreset>& prese
         return fail("cannot create " + folder.getFullPathName());
 
     // The class ID of the framework's VST3 audio component, from the plug-in's two codes.
-    const std::array<uint32_t, 4> componentClassId{0xABCDEF01, 0x9182FAEB, (uint32_t)JucePlugin_ManufacturerCode,
-                                                   (uint32_t)JucePlugin_PluginCode};
+    const std::array<uint32_t, 4> componentClassId{
+        0xABCDEF01, 0x9182FAEB, (uint32_t)JucePlugin_ManufacturerCode, (uint32_t)JucePlugin_PluginCode};
     juce::StringArray written;
     for (const auto& preset : presets)
     {

@@ -17,8 +17,9 @@ inline juce::String symbol(const juce::RangedAudioParameter& parameter)
 {
     juce::String symbol;
     for (auto character : parameter.getParameterID())
-        symbol += juce::CharacterFunctions::isLetterOrDigit(character) && character < 128 ? juce::String::charToString(character)
-                                                                                         : juce::String("_");
+        symbol += juce::CharacterFunctions::isLetterOrDigit(character) && character < 128
+                      ? juce::String::charToString(character)
+                      : juce::String("_");
     return symbol;
 }
 } // namespace Lv2ControlPorts

@@ -63,15 +63,17 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, in
     if (writer == nullptr)
         return false;
     stream.release();
-    const float* pointers[2] = {buffer.getReadPointer(firstChannel),
-                                buffer.getReadPointer(juce::jmin(firstChannel + 1, buffer.getNumChannels() - 1))};
+    const float* pointers[2] = {
+        buffer.getReadPointer(firstChannel),
+        buffer.getReadPointer(juce::jmin(firstChannel + 1, buffer.getNumChannels() - 1))};
     return writer->writeFromFloatArrays(pointers, channels, buffer.getNumSamples());
 }
 
 bool readWav(const juce::File& file, juce::AudioBuffer<float>& buffer)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr || reader->numChannels < 1)
         return false;
     buffer.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
@@ -79,15 +81,17 @@ bool readWav(const juce::File& file, juce::AudioBuffer<float>& buffer)
 }
 
 // RMS of (actual - expected) over RMS of expected, both channels, actual shifted by `lag`.
-double relativeRms(const juce::AudioBuffer<float>& actual, int actualFrom, const juce::AudioBuffer<float>& expected,
-                   int expectedFrom, int length, int lag)
+double relativeRms(const juce::AudioBuffer<float>& actual, int actualFrom,
+                   const juce::AudioBuffer<float>& expected, int expectedFrom, int length, int lag)
 {
     double difference = 0.0, reference = 0.0;
     for (int c = 0; c < expected.getNumChannels(); ++c)
         for (int n = 0; n < length; ++n)
         {
             const int a = actualFrom + n + lag;
-            const double x = a >= 0 && a < actual.getNumSamples() ? actual.getSample(juce::jmin(c, actual.getNumChannels() - 1), a) : 0.0;
+            const double x = a >= 0 && a < actual.getNumSamples()
+                                 ? actual.getSample(juce::jmin(c, actual.getNumChannels() - 1), a)
+                                 : 0.0;
             const double y = expected.getSample(c, expectedFrom + n);
             difference += (x - y) * (x - y);
             reference += y * y;
@@ -148,13 +152,14 @@ int addRegion(const juce::StringArray& args)
         sourceIds.add(juce::String(nextId++));
     }
 
-    auto region = [&](juce::XmlElement& parent, bool wholeFile, juce::int64 at) {
+    auto region = [&](juce::XmlElement& parent, bool wholeFile, juce::int64 at)
+    {
         auto* element = parent.createNewChildElement("Region");
         element->setAttribute("name", wholeFile ? "corvane-input" : "corvane-input.1");
-        for (auto attribute : {"muted", "locked", "video-locked", "import", "external", "sync-marked", "left-of-split",
-                               "right-of-split", "hidden", "position-locked", "valid-transients", "envelope-active",
-                               "default-fade-in", "default-fade-out", "fade-in-active", "fade-out-active",
-                               "layering-index", "contents"})
+        for (auto attribute : {"muted", "locked", "video-locked", "import", "external", "sync-marked",
+                               "left-of-split", "right-of-split", "hidden", "position-locked",
+                               "valid-transients", "envelope-active", "default-fade-in", "default-fade-out",
+                               "fade-in-active", "fade-out-active", "layering-index", "contents"})
             element->setAttribute(attribute, "0");
         element->setAttribute("opaque", "1");
         element->setAttribute("automatic", wholeFile ? "1" : "0");
@@ -211,12 +216,13 @@ int compare(const juce::StringArray& args)
         return fail("cannot read " + args[1]);
     if (!readWav(cwd.getChildFile(args[3]), expected))
         return fail("cannot read " + args[3]);
-    const int actualFrom = args[2].getIntValue(), expectedFrom = args[4].getIntValue(), length = args[5].getIntValue();
+    const int actualFrom = args[2].getIntValue(), expectedFrom = args[4].getIntValue(),
+              length = args[5].getIntValue();
     const double tolerance = args[6].getDoubleValue();
     if (actualFrom < 0 || expectedFrom < 0 || length <= 0 || actualFrom + length > actual.getNumSamples() ||
         expectedFrom + length > expected.getNumSamples())
-        return fail("the compared range lies outside the files (" + juce::String(actual.getNumSamples()) + " and " +
-                    juce::String(expected.getNumSamples()) + " samples)");
+        return fail("the compared range lies outside the files (" + juce::String(actual.getNumSamples()) +
+                    " and " + juce::String(expected.getNumSamples()) + " samples)");
 
     const double atZero = relativeRms(actual, actualFrom, expected, expectedFrom, length, 0);
     int bestLag = 0;
@@ -250,7 +256,9 @@ int main(int argc, char** argv)
     if (args.size() == 6 && args[0] == "add-region")
         return addRegion(args);
     std::cerr << "usage: corvane-ardour-signal make <folder> <rate>\n"
-                 "       corvane-ardour-signal add-region <session.ardour> <position> <end> <left.wav> <right.wav>\n"
-                 "       corvane-ardour-signal compare <actual.wav> <from> <expected.wav> <from> <length> <tolerance>\n";
+                 "       corvane-ardour-signal add-region <session.ardour> <position> <end> <left.wav> "
+                 "<right.wav>\n"
+                 "       corvane-ardour-signal compare <actual.wav> <from> <expected.wav> <from> <length> "
+                 "<tolerance>\n";
     return 2;
 }

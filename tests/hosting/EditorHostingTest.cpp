@@ -120,7 +120,8 @@ TEST(Lv2Editor, ChangesInsideThePluginReachTheHostsParameters)
     ASSERT_NE(preDelay, nullptr);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
-    auto runFor = [&](int milliseconds) {
+    auto runFor = [&](int milliseconds)
+    {
         for (int step = 0; step < milliseconds / 10; ++step)
         {
             buffer.clear();
@@ -151,7 +152,8 @@ TEST(Lv2Editor, ChangesInsideThePluginReachTheHostsParameters)
         const auto id = parameter->getStringAttribute("id");
         auto* kept = state->getChildByAttribute("id", id);
         ASSERT_NE(kept, nullptr) << id;
-        EXPECT_EQ((float)kept->getDoubleAttribute("value"), (float)parameter->getDoubleAttribute("value")) << id;
+        EXPECT_EQ((float)kept->getDoubleAttribute("value"), (float)parameter->getDoubleAttribute("value"))
+            << id;
     }
     editor.reset();
     instance->releaseResources();

@@ -14,7 +14,8 @@ extern "C" DIR* corvaneHostTestsOpendir(const char* path)
     std::string folder(path != nullptr ? path : "");
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    for (const char* hidden : {"/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2"})
+    for (const char* hidden :
+         {"/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2"})
         if (folder == hidden)
         {
             errno = ENOENT;

@@ -24,7 +24,8 @@ struct PresetFileLoader : juce::ExtensionsVisitor
 
 TEST(Vst3PresetFiles, EachFactoryPresetLoadsAsThePluginsOwnStateWould)
 {
-    const auto factory = juce::File(CORVANE_FACTORY_PRESET_DIR).findChildFiles(juce::File::findFiles, false, "*.preset");
+    const auto factory =
+        juce::File(CORVANE_FACTORY_PRESET_DIR).findChildFiles(juce::File::findFiles, false, "*.preset");
     ASSERT_GE(factory.size(), 20) << CORVANE_FACTORY_PRESET_DIR;
     const juce::File folder(CORVANE_VST3_PRESET_DIR);
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.vstpreset").size(), factory.size())
@@ -39,7 +40,8 @@ TEST(Vst3PresetFiles, EachFactoryPresetLoadsAsThePluginsOwnStateWould)
     {
         SCOPED_TRACE(preset.getFileName());
         juce::MemoryBlock bytes;
-        ASSERT_TRUE(folder.getChildFile(preset.getFileNameWithoutExtension() + ".vstpreset").loadFileAsData(bytes));
+        ASSERT_TRUE(
+            folder.getChildFile(preset.getFileNameWithoutExtension() + ".vstpreset").loadFileAsData(bytes));
         ASSERT_GT(bytes.getSize(), 48u);
         // The SDK's layout: "VST3", version 1, then the audio component's class ID as text.
         EXPECT_EQ(juce::String(juce::CharPointer_UTF8(static_cast<const char*>(bytes.getData())), 4), "VST3");
