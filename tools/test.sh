@@ -36,7 +36,7 @@ skip() {
   echo
   echo "======== $1: skipped ($2)"
   names+=("$1")
-  results+=("skipped: $2")
+  results+=("skipped ($2)")
   seconds+=(0)
 }
 
@@ -59,7 +59,7 @@ stage "sanitizers" env CORVANE_BUILD_DIR="$build" "$top/tools/sanitize.sh"
 if [ -f "$top/tools/fuzz.sh" ]; then
   stage "fuzzing" env CORVANE_BUILD_DIR="$build" bash "$top/tools/fuzz.sh"
 else
-  skip "fuzzing" "tools/fuzz.sh does not exist"
+  skip "fuzzing" "no tools/fuzz.sh"
 fi
 
 echo
