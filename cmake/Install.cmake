@@ -10,12 +10,16 @@ if(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "" AND CMAKE_INSTALL_PREFIX M
   set(CORVANE_USER_INSTALL ON)
 endif()
 
+# VST3 hosts look for a plug-in's presets in ~/.vst3/presets/<vendor>/<plug-in> and, for all
+# users, in <prefix>/share/vst3/presets/<vendor>/<plug-in> (/usr/share and /usr/local/share).
 if(CORVANE_USER_INSTALL)
   set(CORVANE_VST3_INSTALL_DIR "$ENV{HOME}/.vst3")
   set(CORVANE_LV2_INSTALL_DIR "$ENV{HOME}/.lv2")
+  set(CORVANE_VST3_PRESET_INSTALL_DIR "$ENV{HOME}/.vst3/presets/Quenmark/Corvane")
 else()
   set(CORVANE_VST3_INSTALL_DIR "lib/vst3")
   set(CORVANE_LV2_INSTALL_DIR "lib/lv2")
+  set(CORVANE_VST3_PRESET_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/vst3/presets/Quenmark/Corvane")
 endif()
 
 # The VST3 binary sits in Corvane.vst3/Contents/x86_64-linux; the LV2 binary in Corvane.lv2 itself.
@@ -23,6 +27,10 @@ install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_VST3>/../../" DESTINATION "${C
         USE_SOURCE_PERMISSIONS COMPONENT plugins)
 install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_LV2>/" DESTINATION "${CORVANE_LV2_INSTALL_DIR}/Corvane.lv2"
         USE_SOURCE_PERMISSIONS COMPONENT plugins)
+if(TARGET corvane_vst3_presets)
+  install(DIRECTORY "${CORVANE_VST3_PRESET_BUILD_DIR}/" DESTINATION "${CORVANE_VST3_PRESET_INSTALL_DIR}"
+          COMPONENT plugins FILES_MATCHING PATTERN "*.vstpreset")
+endif()
 install(PROGRAMS "$<TARGET_FILE:corvane-render>" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT plugins)
 install(PROGRAMS "$<TARGET_FILE:corvane_core_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME corvane COMPONENT plugins)

@@ -12,6 +12,9 @@ packages=(
   fonts-freefont-ttf
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   lilv-utils sordi lv2-dev jalv jackd2 xvfb xauth sox
+  # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
+  # machines: the tests must hold with them present and never read them.
+  ardour dragonfly-reverb-lv2 lsp-plugins-lv2
 )
 
 missing=()

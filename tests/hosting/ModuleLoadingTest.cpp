@@ -229,7 +229,8 @@ TEST(Lv2Module, LoadsAndRunsAudioKeepingLengthAndChannels)
     juce::LV2PluginFormat format;
     const auto uris = format.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()),
                                                    true, false);
-    ASSERT_TRUE(uris.contains(lv2Uri)) << uris.joinIntoString(", ");
+    // The host sees this build's bundle and nothing installed on the machine.
+    ASSERT_EQ(uris, juce::StringArray(lv2Uri)) << uris.joinIntoString(", ");
 
     juce::PluginDescription description;
     auto instance = instantiate(format, lv2Uri, 44100.0, 512, &description);

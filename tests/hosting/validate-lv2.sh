@@ -1,25 +1,58 @@
 #!/usr/bin/env bash
 # Checks the plug-in's LV2 bundle the way LV2 hosts read it: lv2info must find the plug-in with its
-# ports, and sord_validate must accept every Turtle file against the LV2 schemas.
+# ports, its class (a reverb) and exactly the factory presets, and sord_validate must accept every
+# Turtle file of the bundle against the LV2 specification's own schemas. Other bundles installed
+# beside the schemas (other plug-ins) are never read: their Turtle is theirs to get right and
+# must not decide this check.
+# Usage: validate-lv2.sh <Corvane.lv2> <folder of the LV2 schema bundles> <factory preset folder>
 set -euo pipefail
 bundle=$1
 schemas=$2
+factory=$3
 uri="https://quenmark.com/plugins/corvane"
 
-info=$(LV2_PATH="$(dirname "$bundle")" lv2info "$uri")
+# The LV2 specification's bundles (lv2-dev installs them beside any plug-ins in the same folder).
+spec_bundles=(atom buf-size core data-access dynmanifest event instance-access log midi morph options
+              parameters patch port-groups port-props presets resize-port schemas state time ui units
+              uri-map urid worker)
+for required in core atom schemas state presets; do
+  [ -f "$schemas/$required.lv2/manifest.ttl" ] || { echo "the LV2 schema bundle $required.lv2 is missing in $schemas"; exit 1; }
+done
+
+# What lv2info may see: the bundle and the specification (which defines the plug-in classes).
+view=$(mktemp -d)
+trap 'rm -rf "$view"' EXIT
+ln -s "$(cd "$bundle" && pwd)" "$view/Corvane.lv2"
+schema_files=()
+for name in "${spec_bundles[@]}"; do
+  [ -d "$schemas/$name.lv2" ] || continue
+  ln -s "$schemas/$name.lv2" "$view/$name.lv2"
+  mapfile -t -O "${#schema_files[@]}" schema_files < <(find "$schemas/$name.lv2" -name '*.ttl')
+done
+
+info=$(LV2_PATH="$view" lv2info "$uri")
 echo "$info" | grep -q "Name:.*Corvane" || { echo "lv2info does not show the plug-in's name"; echo "$info"; exit 1; }
+echo "$info" | grep -q "Class:  *Reverb Plugin" || { echo "lv2info does not show the reverb class"; echo "$info"; exit 1; }
 for port in "Audio In 1" "Audio Out 1"; do
   echo "$info" | grep -q "$port" || { echo "lv2info lists no port '$port'"; echo "$info"; exit 1; }
 done
 
-mapfile -t schema_files < <(find "$schemas" -name '*.ttl' -not -path "$bundle/*")
+# The host's preset list: every factory preset by its name, nothing else, no empty name.
+listed=$(echo "$info" | awk '/^\tPresets:/ { on = 1; sub(/^\tPresets: ?/, ""); if ($0 != "") print; next }
+                             on && /^\t         / { print substr($0, 11); next } { on = 0 }' | sort)
+expected=$(find "$factory" -maxdepth 1 -name '*.preset' -printf '%f\n' | sed 's/\.preset$//' | sort)
+if [ "$listed" != "$expected" ]; then
+  echo "lv2info's presets differ from the factory presets:"
+  diff <(echo "$expected") <(echo "$listed") || true
+  exit 1
+fi
 mapfile -t plugin_files < <(find "$bundle" -name '*.ttl')
 [ "${#plugin_files[@]}" -ge 2 ] || { echo "expected manifest.ttl and the plug-in's Turtle files in $bundle"; exit 1; }
 
 # The framework's Turtle writer (JUCE 7.0.5) has four known schema slips, none of which LV2 hosts
 # trip over: doap properties whose domain sord_validate does not infer through lv2:Plugin, port
-# properties on parameters, ui:noUserResize given as extension data and the unlabelled program
-# key of its preset state. Anything else sord_validate reports fails the check.
+# properties on parameters, ui:noUserResize given as extension data and the options interface
+# given as a feature. Anything else sord_validate reports fails the check.
 report=$(sord_validate "${schema_files[@]}" "${plugin_files[@]}" 2>&1 || true)
 unexpected=$(echo "$report" | awk '
   /^error:/ { if (block != "") print block; block = $0; next }
@@ -28,8 +61,7 @@ unexpected=$(echo "$report" | awk '
   END { if (block != "") print block }' |
   grep -v -e 'doap#Project.*doap#maintainer' -e 'doap#Project.*doap#release' \
           -e 'lv2core#Port.*lv2core#portProperty' \
-          -e 'ExtensionData.*ui#noUserResize' -e 'lv2core#Feature.*options#interface' \
-          -e 'undefined property.*corvane:Program' -e 'corvane:Program> has no label' || true)
+          -e 'ExtensionData.*ui#noUserResize' -e 'lv2core#Feature.*options#interface' || true)
 if [ -n "$unexpected" ]; then
   echo "sord_validate found problems in the bundle:"
   echo "$unexpected" | sed "s/ | /\n  /g"

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The plug-in in Ardour 7, driven headless: ardour7-lua on the "None (Dummy)" backend creates a
+# session with one stereo track, the test puts a stereo region on it (Ardour 7.3's Lua cannot
+# import audio without its GUI), inserts the plug-in, sets its parameters through Ardour's
+# controls, saves, reopens in fresh processes at two block sizes and exports. Checked:
+#   - Ardour's controls show the plug-in's values after insertion, after setting and after reopening;
+#   - the same session without the plug-in exports the input exactly (the pipeline itself);
+#   - each export equals corvane-render at the same settings, at lag 0 after Ardour's latency
+#     compensation, within 1e-4 relative RMS, at every block size;
+#   - Mix automated during playback switches from dry to wet where the automation says;
+#   - (ardour.bypass_in_time_<format>, on this test's out/bypassed.wav) Ardour's bypass passes the
+#     input through, in time;
+#   - LV2: Ardour's preset menu lists the factory presets by name, and one chosen there sets the
+#     plug-in as its own preset bar does (its export equals corvane-render with that preset).
+# Ardour sees only the modules of this build and a scratch home, configuration and cache: never
+# the user's plug-ins, settings or presets.
+#
+# Usage: ardour-session-test.sh <vst3|lv2> <Corvane.vst3> <Corvane.lv2> <corvane-render>
+#          <corvane-ardour-signal> <LV2 schema folder> <factory preset folder> <work folder>
+set -uo pipefail
+format=$1
+vst3_bundle=$(cd "$2" && pwd)
+lv2_bundle=$(cd "$3" && pwd)
+render=$4
+signal=$5
+schemas=$6
+factory=$7
+work=$8
+here=$(cd "$(dirname "$0")" && pwd)
+rate=48000
+blocks=(256 1024)
+tail_seconds=2
+preset_name="Vocal Plate"
+tolerance=1e-4
+
+rm -rf "$work"
+mkdir -p "$work/home/.config/ardour7/export" "$work/home/.cache" "$work/home/.local/share" "$work/lv2" \
+  "$work/vst3" "$work/out"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_DATA_DIRS="$work/home/.local/share" LV2_PATH="$work/lv2"
+export VST3_PATH="$work/vst3"
+unset DISPLAY
+failures=0
+fail() {
+  echo "FAIL: $format: $*"
+  failures=$((failures + 1))
+}
+
+# Only this build's module of the format under test. LV2 hosts also need the specification's
+# bundles (they define the plug-in classes); other bundles beside them are never linked.
+if [ "$format" = lv2 ]; then
+  ln -s "$lv2_bundle" "$work/lv2/Corvane.lv2"
+  for spec in atom buf-size core data-access instance-access log midi options parameters patch port-groups \
+              port-props presets resize-port schemas state time ui units urid worker; do
+    [ -d "$schemas/$spec.lv2" ] && ln -s "$schemas/$spec.lv2" "$work/lv2/$spec.lv2"
+  done
+else
+  ln -s "$vst3_bundle" "$work/vst3/Corvane.vst3"
+  # The headless tools only read Ardour's VST3 cache; its own scanner writes it.
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/Corvane.vst3" ||
+    fail "Ardour's VST3 scanner does not accept the module"
+fi
+cat >"$XDG_CONFIG_HOME/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="plugin-path-vst3" value="$work/vst3"/>
+    <Option name="plugin-path-lxvst" value="$work/vst3"/>
+  </Config>
+</Ardour>
+EOF
+# A float WAV at the session's rate with nothing added: the format the exports are compared in.
+cat >"$XDG_CONFIG_HOME/ardour7/export/corvane-float.format" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportFormatSpecification name="Corvane float" id="5e0d1c9b-2a47-4f8e-9b36-7c1d0a4e8f52" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
+  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
+  <SampleRate rate="1"/>
+  <SRCQuality quality="SRC_SincBest"/>
+  <EncodingOptions>
+    <Option name="sample-format" value="SF_Float"/>
+    <Option name="dithering" value="D_None"/>
+    <Option name="tag-metadata" value="false"/>
+    <Option name="tag-support" value="false"/>
+    <Option name="broadcast-info" value="false"/>
+  </EncodingOptions>
+  <Processing>
+    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
+    <Silence>
+      <Start>
+        <Trim enabled="false"/>
+        <Add enabled="false">
+          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
+        </Add>
+      </Start>
+      <End>
+        <Trim enabled="false"/>
+        <Add enabled="false">
+          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
+        </Add>
+      </End>
+    </Silence>
+  </Processing>
+</ExportFormatSpecification>
+EOF
+cat >"$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="a6c8b1f2-93d4-4e57-8c1a-2f0e5b7d9c31" name="Corvane float">
+  <ExportFormat id="5e0d1c9b-2a47-4f8e-9b36-7c1d0a4e8f52"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="0"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="1"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+EOF
+
+# Ardour's headless tools crash now and then at start or exit, also without any plug-in (see the
+# notes in README.md): each run is bounded in time, and a run that died (a signal, or a hang)
+# before reporting its end is run again, up to three times. A check that failed is never rerun.
+ardour() {
+  local step=$1 block=$2 attempt log
+  # A run that died may have saved part of its step: every attempt starts from the session as it
+  # was before the step.
+  rm -rf "$work/session-before"
+  [ -d "$work/session" ] && cp -a "$work/session" "$work/session-before"
+  for attempt in 1 2 3; do
+    log="$work/$step-$block-$attempt.log"
+    if [ "$attempt" -gt 1 ]; then
+      rm -rf "$work/session"
+      [ -d "$work/session-before" ] && cp -a "$work/session-before" "$work/session"
+    fi
+    timeout 180 ardour7-lua "$here/session.lua" "$step" "$work/session" corvane "$format" "$rate" "$block" \
+      "$work/out" "$factory/$preset_name.preset" >"$log" 2>&1
+    local status=$?
+    grep "^FAIL" "$log" && failures=$((failures + $(grep -c "^FAIL" "$log")))
+    if grep -q "^DONE" "$log"; then
+      return 0
+    fi
+    if grep -q "^FAIL" "$log" || { [ "$status" -lt 124 ] && [ "$status" -ne 0 ]; }; then
+      break
+    fi
+    echo "Ardour ended early in step $step (status $status, attempt $attempt); running it again"
+  done
+  fail "step $step at block $block did not finish; last log:"
+  tail -n 20 "$log"
+  return 1
+}
+
+compare() {
+  local what=$1 actual=$2 actual_from=$3 expected=$4 expected_from=$5 length=$6 limit=$7
+  local result
+  result=$("$signal" compare "$actual" "$actual_from" "$expected" "$expected_from" "$length" "$limit")
+  local status=$?
+  echo "$what: $result"
+  [ "$status" -eq 0 ] || fail "$what differs"
+}
+
+start=$SECONDS
+length=$("$signal" make "$work/signal" "$rate") || { fail "cannot write the test signal"; exit 1; }
+region_start=$((3 * rate))
+tail_samples=$((tail_seconds * rate))
+export CORVANE_EXPORT_LENGTH=$((region_start + length + tail_samples))
+settings=(--plate 0 --time 1 --mix 0.4 --width 1.5 --pre-delay 25 --lowpass 9000 --highpass 120
+          --input-gain -3 --output-gain 2 --drive 5 --modulate off --tail "$tail_seconds" --no-progress)
+"$render" "${settings[@]}" "$work/signal/stereo.wav" "$work/render.wav" >/dev/null || fail "corvane-render failed"
+
+ardour create "${blocks[0]}" || exit 1
+audio=$(find "$work/session/interchange" -mindepth 2 -maxdepth 2 -name audiofiles -type d | head -n 1)
+[ -n "$audio" ] || { fail "the new session has no audio file folder"; exit 1; }
+cp "$work/signal/left.wav" "$work/signal/right.wav" "$audio/"
+"$signal" add-region "$work/session/corvane.ardour" "$region_start" "$CORVANE_EXPORT_LENGTH" "$audio/left.wav" \
+  "$audio/right.wav" || fail "cannot put the region into the session"
+
+ardour insert "${blocks[0]}" || exit 1
+compare "no plug-in" "$work/out/no-plugin.wav" "$region_start" "$work/signal/stereo.wav" 0 "$length" 1e-6
+for block in "${blocks[@]}"; do
+  ardour verify "$block" &&
+    compare "block $block" "$work/out/plugin-$block.wav" "$region_start" "$work/render.wav" 0 \
+      $((length + tail_samples)) "$tolerance"
+done
+
+if ardour extras "${blocks[0]}"; then
+  # Mix automation: dry (Mix 0) before the switch point, wet (Mix 1) from a moment after it, when
+  # the mix has glided to its new value.
+  switch=$((rate * 3 / 4))
+  settle=$((rate / 10))
+  "$render" "${settings[@]}" --mix 0 "$work/signal/stereo.wav" "$work/render-mix0.wav" >/dev/null
+  "$render" "${settings[@]}" --mix 1 "$work/signal/stereo.wav" "$work/render-mix1.wav" >/dev/null
+  # The automation ramps from 0 to 1 over the 0.1 s before the switch point.
+  compare "Mix automation, before the switch" "$work/out/mix-automation.wav" "$region_start" \
+    "$work/render-mix0.wav" 0 $((switch - rate / 10 - rate / 100)) "$tolerance"
+  compare "Mix automation, after the switch" "$work/out/mix-automation.wav" $((region_start + switch + settle)) \
+    "$work/render-mix1.wav" $((switch + settle)) $((length + tail_samples - switch - settle)) "$tolerance"
+  # The bypassed export, out/bypassed.wav, is checked by the test ardour.bypass_in_time_<format>.
+  if [ "$format" = lv2 ] && ardour preset "${blocks[0]}"; then
+    "$render" --preset "$factory/$preset_name.preset" --modulate off --tail "$tail_seconds" --no-progress \
+      "$work/signal/stereo.wav" "$work/render-preset.wav" >/dev/null
+    compare "preset $preset_name from Ardour's menu" "$work/out/preset.wav" "$region_start" \
+      "$work/render-preset.wav" 0 $((length + tail_samples)) "$tolerance"
+  fi
+fi
+
+echo "Ardour session test ($format): $((SECONDS - start)) s, $failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,196 @@
+-- One step of the Ardour session test, run by ardour7-lua (see ardour-session-test.sh):
+--   ardour7-lua session.lua <step> <session folder> <name> <format> <rate> <block> <out folder> [preset file]
+-- Steps: create, insert, verify, extras, preset. Every check that fails prints a line starting "FAIL";
+-- a step that ran to its end prints "DONE".
+local step, folder, name, format, rate, block, out, presetFile = arg[1], arg[2], arg[3], arg[4],
+	tonumber(arg[5]), tonumber(arg[6]), arg[7], arg[8]
+
+-- The settings the test gives the plug-in through Ardour's controls, with each parameter's range
+-- (minimum, maximum, skew) for hosts whose controls are normalised (VST3). corvane-render gets the
+-- same plain values. Modulation is off: its free-running oscillator cannot null against a render
+-- that started at another time.
+local settings = {
+	{ "Plate", 0, 0, 4, 1 }, { "Time", 1, 0, 6, 1 }, { "Mix", 0.4, 0, 1, 1 }, { "Width", 1.5, 0, 2, 1 },
+	{ "Pre Delay", 25, 0, 500, 0.2 }, { "Lowpass", 9000, 20, 20000, 0.229905 },
+	{ "Highpass", 120, 20, 20000, 0.229905 }, { "Input Gain", -3, -18, 18, 1 },
+	{ "Output Gain", 2, -18, 18, 1 }, { "Drive", 5, 1, 50, 1 }, { "Modulate", 0, 0, 1, 1 },
+}
+local defaults = {
+	{ "Bypass", 0, 0, 1, 1 }, { "Time", 2, 0, 6, 1 }, { "Mix", 0.3, 0, 1, 1 }, { "Plate", 2, 0, 4, 1 },
+	{ "Width", 1, 0, 2, 1 }, { "Lowpass", 20000, 20, 20000, 0.229905 }, { "Highpass", 20, 20, 20000, 0.229905 },
+	{ "Modulate", 1, 0, 1, 1 }, { "Drive", 1, 1, 50, 1 }, { "Input Gain", 0, -18, 18, 1 },
+}
+local regionStart = 3 * rate
+local mixSwitch = regionStart + math.floor(0.75 * rate)
+
+local function fail(message) print("FAIL: " .. format .. ": " .. message) end
+
+-- The control value Ardour shows for a plain value: LV2 ports carry plain values, the VST3
+-- controls the normalised ones.
+local function controlValue(entry, plain)
+	if format == "lv2" then return plain end
+	local _, _, minimum, maximum, skew = table.unpack(entry)
+	return ((plain - minimum) / (maximum - minimum)) ^ skew
+end
+
+local function startEngine()
+	AudioEngine:set_backend("None (Dummy)", "", "")
+	AudioEngine:set_sample_rate(rate)
+	AudioEngine:set_buffer_size(block)
+	if AudioEngine:start(false) ~= 0 then fail("the dummy backend does not start") end
+end
+
+local function exportTo(file, length)
+	local export = Session:simple_export()
+	if not export:check_outputs() then fail("the master bus has no outputs to export") end
+	export:set_range(0, length)
+	export:set_folder(out)
+	export:set_name(file)
+	-- A float WAV at the session's rate, the format kept in the scratch configuration.
+	if not export:set_preset("a6c8b1f2-93d4-4e57-8c1a-2f0e5b7d9c31") then fail("no float WAV export preset") end
+	if not export:run_export() then fail("the export of " .. file .. " failed") end
+end
+
+local function plugin()
+	local route = Session:route_by_name("Corvane test")
+	return route:nth_plugin(0)
+end
+
+-- Ardour's control for the plug-in parameter with this label (the first one: the VST3 wrapper
+-- adds a host bypass that is also labelled "Bypass").
+local function control(processor, label)
+	local plug = processor:to_insert():plugin(0)
+	local ordinal = 0 -- among all control ports, outputs too, as Ardour's automation helper counts
+	for i = 0, plug:parameter_count() - 1 do
+		if plug:parameter_is_control(i) then
+			if plug:parameter_is_input(i) and plug:parameter_label(i) == label then
+				return processor:to_automatable():automation_control(
+					Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false), ordinal
+			end
+			ordinal = ordinal + 1
+		end
+	end
+	fail("Ardour shows no control " .. label)
+end
+
+local function expectControls(processor, entries, when)
+	for _, entry in ipairs(entries) do
+		local c = control(processor, entry[1])
+		if c ~= nil then
+			local expected = controlValue(entry, entry[2])
+			local shown = c:get_value()
+			if math.abs(shown - expected) > 1e-5 * math.max(1, math.abs(expected)) then
+				fail(string.format("%s: Ardour's control %s shows %.9g, the plug-in has %.9g", when, entry[1], shown, expected))
+			end
+		end
+	end
+end
+
+-- Lets the engine run a few cycles so what was set reaches the plug-in.
+local function settle() ARDOUR.LuaAPI.usleep(300000) end
+
+startEngine()
+local length = tonumber(os.getenv("CORVANE_EXPORT_LENGTH") or "0")
+
+if step == "create" then
+	create_session(folder, name, rate)
+	local tracks = Session:new_audio_track(2, 2, nil, 1, "Corvane test", ARDOUR.PresentationInfo.max_order,
+		ARDOUR.TrackMode.Normal, true)
+	if tracks:size() ~= 1 then fail("no track") end
+	-- Ardour connects a new track to the master bus from a thread of its own, which may not have
+	-- run before the session is saved: connect it here.
+	local track = tracks:front()
+	local master = Session:master_out()
+	for channel = 0, 1 do
+		local output = track:output():audio(channel)
+		local input = master:input():audio(channel)
+		if not output:connected_to(input:name()) then output:connect(input:name()) end
+		if not output:connected_to(input:name()) then fail("the track is not connected to the master bus") end
+	end
+	Session:save_state("", false, false, false, false, false)
+elseif step == "insert" then
+	load_session(folder, name)
+	-- The same session without the plug-in: the pipeline itself must be exact.
+	exportTo("no-plugin", length)
+	local id = format == "lv2" and "https://quenmark.com/plugins/corvane" or "Corvane"
+	local processor = ARDOUR.LuaAPI.new_plugin(Session, id, format == "lv2" and ARDOUR.PluginType.LV2
+		or ARDOUR.PluginType.VST3, "")
+	if processor:isnil() then
+		fail("Ardour does not find the plug-in")
+	else
+		Session:route_by_name("Corvane test"):add_processor_by_index(processor, 0, nil, true)
+		settle()
+		expectControls(processor, defaults, "after insertion")
+		for _, entry in ipairs(settings) do
+			local c = control(processor, entry[1])
+			if c ~= nil then c:set_value(controlValue(entry, entry[2]), PBD.GroupControlDisposition.NoGroup) end
+		end
+		settle()
+		expectControls(processor, settings, "after setting")
+	end
+	Session:save_state("", false, false, false, false, false)
+elseif step == "verify" then
+	load_session(folder, name)
+	settle()
+	expectControls(plugin(), settings, "after reopening")
+	exportTo("plugin-" .. block, length)
+elseif step == "extras" then
+	load_session(folder, name)
+	local processor = plugin()
+
+	-- Mix automated while the session plays: 0 up to a point in the region, 1 from there on.
+	local mix, mixIndex = control(processor, "Mix")
+	local list, controlList = ARDOUR.LuaAPI.plugin_automation(processor, mixIndex)
+	if list:isnil() then
+		fail("Mix has no automation list")
+	else
+		controlList:add(Temporal.timepos_t(0), 0, false, true)
+		controlList:add(Temporal.timepos_t(mixSwitch - math.floor(rate / 10)), 0, false, false)
+		controlList:add(Temporal.timepos_t(mixSwitch), 1, false, false)
+		mix:set_automation_state(ARDOUR.AutoState.Play)
+		exportTo("mix-automation", length)
+		mix:set_automation_state(ARDOUR.AutoState.Off)
+		mix:set_value(controlValue(settings[3], settings[3][2]), PBD.GroupControlDisposition.NoGroup)
+	end
+
+	-- Ardour's own bypass of the plug-in.
+	processor:to_insert():enable(false)
+	settle()
+	exportTo("bypassed", length)
+	processor:to_insert():enable(true)
+	settle()
+
+	-- A factory preset from Ardour's preset menu, as its own preset bar would set it; kept with the
+	-- session (modulation off, see above) for the next step to export.
+	if format == "lv2" then
+		local plug = processor:to_insert():plugin(0)
+		local listed = {}
+		for record in plug:get_info():get_presets(false):iter() do listed[#listed + 1] = record.label end
+		for _, label in ipairs(listed) do
+			if label == "" then fail("Ardour lists a preset without a name") end
+		end
+		local presetName = presetFile:match("([^/]+)%.preset$")
+		local record = plug:preset_by_label(presetName)
+		if record == nil or not plug:load_preset(record) then
+			fail("Ardour cannot load the factory preset " .. presetName .. " (it lists " .. #listed .. " presets)")
+		else
+			settle()
+			local values = {}
+			for line in io.lines(presetFile) do
+				local id, value = line:match('<PARAM id="(.-)" value="(.-)"/>')
+				if id ~= nil then values[#values + 1] = { id, tonumber(value), 0, 1, 1 } end
+			end
+			expectControls(processor, values, "after the preset " .. presetName)
+			control(processor, "Modulate"):set_value(0, PBD.GroupControlDisposition.NoGroup)
+			settle()
+		end
+	end
+	Session:save_state("", false, false, false, false, false)
+elseif step == "preset" then
+	load_session(folder, name)
+	settle()
+	exportTo("preset", length)
+end
+
+close_session()
+print("DONE")
