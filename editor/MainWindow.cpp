@@ -6,7 +6,10 @@
 
 namespace
 {
-juce::Image loadImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+juce::Image loadImage(const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory(data, size);
+}
 
 constexpr auto knobStyle = juce::Slider::RotaryVerticalDrag;
 constexpr auto noTextBox = juce::Slider::NoTextBox;
@@ -29,17 +32,13 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       smallKnobStyle(loadImage(BinaryData::small_png, BinaryData::small_pngSize)),
       presetSelectorStyle(loadImage(BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize)),
       bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize), true, false),
-      modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize), true, false),
-      inputGainSlider(knobStyle, noTextBox),
-      outputGainSlider(knobStyle, noTextBox),
+      modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize),
+                     true, false),
+      inputGainSlider(knobStyle, noTextBox), outputGainSlider(knobStyle, noTextBox),
       versionLabel("Version Number", juce::String("v") + JucePlugin_VersionString),
-      plateSlider(knobStyle, noTextBox),
-      mixSlider(knobStyle, noTextBox),
-      timeSlider(knobStyle, noTextBox),
-      preDelaySlider(knobStyle, noTextBox),
-      driveSlider(knobStyle, noTextBox),
-      highpassSlider(knobStyle, noTextBox),
-      lowpassSlider(knobStyle, noTextBox),
+      plateSlider(knobStyle, noTextBox), mixSlider(knobStyle, noTextBox), timeSlider(knobStyle, noTextBox),
+      preDelaySlider(knobStyle, noTextBox), driveSlider(knobStyle, noTextBox),
+      highpassSlider(knobStyle, noTextBox), lowpassSlider(knobStyle, noTextBox),
       widthSlider(knobStyle, noTextBox),
       saveIcon(loadImage(BinaryData::save_icon_png, BinaryData::save_icon_pngSize)),
       deleteIcon(loadImage(BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize)),
@@ -84,14 +83,14 @@ MainWindow::~MainWindow()
 {
     // An open menu draws with the selector's style, which is about to go.
     presetSelector.hidePopup();
-    for (auto* slider : {&inputGainSlider, &outputGainSlider, &plateSlider, &mixSlider, &timeSlider, &preDelaySlider,
-                         &driveSlider, &highpassSlider, &lowpassSlider, &widthSlider})
+    for (auto* slider : {&inputGainSlider, &outputGainSlider, &plateSlider, &mixSlider, &timeSlider,
+                         &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider, &widthSlider})
         slider->setLookAndFeel(nullptr);
     presetSelector.setLookAndFeel(nullptr);
 }
 
 std::unique_ptr<MainWindow::ButtonAttachment> MainWindow::attachButton(const juce::String& parameterID,
-                                                                      juce::Button& button)
+                                                                       juce::Button& button)
 {
     auto& state = processor.getValueTreeState();
     if (state.getParameter(parameterID) == nullptr)
@@ -100,7 +99,7 @@ std::unique_ptr<MainWindow::ButtonAttachment> MainWindow::attachButton(const juc
 }
 
 std::unique_ptr<MainWindow::SliderAttachment> MainWindow::attachSlider(const juce::String& parameterID,
-                                                                      juce::Slider& slider)
+                                                                       juce::Slider& slider)
 {
     auto& state = processor.getValueTreeState();
     if (state.getParameter(parameterID) == nullptr)
@@ -302,11 +301,20 @@ void MainWindow::selectPresetStep(int step)
     }
 }
 
-void MainWindow::selectNextPreset() { selectPresetStep(1); }
+void MainWindow::selectNextPreset()
+{
+    selectPresetStep(1);
+}
 
-void MainWindow::selectPreviousPreset() { selectPresetStep(-1); }
+void MainWindow::selectPreviousPreset()
+{
+    selectPresetStep(-1);
+}
 
-void MainWindow::openSaveWindow() { saveWindow.setVisible(true); }
+void MainWindow::openSaveWindow()
+{
+    saveWindow.setVisible(true);
+}
 
 void MainWindow::openDeleteWindow()
 {

@@ -19,7 +19,7 @@ class PresetManager;
 // The children are public so that the editor's tests and the snapshot tool can address them by name.
 class MainWindow : public juce::Component
 {
-public:
+  public:
     static constexpr int canvasWidth = 1826;
     static constexpr int canvasHeight = 1018;
 
@@ -42,7 +42,7 @@ public:
 
     juce::String getPresetMessage() const { return presetMessage.getText(); }
 
-private:
+  private:
     AudioPluginAudioProcessor& processor;
     juce::Image background;
 
@@ -54,7 +54,7 @@ private:
     Style<129, 1, 0, 0> smallKnobStyle;
     Style<1, 1, 0, 0> presetSelectorStyle;
 
-public:
+  public:
     StateButton bypassButton;
     juce::ImageButton saveIconButton{"Save"};
     juce::ImageButton deleteIconButton{"Load"};
@@ -64,32 +64,32 @@ public:
     juce::Slider inputGainSlider, outputGainSlider;
     juce::ToggleButton versionToggle;
     juce::Label versionLabel;
-    juce::Slider plateSlider, mixSlider, timeSlider, preDelaySlider, driveSlider, highpassSlider, lowpassSlider,
-        widthSlider;
+    juce::Slider plateSlider, mixSlider, timeSlider, preDelaySlider, driveSlider, highpassSlider,
+        lowpassSlider, widthSlider;
 
-private:
+  private:
     juce::Image saveIcon, deleteIcon, previousIcon, nextIcon;
 
-public:
+  public:
     GainMeter inputMeter, outputMeter;
 
-private:
+  private:
     PresetManager* presetManager;
 
-public:
+  public:
     juce::ComboBox presetSelector;
     // Why the last preset chosen could not be loaded, under the selector; empty otherwise.
     juce::Label presetMessage;
     Clip inputClip, outputClip;
 
-private:
+  private:
     std::unique_ptr<EditorSettings> settings;
 
-public:
+  public:
     SaveWindow saveWindow;
     DeleteWindow deleteWindow;
 
-private:
+  private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
@@ -111,9 +111,9 @@ private:
     void showPresetMessage(const juce::String& text);
 
     std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
-    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment, timeAttachment,
-        preDelayAttachment, driveAttachment, lowpassAttachment, highpassAttachment, widthAttachment,
-        plateAttachment;
+    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment,
+        timeAttachment, preDelayAttachment, driveAttachment, lowpassAttachment, highpassAttachment,
+        widthAttachment, plateAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

@@ -18,7 +18,10 @@ const juce::Colour white{0xffffffff};
 const juce::Colour black{0xff000000};
 const juce::Colour failureRed{0xffff6b5e};
 
-juce::Image loadImage(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
+juce::Image loadImage(const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory(data, size);
+}
 
 void styleMessageLabel(juce::Label& label, const juce::Font& font)
 {
@@ -28,7 +31,10 @@ void styleMessageLabel(juce::Label& label, const juce::Font& font)
     label.setInterceptsMouseClicks(false, false);
 }
 
-bool isEscape(const juce::KeyPress& key) { return key.isKeyCode(juce::KeyPress::escapeKey); }
+bool isEscape(const juce::KeyPress& key)
+{
+    return key.isKeyCode(juce::KeyPress::escapeKey);
+}
 
 bool pressIsOutsidePanel(const juce::Component& overlay, const juce::MouseEvent& event)
 {
@@ -45,7 +51,8 @@ juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight)
 
 SaveWindow::SaveWindow()
     : juce::ComponentMovementWatcher(this),
-      panelImage(loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
+      panelImage(
+          loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
       saveButtonImage(loadImage(BinaryData::save_button_png, BinaryData::save_button_pngSize)),
       cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
 {
@@ -60,13 +67,15 @@ SaveWindow::SaveWindow()
     nameEditor.setInputRestrictions(0, allowedNameCharacters);
     nameEditor.setJustification(juce::Justification::centred);
     nameEditor.setIndents(nameEditor.getLeftIndent(), 0);
-    nameEditor.onReturnKey = [this] {
+    nameEditor.onReturnKey = [this]
+    {
         if (saveButton.onClick)
             saveButton.onClick();
     };
     nameEditor.onEscapeKey = [this] { setVisible(false); };
     // Text changes arrive asynchronously: only an actual edit of the failed name clears the message.
-    nameEditor.onTextChange = [this] {
+    nameEditor.onTextChange = [this]
+    {
         if (nameEditor.getText() != nameThatFailed)
             clearMessage();
     };
@@ -82,9 +91,15 @@ SaveWindow::SaveWindow()
     styleMessageLabel(messageLabel, style.getFont());
 }
 
-SaveWindow::~SaveWindow() { setLookAndFeel(nullptr); }
+SaveWindow::~SaveWindow()
+{
+    setLookAndFeel(nullptr);
+}
 
-void SaveWindow::paint(juce::Graphics& g) { g.drawImageAt(panelImage, 0, 0); }
+void SaveWindow::paint(juce::Graphics& g)
+{
+    g.drawImageAt(panelImage, 0, 0);
+}
 
 void SaveWindow::resized()
 {
@@ -131,7 +146,8 @@ void SaveWindow::componentVisibilityChanged()
 }
 
 DeleteWindow::DeleteWindow()
-    : panelImage(loadImage(BinaryData::delete_user_preset_window_png, BinaryData::delete_user_preset_window_pngSize)),
+    : panelImage(loadImage(BinaryData::delete_user_preset_window_png,
+                           BinaryData::delete_user_preset_window_pngSize)),
       deleteButtonImage(loadImage(BinaryData::delete_button_png, BinaryData::delete_button_pngSize)),
       cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
 {
@@ -153,9 +169,15 @@ DeleteWindow::DeleteWindow()
     setIconButtonImage(cancelButton, cancelButtonImage);
 }
 
-DeleteWindow::~DeleteWindow() { setLookAndFeel(nullptr); }
+DeleteWindow::~DeleteWindow()
+{
+    setLookAndFeel(nullptr);
+}
 
-void DeleteWindow::paint(juce::Graphics& g) { g.drawImageAt(panelImage, 0, 0); }
+void DeleteWindow::paint(juce::Graphics& g)
+{
+    g.drawImageAt(panelImage, 0, 0);
+}
 
 void DeleteWindow::resized()
 {

@@ -13,7 +13,7 @@ juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight);
 
 class SaveWindow : public juce::Component, private juce::ComponentMovementWatcher
 {
-public:
+  public:
     SaveWindow();
     ~SaveWindow() override;
 
@@ -31,15 +31,15 @@ public:
     static constexpr const char* allowedNameCharacters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ ";
 
-private:
+  private:
     Style<147, 1, 0, 0> style;
 
-public:
+  public:
     juce::TextEditor nameEditor;
     juce::ImageButton saveButton{"SAVE"};
     juce::ImageButton cancelButton{"CANCEL"};
 
-private:
+  private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
     void componentMovedOrResized(bool, bool) override {}
@@ -57,7 +57,7 @@ private:
 
 class DeleteWindow : public juce::Component
 {
-public:
+  public:
     DeleteWindow();
     ~DeleteWindow() override;
 
@@ -71,15 +71,15 @@ public:
     void showFailure(const juce::String& cause);
     juce::String getMessage() const { return messageLabel.getText(); }
 
-private:
+  private:
     Style<147, 1, 0, 0> style;
 
-public:
+  public:
     juce::Label nameLabel{"PRESETNAME", {}};
     juce::ImageButton deleteButton{"DELETE"};
     juce::ImageButton cancelButton{"CANCEL"};
 
-private:
+  private:
     juce::Label messageLabel;
     juce::Image panelImage;
     juce::Image deleteButtonImage;

@@ -30,9 +30,15 @@ void addValueElement(juce::XmlElement& document, const juce::String& name, const
 
 EditorSettings::EditorSettings() : EditorSettings(defaultFile()) {}
 
-EditorSettings::EditorSettings(const juce::File& settingsFile) : file(settingsFile) { load(); }
+EditorSettings::EditorSettings(const juce::File& settingsFile) : file(settingsFile)
+{
+    load();
+}
 
-EditorSettings::~EditorSettings() { save(); }
+EditorSettings::~EditorSettings()
+{
+    save();
+}
 
 void EditorSettings::load()
 {
@@ -45,13 +51,17 @@ void EditorSettings::load()
         if (name.isEmpty())
             continue;
         const auto* child = element->getFirstChildElement();
-        properties.setValue(name, child != nullptr
-                                      ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                      : element->getStringAttribute(valueAttribute));
+        properties.setValue(name,
+                            child != nullptr
+                                ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                : element->getStringAttribute(valueAttribute));
     }
 }
 
-int EditorSettings::getWidth() const { return properties.getIntValue(widthKey, defaultWidth); }
+int EditorSettings::getWidth() const
+{
+    return properties.getIntValue(widthKey, defaultWidth);
+}
 
 void EditorSettings::setWidth(int widthInPixels)
 {
@@ -69,8 +79,8 @@ bool EditorSettings::save()
         return true;
     // Only a regular file is ever replaced; a FIFO or device at this path is left alone.
     const auto existing = GuardedReader::readRegularFile(file, 0);
-    if (existing.refusal == GuardedReader::Refusal::notARegularFile || file == juce::File()
-        || !file.getParentDirectory().createDirectory())
+    if (existing.refusal == GuardedReader::Refusal::notARegularFile || file == juce::File() ||
+        !file.getParentDirectory().createDirectory())
         return false;
 
     juce::XmlElement document(fileTag);

@@ -11,7 +11,7 @@
 // reader again when it saves. A file that cannot be read counts as missing. Message thread only.
 class EditorSettings
 {
-public:
+  public:
     static constexpr int defaultWidth = 1018;
 
     // The user's settings file (defaultFile()).
@@ -37,7 +37,7 @@ public:
     // framework's per-user application-data location elsewhere.
     static juce::File defaultFile();
 
-private:
+  private:
     void load();
 
     juce::File file;

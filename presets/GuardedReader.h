@@ -61,8 +61,8 @@ Document parseUtf8(const void* bytes, size_t size);
 Document parseFile(const juce::File& file);
 
 // Text that the framework's XML reader can be trusted with: well-formed elements, attributes
-// (each name once per element), text, comments and CDATA after an optional XML declaration; no processing instruction, no DTD,
-// only the five predefined entities and character references to real characters, at most
+// (each name once per element), text, comments and CDATA after an optional XML declaration; no processing
+// instruction, no DTD, only the five predefined entities and character references to real characters, at most
 // maximumDepth levels and maximumNames names. Only the root element is examined.
 bool isPlainXml(const char* text, size_t size);
 

@@ -13,7 +13,10 @@ namespace PresetFiles
 {
 namespace
 {
-bool isControlCharacter(juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+bool isControlCharacter(juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
 
 bool containsControlCharacter(const juce::String& text)
 {
@@ -69,8 +72,8 @@ bool isApplicableValue(const juce::var& value)
 void dropUnusableValues(juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : tree)
-        if (state.getParameter(child.getProperty(idProperty).toString()) != nullptr
-            && child.hasProperty(valueProperty) && !isApplicableValue(child.getProperty(valueProperty)))
+        if (state.getParameter(child.getProperty(idProperty).toString()) != nullptr &&
+            child.hasProperty(valueProperty) && !isApplicableValue(child.getProperty(valueProperty)))
             child.removeProperty(valueProperty, nullptr);
 }
 
@@ -88,8 +91,9 @@ bool isWindowsDeviceName(const juce::String& name)
 
 bool isSafeName(const juce::String& name)
 {
-    return name.isNotEmpty() && !name.startsWithChar('.') && !name.startsWithChar('~') && !name.contains("..")
-           && !name.containsAnyOf("/\\:") && !containsControlCharacter(name) && !isWindowsDeviceName(name);
+    return name.isNotEmpty() && !name.startsWithChar('.') && !name.startsWithChar('~') &&
+           !name.contains("..") && !name.containsAnyOf("/\\:") && !containsControlCharacter(name) &&
+           !isWindowsDeviceName(name);
 }
 
 std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& name)
@@ -108,7 +112,8 @@ std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& 
 juce::StringArray listNames(const juce::File& folder)
 {
     juce::StringArray names;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + extension))
+    for (const auto& file :
+         folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + extension))
     {
         const auto name = file.getFileNameWithoutExtension();
         if (fileFor(folder, name).has_value())
@@ -125,7 +130,8 @@ bool isFiniteNumber(const juce::String& text)
         return false;
     auto reader = trimmed.getCharPointer();
     const double value = juce::CharacterFunctions::readDoubleValue(reader);
-    return reader.isEmpty() && std::isfinite(value) && std::abs(value) <= (double)std::numeric_limits<float>::max();
+    return reader.isEmpty() && std::isfinite(value) &&
+           std::abs(value) <= (double)std::numeric_limits<float>::max();
 }
 
 juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identifier& type,
@@ -141,7 +147,8 @@ juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identif
     return tree;
 }
 
-ReadResult read(const juce::File& file, const juce::Identifier& type, const juce::AudioProcessorValueTreeState& state)
+ReadResult read(const juce::File& file, const juce::Identifier& type,
+                const juce::AudioProcessorValueTreeState& state)
 {
     const auto document = GuardedReader::parseFile(file);
     if (document.xml == nullptr)
@@ -160,7 +167,8 @@ int write(juce::AudioProcessorValueTreeState& state, const juce::File& file)
 #if JUCE_WINDOWS
     if (xml->writeTo(file))
         return 0;
-    return file.getParentDirectory().isDirectory() && !file.getParentDirectory().hasWriteAccess() ? EACCES : EIO;
+    return file.getParentDirectory().isDirectory() && !file.getParentDirectory().hasWriteAccess() ? EACCES
+                                                                                                  : EIO;
 #else
     // Written by hand rather than with the framework's writeTo, to learn why a write failed.
     const juce::TemporaryFile temporary(file);

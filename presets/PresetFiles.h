@@ -47,7 +47,8 @@ struct ReadResult
 };
 
 // Reads a preset file through the guarded reader and maps it with toParameterTree.
-ReadResult read(const juce::File& file, const juce::Identifier& type, const juce::AudioProcessorValueTreeState& state);
+ReadResult read(const juce::File& file, const juce::Identifier& type,
+                const juce::AudioProcessorValueTreeState& state);
 
 // Writes the current parameter tree in the framework's default XML layout into a temporary file
 // beside the target and moves it over the target, so the target is replaced whole or not at all.

@@ -46,7 +46,10 @@ juce::StringArray PresetManager::getFactoryPresets() const
     return names;
 }
 
-juce::StringArray PresetManager::getUserPresets() const { return PresetFiles::listNames(folders.user); }
+juce::StringArray PresetManager::getUserPresets() const
+{
+    return PresetFiles::listNames(folders.user);
+}
 
 bool PresetManager::isFactoryPreset(const juce::String& name) const
 {
@@ -115,7 +118,7 @@ PresetOutcome PresetManager::deletePreset(const juce::String& name)
         return {PresetOutcome::Problem::reservedName};
     if (const int error = PresetFiles::remove(*file); error != 0)
         return {error == EISDIR ? PresetOutcome::Problem::notDeleted
-                               : PresetOutcome::forFileError(error, PresetOutcome::Problem::notDeleted)};
+                                : PresetOutcome::forFileError(error, PresetOutcome::Problem::notDeleted)};
 
     setCurrentPreset({});
     return {};

@@ -43,7 +43,7 @@ struct PresetOutcome
 // point elsewhere (see PresetFiles::isSafeName) find nothing and write nothing.
 class PresetManager
 {
-public:
+  public:
     // Folders of the current environment (PresetFolders::locate).
     explicit PresetManager(juce::AudioProcessorValueTreeState& state);
     PresetManager(juce::AudioProcessorValueTreeState& state, PresetFolders folders);
@@ -81,7 +81,7 @@ public:
 
     const PresetFolders& getFolders() const noexcept { return folders; }
 
-private:
+  private:
     juce::File findPresetFile(const juce::String& name) const;
 
     juce::AudioProcessorValueTreeState& valueTreeState;

@@ -50,6 +50,7 @@ ardour_tests() {
 }
 
 stage "dependencies" "$top/tools/dependencies.sh"
+stage "formatting (.clang-format)" "$top/tools/check-format.sh"
 stage "native build" "$top/tools/build.sh"
 stage "native tests (ctest)" native_tests
 stage "Ardour session (ctest -L ardour)" ardour_tests

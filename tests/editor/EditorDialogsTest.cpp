@@ -5,7 +5,7 @@
 
 class EditorDialogs : public EditorFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
@@ -28,7 +28,8 @@ protected:
     // Delivers a key as the window's peer does: to the focused component, then up its parents.
     static void pressKey(const juce::KeyPress& key)
     {
-        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr;
+             c = c->getParentComponent())
             if (c->keyPressed(key))
                 return;
     }
@@ -42,8 +43,9 @@ TEST_F(EditorDialogs, NameFieldDropsCharactersOutsideTheAllowedSet)
         const char* typed;
         const char* kept;
     };
-    for (const auto& c : {Case{"Vocal Plate-2_b", "Vocal Plate-2_b"}, Case{"Wow!", "Wow"},
-                          Case{"../etc/passwd", "etcpasswd"}, Case{"a.b:c\\d~e", "abcde"}, Case{"   ", "   "}})
+    for (const auto& c :
+         {Case{"Vocal Plate-2_b", "Vocal Plate-2_b"}, Case{"Wow!", "Wow"}, Case{"../etc/passwd", "etcpasswd"},
+          Case{"a.b:c\\d~e", "abcde"}, Case{"   ", "   "}})
     {
         SCOPED_TRACE(c.typed);
         field.clear();
@@ -160,7 +162,8 @@ TEST_F(EditorDialogs, APressOutsideThePanelClosesEitherDialog)
         bool closes;
     };
     const Case cases[] = {{400.0f, true}, {401.0f, false}, {1423.0f, false}, {1424.0f, true}};
-    for (juce::Component* dialog : {(juce::Component*)&canvas().saveWindow, (juce::Component*)&canvas().deleteWindow})
+    for (juce::Component* dialog :
+         {(juce::Component*)&canvas().saveWindow, (juce::Component*)&canvas().deleteWindow})
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.x);
@@ -236,10 +239,16 @@ TEST_F(EditorDialogs, SaveFailuresNameTheirCause)
     const std::vector<Case> cases{
         {"device name", "CON", [] {}, "NAME RESERVED BY THE SYSTEM"},
         {"device name in small letters", "aux", [] {}, "NAME RESERVED BY THE SYSTEM"},
-        {"too long", juce::String::repeatedString("a", PresetManager::maximumNameLength + 1), [] {}, "NAME TOO LONG"},
+        {"too long", juce::String::repeatedString("a", PresetManager::maximumNameLength + 1), [] {},
+         "NAME TOO LONG"},
         {"read-only folder", "Locked", [&] { readOnly = std::make_unique<ScopedReadOnlyFolder>(userFolder); },
          "PRESET FOLDER IS READ-ONLY"},
-        {"folder removed", "Gone", [&] { readOnly.reset(); ASSERT_TRUE(userFolder.deleteRecursively()); },
+        {"folder removed", "Gone",
+         [&]
+         {
+             readOnly.reset();
+             ASSERT_TRUE(userFolder.deleteRecursively());
+         },
          "USER PRESET FOLDER IS MISSING"},
     };
     presets().setCurrentPreset("Before");

@@ -77,8 +77,9 @@ TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
     for (const auto& child : childrenInStackingOrder(window))
     {
         SCOPED_TRACE(child.name);
-        const bool startsHidden = child.component == &window.versionLabel || child.component == &window.saveWindow
-                                  || child.component == &window.deleteWindow;
+        const bool startsHidden = child.component == &window.versionLabel ||
+                                  child.component == &window.saveWindow ||
+                                  child.component == &window.deleteWindow;
         EXPECT_EQ(child.component->isVisible(), !startsHidden);
     }
     EXPECT_EQ(window.versionToggle.getAlpha(), 0.0f);
@@ -88,7 +89,8 @@ TEST_F(EditorLayout, CanvasFillsTheEditorAtTheDesignSize)
 {
     auto& editor = openEditor();
     EXPECT_EQ(editor.getMainWindow().getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
-    const auto covered = editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
+    const auto covered =
+        editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
     EXPECT_NEAR(covered.getWidth(), editor.getWidth(), 1);
     EXPECT_NEAR(covered.getHeight(), editor.getHeight(), 1);
 }
@@ -165,9 +167,9 @@ TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)
         EXPECT_FLOAT_EQ(transform.mat11, (float)width / 1826.0f);
         EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
 
-        for (auto* control : std::initializer_list<juce::Component*>{&window.mixSlider, &window.driveSlider,
-                                                                    &window.presetSelector, &window.bypassButton,
-                                                                    &window.nextPresetButton, &window.versionToggle})
+        for (auto* control : std::initializer_list<juce::Component*>{
+                 &window.mixSlider, &window.driveSlider, &window.presetSelector, &window.bypassButton,
+                 &window.nextPresetButton, &window.versionToggle})
         {
             const auto hit = editor.getComponentAt(canvasToEditor(editor, control->getBounds().getCentre()));
             EXPECT_TRUE(hit == control || (hit != nullptr && control->isParentOf(hit)))
@@ -186,7 +188,8 @@ TEST_F(EditorLayout, HostDisplayScaleEnlargesTheWholeCanvas)
     EXPECT_EQ(editor.getBounds(), logical);
     EXPECT_EQ(editor.getBoundsInParent().getWidth(), logical.getWidth() * 2);
     EXPECT_EQ(editor.getBoundsInParent().getHeight(), logical.getHeight() * 2);
-    const auto covered = editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
+    const auto covered =
+        editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
     EXPECT_NEAR(covered.getRight(), editor.getWidth(), 1);
     EXPECT_NEAR(covered.getBottom(), editor.getHeight(), 1);
 

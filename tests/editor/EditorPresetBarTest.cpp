@@ -10,13 +10,17 @@ constexpr float untouchedMix = 0.66f;
 
 class EditorPresetBar : public EditorFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"), presetXml(distinctValues(initializeMix)));
-        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"), presetXml(distinctValues(alphaMix)));
-        writeFile(environment.perUserFactory().getChildFile("Beta.preset"), presetXml(distinctValues(betaMix)));
-        writeFile(environment.perUserUser().getChildFile("Gamma.preset"), presetXml(distinctValues(gammaMix)));
+        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
+                  presetXml(distinctValues(initializeMix)));
+        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"),
+                  presetXml(distinctValues(alphaMix)));
+        writeFile(environment.perUserFactory().getChildFile("Beta.preset"),
+                  presetXml(distinctValues(betaMix)));
+        writeFile(environment.perUserUser().getChildFile("Gamma.preset"),
+                  presetXml(distinctValues(gammaMix)));
         EditorFixture::SetUp();
         ASSERT_EQ(presets().getFolders().factory, environment.perUserFactory());
         ASSERT_EQ(presets().getFolders().user, environment.perUserUser());
@@ -137,7 +141,8 @@ TEST_F(EditorPresetBar, DeleteOpensOnlyForAUserPreset)
         juce::String current;
         bool opens;
     };
-    for (const auto& c : {Case{"", false}, Case{"Alpha", false}, Case{"INITIALIZE", false}, Case{"Gamma", true}})
+    for (const auto& c :
+         {Case{"", false}, Case{"Alpha", false}, Case{"INITIALIZE", false}, Case{"Gamma", true}})
     {
         SCOPED_TRACE(c.current);
         presets().setCurrentPreset(c.current);
@@ -190,8 +195,8 @@ TEST_F(EditorPresetBar, AfterADeleteNothingIsSelectedOrLoaded)
 TEST_F(EditorPresetBar, SelectorArtworkIsOpaqueWhenIdle)
 {
     openEditor();
-    const auto artwork = juce::ImageCache::getFromMemory(BinaryData::preset_dropdown_png,
-                                                         BinaryData::preset_dropdown_pngSize);
+    const auto artwork =
+        juce::ImageCache::getFromMemory(BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize);
     ASSERT_TRUE(artwork.isValid());
     Style<1, 1, 0, 0> style(artwork);
     juce::Image target(juce::Image::ARGB, 730, 64, true);

@@ -15,9 +15,15 @@ namespace
 using HostDrive::haveDisplay;
 using HostDrive::tolerateXErrors;
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return BuiltModules::loadVst3(48000.0, 512); }
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    return BuiltModules::loadVst3(48000.0, 512);
+}
 
-void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
 } // namespace
 
 TEST(Vst3Editor, OpensAndClosesFiftyTimesWhileAudioRuns)
@@ -32,20 +38,22 @@ TEST(Vst3Editor, OpensAndClosesFiftyTimesWhileAudioRuns)
 
     std::atomic<bool> running{true};
     std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random(3);
-        while (running)
+    std::thread audio(
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < 256; ++n)
-                    buffer.setSample(c, n, random.nextFloat() - 0.5f);
-            instance->processBlock(buffer, midi);
-            ++blocks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random(3);
+            while (running)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < 256; ++n)
+                        buffer.setSample(c, n, random.nextFloat() - 0.5f);
+                instance->processBlock(buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
 
     for (int opening = 0; opening < 50; ++opening)
     {

@@ -24,16 +24,17 @@ juce::uint32 vst3ParameterId(const juce::String& id)
     return hash & 0x7fffffff;
 }
 
-const juce::StringArray processorParameterIds{"Bypass",   "Input Gain", "Output Gain", "Time",
-                                              "Mix",      "Plate",      "Width",       "Pre Delay",
-                                              "Lowpass",  "Highpass",   "Modulate",    "Drive"};
+const juce::StringArray processorParameterIds{"Bypass",  "Input Gain", "Output Gain", "Time",
+                                              "Mix",     "Plate",      "Width",       "Pre Delay",
+                                              "Lowpass", "Highpass",   "Modulate",    "Drive"};
 
 // The 16 bytes of a class ID as the VST3 SDK lays them out on this platform: on Windows the
 // first two words are COM-ordered (little-endian), elsewhere every word is big-endian.
 std::array<juce::uint8, 16> classIdBytes(juce::uint32 word1, juce::uint32 word2)
 {
     std::array<juce::uint8, 16> bytes{};
-    auto bigEndian = [&bytes](int offset, juce::uint32 word) {
+    auto bigEndian = [&bytes](int offset, juce::uint32 word)
+    {
         for (int i = 0; i < 4; ++i)
             bytes[(size_t)(offset + i)] = (juce::uint8)(word >> (24 - 8 * i));
     };
@@ -55,13 +56,14 @@ std::array<juce::uint8, 16> classIdBytes(juce::uint32 word1, juce::uint32 word2)
 
 juce::String fromUtf16(const Steinberg::char16* text)
 {
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
 
 // The VST3 module opened directly, for what the framework's host does not expose (factory bytes).
 class Vst3Module
 {
-public:
+  public:
     Vst3Module()
     {
         const auto binary = vst3Bundle.getChildFile("Contents/x86_64-linux/Corvane.so");
@@ -111,7 +113,8 @@ TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
     EXPECT_EQ(factoryInfo.flags, (Steinberg::int32)Steinberg::PFactoryInfo::kUnicode);
 
     Steinberg::IPluginFactory3* factory3 = nullptr;
-    ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3), Steinberg::kResultOk);
+    ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3),
+              Steinberg::kResultOk);
 
     struct ExpectedClass
     {
@@ -154,7 +157,8 @@ TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
     Steinberg::PClassInfo2 compatibility;
     factory3->getClassInfo2(2, &compatibility);
     Steinberg::FUnknown* object = nullptr;
-    EXPECT_EQ(factory3->createInstance(compatibility.cid, Steinberg::FUnknown::iid, (void**)&object), Steinberg::kResultOk);
+    EXPECT_EQ(factory3->createInstance(compatibility.cid, Steinberg::FUnknown::iid, (void**)&object),
+              Steinberg::kResultOk);
     ASSERT_NE(object, nullptr);
     object->release();
     factory3->release();
@@ -227,8 +231,8 @@ TEST(Vst3Module, HostBypassAndThePluginsOwnBypassStayIndependent)
 TEST(Lv2Module, LoadsAndRunsAudioKeepingLengthAndChannels)
 {
     juce::LV2PluginFormat format;
-    const auto uris = format.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()),
-                                                   true, false);
+    const auto uris = format.searchPathsForPlugins(
+        juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()), true, false);
     // The host sees this build's bundle and nothing installed on the machine.
     ASSERT_EQ(uris, juce::StringArray(lv2Uri)) << uris.joinIntoString(", ");
 

@@ -17,7 +17,7 @@ namespace
 // Byte-level mutations plus XML-aware splices of tokens that the readers treat specially.
 class Mutator
 {
-public:
+  public:
     explicit Mutator(juce::int64 seed) : random(seed) {}
 
     juce::MemoryBlock mutate(const juce::MemoryBlock& seedInput)
@@ -29,56 +29,86 @@ public:
         return juce::MemoryBlock(bytes.data(), bytes.size());
     }
 
-private:
+  private:
     size_t position(const std::string& bytes) { return (size_t)random.nextInt((int)bytes.size() + 1); }
 
     void mutateOnce(std::string& bytes)
     {
-        static const std::vector<std::string> tokens{
-            "<", ">", "/>", "\"", "'", "=", "op", "OP", "PARAM", " id=\"Mix\"", " value=\"", "nan", "inf", "-inf",
-            "1e999", "-1e30", "99999", "0x10", " presetName=\"../../escape\"", " presetName=\"\"", "&amp;", "&#0;",
-            "<!--", "-->", "<![CDATA[", "]]>", "<?xml version=\"1.0\"?>", "\xff\xfe", std::string(1, '\0'),
-            "Pre Delay", "Lowpass", "</op>", "<op>", "\r\n", "\t"};
+        static const std::vector<std::string> tokens{"<",
+                                                     ">",
+                                                     "/>",
+                                                     "\"",
+                                                     "'",
+                                                     "=",
+                                                     "op",
+                                                     "OP",
+                                                     "PARAM",
+                                                     " id=\"Mix\"",
+                                                     " value=\"",
+                                                     "nan",
+                                                     "inf",
+                                                     "-inf",
+                                                     "1e999",
+                                                     "-1e30",
+                                                     "99999",
+                                                     "0x10",
+                                                     " presetName=\"../../escape\"",
+                                                     " presetName=\"\"",
+                                                     "&amp;",
+                                                     "&#0;",
+                                                     "<!--",
+                                                     "-->",
+                                                     "<![CDATA[",
+                                                     "]]>",
+                                                     "<?xml version=\"1.0\"?>",
+                                                     "\xff\xfe",
+                                                     std::string(1, '\0'),
+                                                     "Pre Delay",
+                                                     "Lowpass",
+                                                     "</op>",
+                                                     "<op>",
+                                                     "\r\n",
+                                                     "\t"};
 
         switch (random.nextInt(7))
         {
-            case 0: // flip one bit
-                if (!bytes.empty())
-                    bytes[position(bytes) % bytes.size()] ^= (char)(1 << random.nextInt(8));
-                break;
-            case 1: // random byte
-                if (!bytes.empty())
-                    bytes[position(bytes) % bytes.size()] = (char)random.nextInt(256);
-                break;
-            case 2: // insert a token
-            {
-                bytes.insert(position(bytes), tokens[(size_t)random.nextInt((int)tokens.size())]);
-                break;
-            }
-            case 3: // delete a range
-            {
-                const auto start = position(bytes);
-                bytes.erase(start, (size_t)random.nextInt(32));
-                break;
-            }
-            case 4: // duplicate a range
-            {
-                const auto start = position(bytes);
-                const auto piece = bytes.substr(start, (size_t)random.nextInt(64));
-                bytes.insert(position(bytes), piece);
-                break;
-            }
-            case 5: // truncate
-                bytes.resize(position(bytes));
-                break;
-            default: // overwrite four bytes with a random number (hits the chunk's header fields)
-            {
-                const auto start = random.nextBool() ? (size_t)(random.nextInt(3) * 4) : position(bytes);
-                const auto value = (juce::uint32)random.nextInt();
-                for (size_t b = 0; b < 4 && start + b < bytes.size(); ++b)
-                    bytes[start + b] = (char)((value >> (8 * b)) & 0xff);
-                break;
-            }
+        case 0: // flip one bit
+            if (!bytes.empty())
+                bytes[position(bytes) % bytes.size()] ^= (char)(1 << random.nextInt(8));
+            break;
+        case 1: // random byte
+            if (!bytes.empty())
+                bytes[position(bytes) % bytes.size()] = (char)random.nextInt(256);
+            break;
+        case 2: // insert a token
+        {
+            bytes.insert(position(bytes), tokens[(size_t)random.nextInt((int)tokens.size())]);
+            break;
+        }
+        case 3: // delete a range
+        {
+            const auto start = position(bytes);
+            bytes.erase(start, (size_t)random.nextInt(32));
+            break;
+        }
+        case 4: // duplicate a range
+        {
+            const auto start = position(bytes);
+            const auto piece = bytes.substr(start, (size_t)random.nextInt(64));
+            bytes.insert(position(bytes), piece);
+            break;
+        }
+        case 5: // truncate
+            bytes.resize(position(bytes));
+            break;
+        default: // overwrite four bytes with a random number (hits the chunk's header fields)
+        {
+            const auto start = random.nextBool() ? (size_t)(random.nextInt(3) * 4) : position(bytes);
+            const auto value = (juce::uint32)random.nextInt();
+            for (size_t b = 0; b < 4 && start + b < bytes.size(); ++b)
+                bytes[start + b] = (char)((value >> (8 * b)) & 0xff);
+            break;
+        }
         }
     }
 
@@ -93,7 +123,8 @@ bool trapsTheFrameworkReader(const juce::String& text)
     auto body = text.trimStart();
     if (body.startsWith("<?xml"))
         body = body.fromFirstOccurrenceOf("?>", false, false);
-    return body.contains("<?") || body.containsIgnoreCase("<!DOCTYPE") || text.retainCharacters("<").length() > 1000;
+    return body.contains("<?") || body.containsIgnoreCase("<!DOCTYPE") ||
+           text.retainCharacters("<").length() > 1000;
 }
 
 // Valid UTF-8 up to the first 0 byte, as text; nothing when the bytes are not UTF-8, which the
@@ -139,7 +170,8 @@ juce::MemoryBlock typicalChunk(AudioPluginAudioProcessor& processor)
 {
     auto& state = processor.getValueTreeState();
     for (const auto& [id, text] : distinctValues(0.4f))
-        state.getParameter(id)->setValueNotifyingHost(state.getParameter(id)->convertTo0to1(text.getFloatValue()));
+        state.getParameter(id)->setValueNotifyingHost(
+            state.getParameter(id)->convertTo0to1(text.getFloatValue()));
     processor.getPresetManager().setCurrentPreset("Seed");
     juce::MemoryBlock chunk;
     processor.getStateInformation(chunk);
@@ -169,7 +201,8 @@ TEST(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
 
         expectEveryParameterFiniteAndInRange(state, i);
         const auto text = chunkTextAsTheFrameworkReadsIt(input);
-        const auto parsed = text.has_value() && !trapsTheFrameworkReader(*text) ? juce::parseXML(*text) : nullptr;
+        const auto parsed =
+            text.has_value() && !trapsTheFrameworkReader(*text) ? juce::parseXML(*text) : nullptr;
         if (!isParameterTreeRoot(parsed.get()))
         {
             ASSERT_EQ(parameterValues(state), valuesBefore) << "iteration " << i;
@@ -177,7 +210,8 @@ TEST(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
             continue;
         }
         if (manager.getCurrentPreset() != nameBefore)
-            ASSERT_EQ(manager.getCurrentPreset(), parsed->getStringAttribute("presetName")) << "iteration " << i;
+            ASSERT_EQ(manager.getCurrentPreset(), parsed->getStringAttribute("presetName"))
+                << "iteration " << i;
         accepted += parameterValues(state) != valuesBefore || manager.getCurrentPreset() != nameBefore;
     }
     // The mutations must leave enough inputs intact to exercise the restoring path as well.

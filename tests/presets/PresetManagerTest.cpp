@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include "presets/PresetManager.h"
 #include "presets/generator/ParameterTreeHost.h"
@@ -14,7 +14,7 @@ namespace
 // A parameter tree, a manager over scratch folders, and helpers to put preset files into them.
 class PresetManagerFixture : public ::testing::Test
 {
-protected:
+  protected:
     PresetManagerFixture()
         : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
           manager(host.getValueTreeState(), PresetFolders{factory, user})
@@ -87,7 +87,8 @@ TEST_F(PresetManagerListing, InitializeIsListedOnlyAsAUserPreset)
     addFactory("INITIALIZE.preset", 0.5f);
     addFactory("Initialize.preset", 0.5f);
     addUser("INITIALIZE.preset", 0.5f);
-    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Initialize"}) << "only the exact name is left out";
+    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Initialize"})
+        << "only the exact name is left out";
     EXPECT_EQ(manager.getUserPresets(), juce::StringArray{"INITIALIZE"});
 }
 
@@ -132,8 +133,11 @@ TEST_F(PresetManagerLoading, SearchesFactorySubFoldersThenUserThenFactory)
         float expectedMix;
     };
     // Each place holds a different mix: 0.1 sub-folder, 0.2 user, 0.3 factory.
-    const std::vector<Case> cases{{true, true, true, 0.1f},   {false, true, true, 0.2f}, {false, false, true, 0.3f},
-                                  {true, false, false, 0.1f}, {false, true, false, 0.2f}};
+    const std::vector<Case> cases{{true, true, true, 0.1f},
+                                  {false, true, true, 0.2f},
+                                  {false, false, true, 0.3f},
+                                  {true, false, false, 0.1f},
+                                  {false, true, false, 0.2f}};
     for (const auto& c : cases)
     {
         factory.deleteRecursively();
@@ -214,7 +218,8 @@ TEST_F(PresetManagerLoading, FilesThatDoNotParseChangeNothingAndSayWhy)
 
     ASSERT_TRUE(user.getChildFile("Broken.preset").replaceWithData("<op a=\"\xff\"/>", 10));
     EXPECT_EQ(manager.loadPreset("Broken").describe(), "NOT UTF-8 TEXT");
-    ASSERT_TRUE(user.getChildFile("Huge.preset").replaceWithText(juce::String::repeatedString(" ", (1 << 20) + 1)));
+    ASSERT_TRUE(
+        user.getChildFile("Huge.preset").replaceWithText(juce::String::repeatedString(" ", (1 << 20) + 1)));
     EXPECT_EQ(manager.loadPreset("Huge").describe(), "FILE TOO LARGE");
 }
 
@@ -332,15 +337,18 @@ TEST_F(PresetManagerLoading, NameCanBeReadWhileAnotherThreadLoads)
     addUser("Second Preset.preset", 0.2f);
     std::atomic<bool> done{false};
     std::atomic<int> unexpected{0};
-    std::thread hostThread([&] {
-        while (!done)
+    std::thread hostThread(
+        [&]
         {
-            const auto name = manager.getCurrentPreset();
-            if (name.isNotEmpty() && name != "First Preset" && name != "Second Preset" && name != "Restored")
-                ++unexpected;
-            manager.setCurrentPreset("Restored");
-        }
-    });
+            while (!done)
+            {
+                const auto name = manager.getCurrentPreset();
+                if (name.isNotEmpty() && name != "First Preset" && name != "Second Preset" &&
+                    name != "Restored")
+                    ++unexpected;
+                manager.setCurrentPreset("Restored");
+            }
+        });
     for (int i = 0; i < 200; ++i)
         manager.loadPreset(i % 2 == 0 ? "First Preset" : "Second Preset");
     done = true;
@@ -377,8 +385,9 @@ TEST_F(PresetManagerSaving, ReadOnlyFolderAndUnusableNamesSayWhyAndWriteNothing)
     manager.setCurrentPreset("Before");
     EXPECT_EQ(manager.savePreset("   ").problem, PresetOutcome::Problem::emptyName);
     EXPECT_EQ(manager.savePreset("LPT1").problem, PresetOutcome::Problem::reservedName);
-    EXPECT_EQ(manager.savePreset(juce::String::repeatedString("x", PresetManager::maximumNameLength + 1)).problem,
-              PresetOutcome::Problem::nameTooLong);
+    EXPECT_EQ(
+        manager.savePreset(juce::String::repeatedString("x", PresetManager::maximumNameLength + 1)).problem,
+        PresetOutcome::Problem::nameTooLong);
     EXPECT_TRUE(manager.savePreset(juce::String::repeatedString("x", PresetManager::maximumNameLength)));
     manager.setCurrentPreset("Before");
     {
@@ -387,7 +396,9 @@ TEST_F(PresetManagerSaving, ReadOnlyFolderAndUnusableNamesSayWhyAndWriteNothing)
     }
     EXPECT_EQ(manager.getCurrentPreset(), "Before");
     EXPECT_EQ(manager.getUserPresets(), juce::StringArray{juce::String::repeatedString("x", 128)});
-    EXPECT_EQ(user.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1)
+    EXPECT_EQ(
+        user.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+        1)
         << "no temporary file left behind";
 }
 

@@ -12,7 +12,7 @@ namespace
 // lead if it were used as a path, so that reading one would show in the parameters.
 class PresetNameSafety : public ::testing::Test
 {
-protected:
+  protected:
     PresetNameSafety()
         : factory(environment.perUserFactory()), user(environment.perUserUser()),
           manager(host.getValueTreeState(), PresetFolders{factory, user})
@@ -75,8 +75,19 @@ protected:
 TEST_F(PresetNameSafety, AcceptsTheNamesTheSaveDialogCanProduce)
 {
     // A name of only spaces is safe as a file name but refused as a preset name (see PresetManagerTest).
-    const std::vector<juce::String> names{"Hall A",     " Spaced ", "Room-2_b", "x", "INITIALIZE",
-                                          "a.b", "Console", "Nullify", "COM10", juce::CharPointer_UTF8("\xc3\x9c" "n" "\xc3\xaf" "code Plate")};
+    const std::vector<juce::String> names{"Hall A",
+                                          " Spaced ",
+                                          "Room-2_b",
+                                          "x",
+                                          "INITIALIZE",
+                                          "a.b",
+                                          "Console",
+                                          "Nullify",
+                                          "COM10",
+                                          juce::CharPointer_UTF8("\xc3\x9c"
+                                                                 "n"
+                                                                 "\xc3\xaf"
+                                                                 "code Plate")};
     for (const auto& name : names)
     {
         EXPECT_TRUE(PresetFiles::isSafeName(name)) << name;

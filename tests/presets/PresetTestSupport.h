@@ -17,14 +17,14 @@
 // is restored and the tree removed afterwards.
 class ScopedPresetEnvironment
 {
-public:
+  public:
     ScopedPresetEnvironment()
         // A unique name: CTest runs test processes side by side, and a merely unused name could be
         // picked by two of them at once.
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
                    .getChildFile("corvane-preset-test-" + juce::Uuid().toString())),
-          home(root.getChildFile("home")), dataHome(root.getChildFile("data")), configHome(root.getChildFile("config")),
-          sharedDocuments(root.getChildFile("shared"))
+          home(root.getChildFile("home")), dataHome(root.getChildFile("data")),
+          configHome(root.getChildFile("config")), sharedDocuments(root.getChildFile("shared"))
     {
         for (const auto& folder : {home, dataHome, configHome, sharedDocuments})
             folder.createDirectory();
@@ -61,11 +61,14 @@ public:
     juce::File perUserFactory() const { return product(dataHome).getChildFile("Factory Presets"); }
     juce::File perUserUser() const { return product(dataHome).getChildFile("User Presets"); }
 
-    static juce::File product(const juce::File& base) { return base.getChildFile("Quenmark").getChildFile("Corvane"); }
+    static juce::File product(const juce::File& base)
+    {
+        return base.getChildFile("Quenmark").getChildFile("Corvane");
+    }
 
     const juce::File root, home, dataHome, configHome, sharedDocuments;
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
@@ -75,14 +78,16 @@ inline std::map<juce::String, juce::String> filesBelow(const juce::File& folder,
                                                        const std::vector<juce::File>& except = {})
 {
     std::map<juce::String, juce::String> files;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
     {
         const auto& file = entry.getFile();
         bool excluded = false;
         for (const auto& skipped : except)
             excluded = excluded || file == skipped || file.isAChildOf(skipped);
         if (!excluded)
-            files[file.getRelativePathFrom(folder)] = file.isDirectory() ? juce::String("<folder>") : file.loadFileAsString();
+            files[file.getRelativePathFrom(folder)] =
+                file.isDirectory() ? juce::String("<folder>") : file.loadFileAsString();
     }
     return files;
 }
@@ -127,8 +132,8 @@ inline std::map<juce::String, float> defaultValues(const juce::AudioProcessorVal
 }
 
 // A preset document with the given plain values ("op" root, one PARAM each).
-inline juce::String presetXml(const std::map<juce::String, juce::String>& values, const juce::String& rootTag = "op",
-                              const juce::String& rootAttributes = {})
+inline juce::String presetXml(const std::map<juce::String, juce::String>& values,
+                              const juce::String& rootTag = "op", const juce::String& rootAttributes = {})
 {
     juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + rootAttributes + ">\n";
     for (const auto& [id, value] : values)
@@ -145,9 +150,10 @@ inline void writeFile(const juce::File& file, const juce::String& text)
 // Plain values that differ from every default, for telling loaded presets apart.
 inline std::map<juce::String, juce::String> distinctValues(float mix)
 {
-    return {{"Bypass", "1"},   {"Input Gain", "-6"}, {"Output Gain", "3.5"}, {"Time", "5"},
-            {"Mix", juce::String(mix)}, {"Plate", "4"}, {"Width", "1.5"}, {"Pre Delay", "120"},
-            {"Lowpass", "4000"}, {"Highpass", "300"}, {"Modulate", "0"}, {"Drive", "20"}};
+    return {{"Bypass", "1"},     {"Input Gain", "-6"},       {"Output Gain", "3.5"},
+            {"Time", "5"},       {"Mix", juce::String(mix)}, {"Plate", "4"},
+            {"Width", "1.5"},    {"Pre Delay", "120"},       {"Lowpass", "4000"},
+            {"Highpass", "300"}, {"Modulate", "0"},          {"Drive", "20"}};
 }
 
 #if JUCE_LINUX
@@ -160,7 +166,7 @@ inline std::map<juce::String, juce::String> distinctValues(float mix)
 // gives up the capabilities that let root ignore permission bits, and takes them back after.
 class ScopedReadOnlyFolder
 {
-public:
+  public:
     explicit ScopedReadOnlyFolder(const juce::File& folderToLock) : folder(folderToLock)
     {
         ::chmod(folder.getFullPathName().toRawUTF8(), 0555);
@@ -181,7 +187,7 @@ public:
         ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
     }
 
-private:
+  private:
     juce::File folder;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved[2]{};

@@ -45,7 +45,7 @@ juce::String chunkText(const juce::MemoryBlock& chunk)
 
 class StateChunk : public ::testing::Test
 {
-protected:
+  protected:
     std::map<juce::String, float> values() { return parameterValues(processor.getValueTreeState()); }
     juce::String currentName() { return processor.getPresetManager().getCurrentPreset(); }
     void set(const juce::String& id, float value)
@@ -183,7 +183,8 @@ TEST_F(StateChunk, RejectedChunksChangeNothing)
         // Each of these would hang or crash the framework's XML reader.
         {"processing instruction before text",
          chunkOf("<op presetName=\"Bad\"><?x?>text<PARAM id=\"Mix\" value=\"0.9\"/></op>")},
-        {"entity from a DTD", chunkOf("<!DOCTYPE op [<!ENTITY e \"&#60;?x?&#62;text\">]><op presetName=\"Bad\">&e;</op>")},
+        {"entity from a DTD",
+         chunkOf("<!DOCTYPE op [<!ENTITY e \"&#60;?x?&#62;text\">]><op presetName=\"Bad\">&e;</op>")},
         {"invalid UTF-8", chunkOfBytes("<op presetName=\"Bad\xc3\"><PARAM id=\"Mix\" value=\"0.9\"/></op>")},
         {"deep nesting", chunkOf("<op presetName=\"Bad\">" + juce::String::repeatedString("<op>", 200000))},
     };
@@ -203,8 +204,8 @@ TEST_F(StateChunk, RejectedChunksChangeNothing)
 
 TEST_F(StateChunk, LengthFieldLongerThanTheChunkReadsWhatIsThere)
 {
-    restoreState(processor, chunkOf("<op presetName=\"Short\"><PARAM id=\"Mix\" value=\"0.8\"/></op>", chunkMagic,
-                                    100000u));
+    restoreState(processor, chunkOf("<op presetName=\"Short\"><PARAM id=\"Mix\" value=\"0.8\"/></op>",
+                                    chunkMagic, 100000u));
     EXPECT_EQ(currentName(), "Short");
     EXPECT_FLOAT_EQ(values().at("Mix"), 0.8f);
 }

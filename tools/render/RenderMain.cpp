@@ -26,7 +26,7 @@ int fail(const juce::String& message)
 
 class ProgressBar
 {
-public:
+  public:
     explicit ProgressBar(bool enabled) : active(enabled && isatty(STDERR_FILENO) == 1) {}
 
     void show(juce::int64 done, juce::int64 total)
@@ -50,13 +50,14 @@ public:
             std::fprintf(stderr, "\n");
     }
 
-private:
+  private:
     bool active;
     int lastPercent = -1;
 };
 
 // IDs of the parameters that the file addresses but whose value had to be dropped.
-juce::StringArray unusableParameterValues(const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+juce::StringArray unusableParameterValues(const juce::ValueTree& tree,
+                                          juce::AudioProcessorValueTreeState& state)
 {
     juce::StringArray ids;
     for (const auto& child : tree)
@@ -130,7 +131,8 @@ int render(const RenderOptions& options, AudioPluginAudioProcessor& processor)
     const int channels = (int)reader->numChannels;
     const double sampleRate = reader->sampleRate;
     if (!setLayoutForChannels(processor, channels))
-        return fail("the input has " + juce::String(channels) + " channels; only mono and stereo are supported");
+        return fail("the input has " + juce::String(channels) +
+                    " channels; only mono and stereo are supported");
     if (sampleRate < 8000.0 || sampleRate > 384000.0)
         return fail("unsupported sample rate " + juce::String(sampleRate));
 
@@ -140,7 +142,8 @@ int render(const RenderOptions& options, AudioPluginAudioProcessor& processor)
             return fail(error);
     applyParameterValues(options, state);
 
-    const int bitsPerSample = reader->usesFloatingPointData ? 32 : juce::jlimit(16, 24, (int)reader->bitsPerSample);
+    const int bitsPerSample =
+        reader->usesFloatingPointData ? 32 : juce::jlimit(16, 24, (int)reader->bitsPerSample);
     const juce::int64 inputLength = reader->lengthInSamples;
     const juce::int64 outputLength = inputLength + (juce::int64)(options.tailSeconds * sampleRate);
 
@@ -152,7 +155,8 @@ int render(const RenderOptions& options, AudioPluginAudioProcessor& processor)
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (auto stream = temporary.getFile().createOutputStream())
     {
-        writer.reset(wav.createWriterFor(stream.get(), sampleRate, (unsigned int)channels, bitsPerSample, {}, 0));
+        writer.reset(
+            wav.createWriterFor(stream.get(), sampleRate, (unsigned int)channels, bitsPerSample, {}, 0));
         if (writer != nullptr)
             stream.release();
     }

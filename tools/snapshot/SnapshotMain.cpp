@@ -72,8 +72,9 @@ void writeSamplePresets(AudioPluginAudioProcessor& processor)
     for (const auto* name : {"Bright Plate", "Dark Chamber", "Long Vocal Tail", "Snare Room"})
     {
         presets.savePreset(name);
-        presets.getFolders().user.getChildFile(juce::String(name) + ".preset").moveFileTo(
-            factory.getChildFile(juce::String(name) + ".preset"));
+        presets.getFolders()
+            .user.getChildFile(juce::String(name) + ".preset")
+            .moveFileTo(factory.getChildFile(juce::String(name) + ".preset"));
     }
     presets.savePreset("My Lead Vocal");
     presets.loadPreset("Bright Plate");
@@ -99,7 +100,7 @@ bool writePng(const juce::Image& image, const juce::File& file)
 
 class Snapshotter
 {
-public:
+  public:
     Snapshotter(AudioPluginAudioProcessor& processorToUse, juce::File folder)
         : processor(processorToUse), outputFolder(std::move(folder))
     {
@@ -146,7 +147,7 @@ public:
         return writePng(image, outputFolder.getChildFile(name + ".png"));
     }
 
-private:
+  private:
     AudioPluginAudioProcessor& processor;
     juce::File outputFolder;
 };
@@ -158,10 +159,12 @@ int main(int argc, char** argv)
     tolerateBareDisplayErrors();
     juce::ScopedJuceInitialiser_GUI gui;
 
-    const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argc > 1 ? argv[1] : "snapshots");
+    const auto outputFolder =
+        juce::File::getCurrentWorkingDirectory().getChildFile(argc > 1 ? argv[1] : "snapshots");
     if (!outputFolder.createDirectory())
     {
-        std::fprintf(stderr, "corvane-snapshot: error: cannot create %s\n", outputFolder.getFullPathName().toRawUTF8());
+        std::fprintf(stderr, "corvane-snapshot: error: cannot create %s\n",
+                     outputFolder.getFullPathName().toRawUTF8());
         return 1;
     }
 
@@ -184,15 +187,19 @@ int main(int argc, char** argv)
         ok &= snap.window("editor-display-scale-2", 1018, {}, 2.0f);
         ok &= snap.canvas("canvas-design-size");
         ok &= snap.window("preset-menu", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
-        ok &= snap.window("save-dialog", 1018, [](MainWindow& w) {
-            w.openSaveWindow();
-            w.saveWindow.nameEditor.setText("New Preset Name");
-        });
-        ok &= snap.window("save-dialog-failed", 1018, [](MainWindow& w) {
-            w.openSaveWindow();
-            w.saveWindow.nameEditor.setText("New Preset Name");
-            w.saveWindow.showFailure("PRESET FOLDER IS READ-ONLY");
-        });
+        ok &= snap.window("save-dialog", 1018,
+                          [](MainWindow& w)
+                          {
+                              w.openSaveWindow();
+                              w.saveWindow.nameEditor.setText("New Preset Name");
+                          });
+        ok &= snap.window("save-dialog-failed", 1018,
+                          [](MainWindow& w)
+                          {
+                              w.openSaveWindow();
+                              w.saveWindow.nameEditor.setText("New Preset Name");
+                              w.saveWindow.showFailure("PRESET FOLDER IS READ-ONLY");
+                          });
         processor.getPresetManager().loadPreset("My Lead Vocal");
         ok &= snap.window("delete-dialog", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
         ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
