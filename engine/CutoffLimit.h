@@ -7,7 +7,7 @@
 // is held at 0.45 fs instead: the highest cut-off whose coefficient (tan(0.45 pi) = 6.3) keeps the section
 // well conditioned, so a 20 kHz low-pass becomes the widest low-pass the rate allows and a high-pass near
 // Nyquist keeps only the top of the band. From 40 kHz up every cut-off the parameters allow lies below
-// Nyquist and is used exactly as asked.
+// Nyquist and is used unchanged.
 namespace CutoffLimit
 {
 constexpr float lowestUnlimitedRate = 40000.0f;

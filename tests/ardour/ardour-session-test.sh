@@ -46,13 +46,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Only this build's module of the format under test. LV2 hosts also need the specification's
+# Only this build's module of the format under test. LV2 hosts also need the LV2 core
 # bundles (they define the plug-in classes); other bundles beside them are never linked.
 if [ "$format" = lv2 ]; then
   ln -s "$lv2_bundle" "$work/lv2/Corvane.lv2"
-  for spec in atom buf-size core data-access instance-access log midi options parameters patch port-groups \
+  for name in atom buf-size core data-access instance-access log midi options parameters patch port-groups \
               port-props presets resize-port schemas state time ui units urid worker; do
-    [ -d "$schemas/$spec.lv2" ] && ln -s "$schemas/$spec.lv2" "$work/lv2/$spec.lv2"
+    [ -d "$schemas/$name.lv2" ] && ln -s "$schemas/$name.lv2" "$work/lv2/$name.lv2"
   done
 else
   ln -s "$vst3_bundle" "$work/vst3/Corvane.vst3"

@@ -169,11 +169,9 @@ TEST(SessionSound, NoHistoryAFreshInstanceSoundsLikeOneThatRanAtAnotherRate)
         travelled->releaseResources();
         travelled->setRateAndBufferSizeDetails(96000.0, 512);
         travelled->prepareToPlay(96000.0, 512);
-        auto a = SessionDrive::run(*fresh, input, {512});
-        auto b = SessionDrive::run(*travelled, input, {512});
-        for (auto* x : {&a, &b})
-            for (auto& channel : *x)
-                channel.erase(channel.begin(), channel.begin() + 96000);
+        // Once the smoothed controls have glided from where each instance left them.
+        const auto a = SessionDrive::from(SessionDrive::run(*fresh, input, {512}), 96000);
+        const auto b = SessionDrive::from(SessionDrive::run(*travelled, input, {512}), 96000);
         EXPECT_EQ(SessionDrive::relativeRmsDifference(b, a), 0.0) << "after " << earlierRate << " Hz";
     }
 }
@@ -184,26 +182,14 @@ TEST(SessionSound, HostBlockSizesGiveIdenticalOutputFromTheFirstBlockThroughSwit
 {
     for (const double rate : {48000.0, 96000.0})
     {
-        const int length = (int)(rate * 3.5);
-        const auto input = SessionDrive::noise(length, 7, 0.3f);
-        const std::vector<SessionDrive::Change> switches{
-            {(int)(rate * 1.25), [](juce::AudioProcessor& p)
-             { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(0)); }},
-            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p)
-             { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(5)); }},
-        };
-        const std::vector<std::vector<int>> patterns{{64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
-        SessionDrive::Channels reference;
-        for (const auto& pattern : patterns)
-        {
-            auto processor = preparedAt(rate, 4096);
-            const auto output = SessionDrive::run(*processor, input, pattern, switches);
-            if (reference.empty())
-                reference = output;
-            else
-                EXPECT_EQ(SessionDrive::relativeRmsDifference(output, reference), 0.0)
-                    << "blocks from " << pattern.front() << " at " << rate << " Hz";
-        }
+        const auto input = SessionDrive::noise((int)(rate * 3.5), 7, 0.3f);
+        const auto differences = SessionDrive::differencesAcrossBlockPatterns(
+            [rate]() -> std::unique_ptr<juce::AudioProcessor> { return preparedAt(rate, 4096); }, input,
+            SessionDrive::plateThenTimeSwitches(rate, 0, 5));
+        ASSERT_EQ(differences.size(), SessionDrive::hostBlockPatterns.size() - 1);
+        for (size_t i = 0; i < differences.size(); ++i)
+            EXPECT_EQ(differences[i], 0.0) << "blocks from " << SessionDrive::hostBlockPatterns[i + 1].front()
+                                           << " at " << rate << " Hz";
     }
 }
 

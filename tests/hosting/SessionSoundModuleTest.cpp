@@ -98,30 +98,24 @@ TEST_P(SessionSoundThroughTheModule, HostBlockSizesGiveIdenticalOutputFromTheFir
 {
     for (const double rate : {48000.0, 96000.0})
     {
-        const int length = (int)(rate * 3.0);
-        const auto input = SessionDrive::noise(length, 11, 0.3f);
-        const std::vector<SessionDrive::Change> switches{
-            {(int)(rate * 1.25), [](juce::AudioProcessor& p)
-             { SessionDrive::setNormalised(p, "Plate", SessionDrive::plateValue(4)); }},
-            {(int)(rate * 2.5) + 3, [](juce::AudioProcessor& p)
-             { SessionDrive::setNormalised(p, "Time", SessionDrive::timeValue(0)); }},
-        };
-        const std::vector<std::vector<int>> patterns{{64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
-        SessionDrive::Channels reference;
-        for (const auto& pattern : patterns)
-        {
-            auto instance = loadPrepared(GetParam(), rate, 4096);
-            ASSERT_NE(instance, nullptr);
-            // No modulation: the oscillator keeps running between the wrapper's blocks in the
-            // same way, but a host's parameter change reaches the plug-in only at a block start.
-            SessionDrive::setNormalised(*instance, "Modulate", 0.0f);
-            const auto output = SessionDrive::run(*instance, input, pattern, switches);
-            if (reference.empty())
-                reference = output;
-            else
-                EXPECT_EQ(SessionDrive::relativeRmsDifference(output, reference), 0.0)
-                    << "blocks from " << pattern.front() << " at " << rate << " Hz";
-        }
+        const auto input = SessionDrive::noise((int)(rate * 3.0), 11, 0.3f);
+        const auto format = GetParam();
+        const auto differences = SessionDrive::differencesAcrossBlockPatterns(
+            [format, rate]() -> std::unique_ptr<juce::AudioProcessor>
+            {
+                auto instance = loadPrepared(format, rate, 4096);
+                EXPECT_NE(instance, nullptr);
+                // No modulation: the oscillator keeps running between the wrapper's blocks in the
+                // same way, but a host's parameter change reaches the plug-in only at a block start.
+                if (instance != nullptr)
+                    SessionDrive::setNormalised(*instance, "Modulate", 0.0f);
+                return instance;
+            },
+            input, SessionDrive::plateThenTimeSwitches(rate, 4, 0));
+        ASSERT_EQ(differences.size(), SessionDrive::hostBlockPatterns.size() - 1);
+        for (size_t i = 0; i < differences.size(); ++i)
+            EXPECT_EQ(differences[i], 0.0) << "blocks from " << SessionDrive::hostBlockPatterns[i + 1].front()
+                                           << " at " << rate << " Hz";
     }
 }
 
@@ -135,12 +129,9 @@ TEST_P(SessionSoundThroughTheModule, NoHistoryAFreshInstanceSoundsLikeOneThatRan
     travelled->releaseResources();
     travelled->setPlayConfigDetails(2, 2, 96000.0, 512);
     travelled->prepareToPlay(96000.0, 512);
-    auto a = SessionDrive::run(*fresh, input, {512});
-    auto b = SessionDrive::run(*travelled, input, {512});
     // Once the smoothed controls have glided from where each instance left them.
-    for (auto* x : {&a, &b})
-        for (auto& channel : *x)
-            channel.erase(channel.begin(), channel.begin() + 96000);
+    const auto a = SessionDrive::from(SessionDrive::run(*fresh, input, {512}), 96000);
+    const auto b = SessionDrive::from(SessionDrive::run(*travelled, input, {512}), 96000);
     EXPECT_EQ(SessionDrive::relativeRmsDifference(b, a), 0.0);
 }
 

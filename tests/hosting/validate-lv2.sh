@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the plug-in's LV2 bundle the way LV2 hosts read it: lv2info must find the plug-in with its
 # ports, its class (a reverb) and exactly the factory presets, and sord_validate must accept every
-# Turtle file of the bundle against the LV2 specification's own schemas. Other bundles installed
+# Turtle file of the bundle against the LV2 core schemas only. Other bundles installed
 # beside the schemas (other plug-ins) are never read: their Turtle is theirs to get right and
 # must not decide this check.
 # Usage: validate-lv2.sh <Corvane.lv2> <folder of the LV2 schema bundles> <factory preset folder>
@@ -11,20 +11,20 @@ schemas=$2
 factory=$3
 uri="https://quenmark.com/plugins/corvane"
 
-# The LV2 specification's bundles (lv2-dev installs them beside any plug-ins in the same folder).
-spec_bundles=(atom buf-size core data-access dynmanifest event instance-access log midi morph options
+# The LV2 core bundles (lv2-dev installs them beside any plug-ins in the same folder).
+core_bundles=(atom buf-size core data-access dynmanifest event instance-access log midi morph options
               parameters patch port-groups port-props presets resize-port schemas state time ui units
               uri-map urid worker)
 for required in core atom schemas state presets; do
   [ -f "$schemas/$required.lv2/manifest.ttl" ] || { echo "the LV2 schema bundle $required.lv2 is missing in $schemas"; exit 1; }
 done
 
-# What lv2info may see: the bundle and the specification (which defines the plug-in classes).
+# What lv2info may see: the bundle and the LV2 core bundles (which define the plug-in classes).
 view=$(mktemp -d)
 trap 'rm -rf "$view"' EXIT
 ln -s "$(cd "$bundle" && pwd)" "$view/Corvane.lv2"
 schema_files=()
-for name in "${spec_bundles[@]}"; do
+for name in "${core_bundles[@]}"; do
   [ -d "$schemas/$name.lv2" ] || continue
   ln -s "$schemas/$name.lv2" "$view/$name.lv2"
   mapfile -t -O "${#schema_files[@]}" schema_files < <(find "$schemas/$name.lv2" -name '*.ttl')

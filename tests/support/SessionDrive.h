@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "support/ReverbMeasures.h"
@@ -82,6 +83,28 @@ inline Channels run(juce::AudioProcessor& processor, const Channels& input,
     return output;
 }
 
+// Host block patterns a session may use: fixed sizes from 1 to 4096 and a mixed sequence.
+inline const std::vector<std::vector<int>> hostBlockPatterns{
+    {64}, {1}, {441}, {4096}, {7, 300, 1, 4096, 64, 513}};
+
+// A plate switch 1.25 s in, during the load after preparing, and a time switch 2.5 s in, off any
+// block boundary the patterns above share.
+inline std::vector<Change> plateThenTimeSwitches(double rate, int plate, int time)
+{
+    return {{(int)(rate * 1.25),
+             [plate](juce::AudioProcessor& p) { setNormalised(p, "Plate", (float)plate / 4.0f); }},
+            {(int)(rate * 2.5) + 3,
+             [time](juce::AudioProcessor& p) { setNormalised(p, "Time", (float)time / 6.0f); }}};
+}
+
+// The channels without their first `samples` samples.
+inline Channels from(Channels x, int samples)
+{
+    for (auto& channel : x)
+        channel.erase(channel.begin(), channel.begin() + samples);
+    return x;
+}
+
 inline Channels silence(int length)
 {
     return Channels(2, std::vector<float>((size_t)length, 0.0f));
@@ -118,6 +141,28 @@ inline int countNonFiniteOrSubnormal(const Channels& x)
             if (!std::isfinite(v) || std::fpclassify(v) == FP_SUBNORMAL)
                 ++bad;
     return bad;
+}
+
+// The relative difference of each host block pattern's output from the first pattern's, each run
+// on an instance of its own from `prepared` (null ones are passed over).
+inline std::vector<double>
+differencesAcrossBlockPatterns(const std::function<std::unique_ptr<juce::AudioProcessor>()>& prepared,
+                               const Channels& input, const std::vector<Change>& changes)
+{
+    Channels reference;
+    std::vector<double> differences;
+    for (const auto& pattern : hostBlockPatterns)
+    {
+        auto processor = prepared();
+        if (processor == nullptr)
+            continue;
+        const auto output = run(*processor, input, pattern, changes);
+        if (reference.empty())
+            reference = output;
+        else
+            differences.push_back(relativeRmsDifference(output, reference));
+    }
+    return differences;
 }
 
 // The wet response of a plate and time to a small impulse, once the IR has loaded: 100 % wet,
