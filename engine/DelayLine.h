@@ -63,14 +63,17 @@ class StereoDelayLine
         }
     }
 
-    // The last block with a delay of its own for each sample.
+    // The last block with a delay of its own for each sample. The taps are worked out first, for
+    // all samples at once, which vectorises; the reads follow.
     void read(const float* delaySamples, float* left, float* right, int n) const noexcept
     {
+        Tap taps[maximumBlock];
+        for (int i = 0; i < n; ++i)
+            taps[i] = tapFor(delaySamples[i]);
         for (int i = 0; i < n; ++i)
         {
-            const Tap tap = tapFor(delaySamples[i]);
-            left[i] = interpolate(history[0].data(), blockStart + i, tap);
-            right[i] = interpolate(history[1].data(), blockStart + i, tap);
+            left[i] = interpolate(history[0].data(), blockStart + i, taps[i]);
+            right[i] = interpolate(history[1].data(), blockStart + i, taps[i]);
         }
     }
 
@@ -99,7 +102,7 @@ class StereoDelayLine
     Tap tapFor(float delaySamples) const noexcept
     {
         const float delay = std::clamp(delaySamples, 0.0f, (float)maximumDelay);
-        int back = (int)std::floor(delay);
+        int back = (int)delay; // the floor: the delay is not negative
         float fraction = delay - (float)back;
         if (back >= 1)
         {

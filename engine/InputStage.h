@@ -65,21 +65,64 @@ class InputStage
         drive.target = newDrive;
     }
 
-    // Head plus modulated tail, n <= maximumBlock samples; the result replaces the tail pair. All
-    // four arrays hold maximumBlock samples.
-    void process(const float* headLeft, const float* headRight, float* left, float* right, int n) noexcept
+    // The element-wise part for head plus modulated tail, n <= maximumBlock samples: sum, gain,
+    // width, saturation and shaper. The result replaces the tail pair; all four arrays hold
+    // maximumBlock samples. The DC blocker and make-up gain follow through dcBlocked().
+    void shape(const float* headLeft, const float* headRight, float* left, float* right, int n) noexcept
     {
         inputGain.fill(gains, n);
         width.fill(widths, n);
-        const bool driveMoves = !drive.isSettled();
+        driveMoves = !drive.isSettled();
         drive.fill(drives, n);
         const int padded = (n + WetChainKernels::lanes - 1) / WetChainKernels::lanes * WetChainKernels::lanes;
         WetChainKernels::saturateAndShape(headLeft, headRight, left, right, gains, widths, drives,
                                           kernelCoefficients, padded);
-        if (driveMoves)
-            blockDcAndMakeUp(left, right, n);
-        else
-            blockDcAndMakeUp(left, right, n, makeUpGain(drive.current));
+    }
+
+    // The stage's output for the block just shaped, one sample at a time: the DC blocker and the
+    // make-up gain. The next stage pulls from it inside its own loop, so that the recurrences of
+    // both run side by side; the blocker's states go back to the stage when it is destroyed.
+    class DcBlocked
+    {
+      public:
+        DcBlocked(InputStage& stage, const float* left, const float* right) noexcept
+            : owner(stage), shapedLeft(left), shapedRight(right), states(stage.dcBlocker.states()),
+              fixedGain(stage.driveMoves ? 0.0f : makeUpGain(stage.drive.current))
+        {
+        }
+        ~DcBlocked() { owner.dcBlocker.setStates(states); }
+        DcBlocked(const DcBlocked&) = delete;
+        DcBlocked& operator=(const DcBlocked&) = delete;
+
+        StereoSample operator()(int i) noexcept
+        {
+            const float gain = owner.driveMoves ? makeUpGain(owner.drives[i]) : fixedGain;
+            const auto& blocker = owner.dcBlocker;
+            return {gain * blocker.step(shapedLeft[i], states.left1, states.left2).highpass,
+                    gain * blocker.step(shapedRight[i], states.right1, states.right2).highpass};
+        }
+
+      private:
+        InputStage& owner;
+        const float* shapedLeft;
+        const float* shapedRight;
+        StateVariableFilter::States states;
+        float fixedGain;
+    };
+
+    DcBlocked dcBlocked(const float* left, const float* right) noexcept { return {*this, left, right}; }
+
+    // The whole stage on its own, in place.
+    void process(const float* headLeft, const float* headRight, float* left, float* right, int n) noexcept
+    {
+        shape(headLeft, headRight, left, right, n);
+        auto output = dcBlocked(left, right);
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoSample out = output(i);
+            left[i] = out.left;
+            right[i] = out.right;
+        }
     }
 
     // Falls from 6.993 at drive 1 to its floor 0.2 at about 35; computed in double precision.
@@ -113,29 +156,6 @@ class InputStage
     const StateVariableFilter& dcBlockingFilter() const noexcept { return dcBlocker; }
 
   private:
-    void blockDcAndMakeUp(float* left, float* right, int n) noexcept
-    {
-        auto states = dcBlocker.states();
-        for (int i = 0; i < n; ++i)
-        {
-            const float gain = makeUpGain(drives[i]);
-            left[i] = gain * dcBlocker.step(left[i], states.left1, states.left2).highpass;
-            right[i] = gain * dcBlocker.step(right[i], states.right1, states.right2).highpass;
-        }
-        dcBlocker.setStates(states);
-    }
-
-    void blockDcAndMakeUp(float* left, float* right, int n, float gain) noexcept
-    {
-        auto states = dcBlocker.states();
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = gain * dcBlocker.step(left[i], states.left1, states.left2).highpass;
-            right[i] = gain * dcBlocker.step(right[i], states.right1, states.right2).highpass;
-        }
-        dcBlocker.setStates(states);
-    }
-
     HarmonicShaper shaper;
     WetChainKernels::InputStageCoefficients kernelCoefficients{};
     StateVariableFilter dcBlocker;
@@ -146,4 +166,5 @@ class InputStage
     alignas(32) float gains[maximumBlock] = {};
     alignas(32) float widths[maximumBlock] = {};
     alignas(32) float drives[maximumBlock] = {};
+    bool driveMoves = false;
 };

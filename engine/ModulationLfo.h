@@ -40,6 +40,12 @@ struct ModulationLfo
             x = pi - x;
         else if (x < -halfPi)
             x = -pi - x;
+        return sinePolynomial(x);
+    }
+
+    // The Taylor series of sin x to x^19, for x in [-pi/2, pi/2].
+    static double sinePolynomial(double x) noexcept
+    {
         const double x2 = x * x;
         double p = -1.0 / 121645100408832000.0;
         p = p * x2 + 1.0 / 355687428096000.0;
@@ -52,6 +58,17 @@ struct ModulationLfo
         p = p * x2 - 1.0 / 6.0;
         p = p * x2 + 1.0;
         return x * p;
+    }
+
+    // sineOfPhase without branches, so that a loop of them vectorises: the same value.
+    static double foldedSine(float phaseInCycles) noexcept
+    {
+        constexpr double pi = 3.141592653589793;
+        constexpr double halfPi = 1.5707963267948966;
+        const double x = (double)phaseInCycles * 6.28318530718;
+        const double above = pi - x, below = -pi - x;
+        const double folded = x > halfPi ? above : (x < -halfPi ? below : x);
+        return sinePolynomial(folded);
     }
 
     // The swing for one sample; the sine uses the phase from before the advance.
@@ -73,16 +90,22 @@ struct ModulationLfo
                 swings[i] = swing;
             return;
         }
-        // The phase and depth recurrences first, then the sines, which depend on nothing before.
+        // The phase and depth recurrences first, then the sines, which depend on nothing before and
+        // are worked out several at a time.
         float depths[maximumFill], phases[maximumFill];
+        depth.fill(depths, n);
+        const float increment = rate / sampleRate;
+        float p = phase;
         for (int i = 0; i < n; ++i)
         {
-            depths[i] = depth.next();
-            phases[i] = phase;
-            advancePhase();
+            phases[i] = p;
+            p = increment + p;
+            if (p > 0.5f)
+                p = p - 1.0f;
         }
+        phase = p;
         for (int i = 0; i < n; ++i)
-            swings[i] = (float)((double)(float)sineOfPhase(phases[i]) * (double)depths[i]);
+            swings[i] = (float)((double)(float)foldedSine(phases[i]) * (double)depths[i]);
     }
 
     static constexpr int maximumFill = 64;

@@ -97,8 +97,12 @@ void PlateReverb::processWet(const float* inputLeft, const float* inputRight, in
     convolveWithLoads(inputLeft, inputRight, n);
     convolution.alignTail(b.wetLeft, b.wetRight, n);
     modulation.process(b.wetLeft, b.wetRight, n);
-    inputStage.process(b.headLeft, b.headRight, b.wetLeft, b.wetRight, n);
-    toneFilters.process(b.wetLeft, b.wetRight, n);
+    inputStage.shape(b.headLeft, b.headRight, b.wetLeft, b.wetRight, n);
+    {
+        // The input stage's DC blocker feeds the tone filters sample by sample, in one loop.
+        auto dcBlocked = inputStage.dcBlocked(b.wetLeft, b.wetRight);
+        toneFilters.process(b.wetLeft, b.wetRight, n, dcBlocked);
+    }
     preDelay.process(b.wetLeft, b.wetRight, n);
 }
 

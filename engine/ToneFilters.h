@@ -38,16 +38,24 @@ struct ToneFilters
         return in;
     }
 
-    // n samples of the pair, in place. The four recurrences are independent of each other, so the
-    // processor overlaps them.
+    // n samples of the pair, in place.
     void process(float* left, float* right, int n) noexcept
+    {
+        process(left, right, n, [left, right](int i) { return StereoSample{left[i], right[i]}; });
+    }
+
+    // n samples pulled from `source` (source(i) gives sample i, read before the i-th result is
+    // written), the results written to the pair. The four recurrences are independent of each other
+    // and of the source's, so the processor overlaps them all.
+    template <typename Source> void process(float* left, float* right, int n, Source&& source) noexcept
     {
         auto low = lowpassFilter.states();
         auto high = highpassFilter.states();
         for (int i = 0; i < n; ++i)
         {
-            const float lowLeft = lowpassFilter.step(left[i], low.left1, low.left2).lowpass;
-            const float lowRight = lowpassFilter.step(right[i], low.right1, low.right2).lowpass;
+            const StereoSample in = source(i);
+            const float lowLeft = lowpassFilter.step(in.left, low.left1, low.left2).lowpass;
+            const float lowRight = lowpassFilter.step(in.right, low.right1, low.right2).lowpass;
             left[i] = highpassFilter.step(lowLeft, high.left1, high.left2).highpass;
             right[i] = highpassFilter.step(lowRight, high.right1, high.right2).highpass;
         }
