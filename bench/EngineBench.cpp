@@ -251,37 +251,44 @@ template <typename Engine> double convolutionCpuPerAudioSecond(const ImpulseResp
 // The flatness of the callback: the 99.9th-percentile block time over the median, with the IR
 // settled and while a switch's load runs; then the convolution's total cost against the uniform
 // reference engine and zita-convolver.
+// The machine is shared: other programs' cache traffic and the host's preemptions land in single
+// callbacks. Each measurement is therefore made three times from a fresh processor with the same
+// input; the work is deterministic, so per callback the least of the three times is the code's own
+// cost, and its p99.9 / median is the figure the targets refer to. The last processor is kept.
+double leastOfThreeSpread(int blockSize, bool switching,
+                          std::unique_ptr<AudioPluginAudioProcessor>& processor, bool printEachRun)
+{
+    constexpr int repeats = 3;
+    // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
+    const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
+    std::vector<double> leastCpu;
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        processor = preparedProcessor(blockSize);
+        const auto figures = measureProcessor(*processor, blockSize, switching, loads);
+        if (printEachRun)
+            std::printf(" %6.2f wall %5.2f CPU |", figures.p999OverMedian, figures.p999OverMedianCpu);
+        if (leastCpu.empty())
+            leastCpu = figures.cpuTimes;
+        for (size_t b = 0; b < leastCpu.size(); ++b)
+            leastCpu[b] = std::min(leastCpu[b], figures.cpuTimes[b]);
+    }
+    return p999OverMedian(leastCpu);
+}
+
 void printFlatLoadFigures()
 {
     std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU, "
                 "three runs\n");
     const ImpulseResponseBank* bank = nullptr;
     std::unique_ptr<AudioPluginAudioProcessor> processor;
-    // The machine is shared: other programs' cache traffic and the host's preemptions land in
-    // single callbacks. Each measurement is therefore made three times from a fresh processor
-    // with the same input; the work is deterministic, so per callback the least of the three
-    // times is the code's own cost, and its p99.9 / median is the figure the targets refer to.
-    constexpr int repeats = 3;
     for (const int blockSize : {64, 512})
         for (const bool switching : {false, true})
         {
-            // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
-            const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
-            std::vector<double> leastCpu;
             std::printf("%6d %-9s |", blockSize, switching ? "switching" : "settled");
-            for (int repeat = 0; repeat < repeats; ++repeat)
-            {
-                processor = preparedProcessor(blockSize);
-                const auto figures = measureProcessor(*processor, blockSize, switching, loads);
-                std::printf(" %6.2f wall %5.2f CPU |", figures.p999OverMedian, figures.p999OverMedianCpu);
-                if (leastCpu.empty())
-                    leastCpu = figures.cpuTimes;
-                for (size_t b = 0; b < leastCpu.size(); ++b)
-                    leastCpu[b] = std::min(leastCpu[b], figures.cpuTimes[b]);
-                bank = &processor->getImpulseResponseBank();
-            }
-            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", p999OverMedian(leastCpu),
-                        blockSize == 64 ? 3 : 2);
+            const double spread = leastOfThreeSpread(blockSize, switching, processor, true);
+            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", spread, blockSize == 64 ? 3 : 2);
+            bank = &processor->getImpulseResponseBank();
         }
     const double ours = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
     const double flat = convolutionCpuPerAudioSecond<FlatLoadConvolutionEngine>(*bank);
@@ -658,41 +665,33 @@ int engineFactor(double rate)
     return rate > 160000.0 ? 4 : (rate > 80000.0 ? 2 : 1);
 }
 
-// Runs blocks of noise through `process`; `switchTime(b)` is called before block b. Warm-up as in
-// the module's measurement: the first load, then for "settled" also the rebuild behind it.
+// Runs blocks of noise through `process`; `switchTime` is called at the start of every load's blocks. Warm-up
+// as in the module's measurement: the first load, then for "settled" also the rebuild behind it.
 double cpuPercent(double rate, bool loading, int blockSize,
                   const std::function<void(float*, float*, int)>& process,
-                  const std::function<void(bool)>& switchTime, BlockFigures* spread = nullptr)
+                  const std::function<void(bool)>& switchTime)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(1);
     const int blocksPerLoad = samplesPerLoad * engineFactor(rate) / blockSize + 1;
-    auto runBlocks = [&](int blocks, bool switching, std::vector<double>* times)
+    auto runBlocks = [&](int blocks, bool switching)
     {
         for (int b = 0; b < blocks; ++b)
         {
             if (switching && b % blocksPerLoad == 0)
                 switchTime((b / blocksPerLoad) % 2 == 0);
             fillNoise(buffer, random);
-            const double start = threadCpuSeconds();
             process(buffer.getWritePointer(0), buffer.getWritePointer(1), blockSize);
-            if (times != nullptr)
-                times->push_back(threadCpuSeconds() - start);
         }
     };
-    runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / blockSize), false, nullptr);
+    runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / blockSize), false);
     const int measured = blocksPerLoad * 3;
-    std::vector<double> times;
     const double start = processCpuSeconds();
-    runBlocks(measured, loading, &times);
-    const double cpu = (processCpuSeconds() - start) / ((double)measured * blockSize / rate);
-    if (spread != nullptr)
-        spread->p999OverMedianCpu = p999OverMedian(times);
-    return cpu * 100.0;
+    runBlocks(measured, loading);
+    return (processCpuSeconds() - start) / ((double)measured * blockSize / rate) * 100.0;
 }
 
-double processorPercent(double rate, const Setting& setting, bool loading, int blockSize = 512,
-                        BlockFigures* spread = nullptr)
+double processorPercent(double rate, const Setting& setting, bool loading, int blockSize = 512)
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
     for (const auto& [id, value] : setting.plain)
@@ -709,7 +708,7 @@ double processorPercent(double rate, const Setting& setting, bool loading, int b
             buffer.copyFrom(1, 0, right, n);
             processor->processBlock(buffer, midi);
         },
-        [&](bool up) { setParameter(*processor, ParameterIds::time, up ? 3.0f : 2.0f); }, spread);
+        [&](bool up) { setParameter(*processor, ParameterIds::time, up ? 3.0f : 2.0f); });
 }
 
 template <typename Reverb> double reverbPercent(double rate, const Setting& setting, bool loading)
@@ -799,14 +798,14 @@ void print()
             }
 
     std::printf("\ncallback spread of the whole processor at 48 kHz, default settings: p99.9 / median of one "
-                "callback's thread CPU time (targets: <= 2.5 at 64, <= 1.5 at 512)\n");
+                "callback's thread CPU time, the least of three runs per callback (targets: <= 2.5 at 64, "
+                "<= 1.5 at 512)\n");
     for (const int blockSize : {64, 512})
         for (const bool loading : {false, true})
         {
-            BlockFigures spread;
-            processorPercent(48000.0, settings[0], loading, blockSize, &spread);
+            std::unique_ptr<AudioPluginAudioProcessor> kept;
             std::printf("  blocks of %4d, %-8s %.2f\n", blockSize, loading ? "loading" : "settled",
-                        spread.p999OverMedianCpu);
+                        leastOfThreeSpread(blockSize, loading, kept, false));
         }
 }
 } // namespace CpuFigures
