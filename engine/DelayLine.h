@@ -64,16 +64,33 @@ class StereoDelayLine
     }
 
     // The last block with a delay of its own for each sample. The taps are worked out first, for
-    // all samples at once, which vectorises; the reads follow.
+    // all samples at once and each quantity in an array of its own, which vectorises; the reads
+    // follow.
     void read(const float* delaySamples, float* left, float* right, int n) const noexcept
     {
-        Tap taps[maximumBlock];
-        for (int i = 0; i < n; ++i)
-            taps[i] = tapFor(delaySamples[i]);
+        int back[maximumBlock];
+        float fraction[maximumBlock], c1[maximumBlock], c2[maximumBlock], c3[maximumBlock], c4[maximumBlock];
         for (int i = 0; i < n; ++i)
         {
-            left[i] = interpolate(history[0].data(), blockStart + i, taps[i]);
-            right[i] = interpolate(history[1].data(), blockStart + i, taps[i]);
+            const float delay = std::clamp(delaySamples[i], 0.0f, (float)maximumDelay);
+            const int whole = (int)delay;
+            const bool shifted = whole >= 1;
+            back[i] = shifted ? whole - 1 : whole;
+            const float f = (delay - (float)whole) + (shifted ? 1.0f : 0.0f);
+            const float d1 = f - 1.f;
+            const float d2 = f - 2.f;
+            const float d3 = f - 3.f;
+            fraction[i] = f;
+            c1[i] = -d1 * d2 * d3 / 6.f;
+            c2[i] = d2 * d3 * 0.5f;
+            c3[i] = -d1 * d3 * 0.5f;
+            c4[i] = d1 * d2 / 6.f;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const Tap tap{back[i], fraction[i], c1[i], c2[i], c3[i], c4[i]};
+            left[i] = interpolate(history[0].data(), blockStart + i, tap);
+            right[i] = interpolate(history[1].data(), blockStart + i, tap);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/SmoothedParameter.h"
+#include "engine/WetChainKernels.h"
 
 // Slow sine that swings the tail's delay. Rate 0 freezes the phase where it is; the depth (in
 // samples) glides toward its block target like every smoothed control.
@@ -60,17 +61,6 @@ struct ModulationLfo
         return x * p;
     }
 
-    // sineOfPhase without branches, so that a loop of them vectorises: the same value.
-    static double foldedSine(float phaseInCycles) noexcept
-    {
-        constexpr double pi = 3.141592653589793;
-        constexpr double halfPi = 1.5707963267948966;
-        const double x = (double)phaseInCycles * 6.28318530718;
-        const double above = pi - x, below = -pi - x;
-        const double folded = x > halfPi ? above : (x < -halfPi ? below : x);
-        return sinePolynomial(folded);
-    }
-
     // The swing for one sample; the sine uses the phase from before the advance.
     double step() noexcept
     {
@@ -91,8 +81,8 @@ struct ModulationLfo
             return;
         }
         // The phase and depth recurrences first, then the sines, which depend on nothing before and
-        // are worked out several at a time.
-        float depths[maximumFill], phases[maximumFill];
+        // are worked out several at a time (the swings array holds whole groups of lanes).
+        alignas(32) float depths[maximumFill] = {}, phases[maximumFill] = {};
         depth.fill(depths, n);
         const float increment = rate / sampleRate;
         float p = phase;
@@ -104,8 +94,7 @@ struct ModulationLfo
                 p = p - 1.0f;
         }
         phase = p;
-        for (int i = 0; i < n; ++i)
-            swings[i] = (float)((double)(float)foldedSine(phases[i]) * (double)depths[i]);
+        WetChainKernels::modulationSwings(phases, depths, swings, n);
     }
 
     static constexpr int maximumFill = 64;

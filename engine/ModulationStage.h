@@ -62,5 +62,5 @@ class ModulationStage
     StereoDelayLine line;
     float centreSamples = 0.0f;
     float lastDelay = 0.0f;
-    float delays[maximumBlock] = {};
+    alignas(32) float delays[maximumBlock] = {};
 };

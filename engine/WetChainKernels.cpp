@@ -95,6 +95,58 @@ saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left
     }
 }
 
+typedef double DoubleLanes __attribute__((vector_size(lanes / 2 * sizeof(double))));
+typedef float HalfLanes __attribute__((vector_size(lanes / 2 * sizeof(float))));
+
+// sin(2 pi p) by the oscillator's folded Taylor series (see ModulationLfo::sineOfPhase).
+__attribute__((always_inline)) inline void modulationSwingsLanes(const float* phases, const float* depths,
+                                                                 float* swings, int n) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr double halfPi = 1.5707963267948966;
+    constexpr int half = lanes / 2;
+    for (int i = 0; i < n; i += half)
+    {
+        HalfLanes p, d;
+        std::memcpy(&p, phases + i, sizeof p);
+        std::memcpy(&d, depths + i, sizeof d);
+        const DoubleLanes x = __builtin_convertvector(p, DoubleLanes) * 6.28318530718;
+        const DoubleLanes folded = x > halfPi ? pi - x : (x < -halfPi ? -pi - x : x);
+        const DoubleLanes x2 = folded * folded;
+        DoubleLanes q = x2 * (-1.0 / 121645100408832000.0) + 1.0 / 355687428096000.0;
+        q = q * x2 - 1.0 / 1307674368000.0;
+        q = q * x2 + 1.0 / 6227020800.0;
+        q = q * x2 - 1.0 / 39916800.0;
+        q = q * x2 + 1.0 / 362880.0;
+        q = q * x2 - 1.0 / 5040.0;
+        q = q * x2 + 1.0 / 120.0;
+        q = q * x2 - 1.0 / 6.0;
+        q = q * x2 + 1.0;
+        const HalfLanes sine = __builtin_convertvector(folded * q, HalfLanes);
+        const HalfLanes swing = __builtin_convertvector(
+            __builtin_convertvector(sine, DoubleLanes) * __builtin_convertvector(d, DoubleLanes), HalfLanes);
+        std::memcpy(swings + i, &swing, sizeof swing);
+    }
+}
+
+void modulationSwingsSse(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    modulationSwingsLanes(phases, depths, swings, n);
+}
+
+#if defined(_WIN32)
+void modulationSwingsAvx2(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    modulationSwingsSse(phases, depths, swings, n);
+}
+#else
+__attribute__((target("avx2,fma"))) void modulationSwingsAvx2(const float* phases, const float* depths,
+                                                              float* swings, int n) noexcept
+{
+    modulationSwingsLanes(phases, depths, swings, n);
+}
+#endif
+
 void saturateAndShapeSse(const float* headLeft, const float* headRight, float* left, float* right,
                          const float* gain, const float* width, const float* drive,
                          const InputStageCoefficients& c, int n) noexcept
@@ -130,6 +182,14 @@ void saturateAndShape(const float* headLeft, const float* headRight, float* left
         saturateAndShapeAvx2(headLeft, headRight, left, right, gain, width, drive, coefficients, n);
     else
         saturateAndShapeSse(headLeft, headRight, left, right, gain, width, drive, coefficients, n);
+}
+
+void modulationSwings(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    if (SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2)
+        modulationSwingsAvx2(phases, depths, swings, n);
+    else
+        modulationSwingsSse(phases, depths, swings, n);
 }
 
 float tanhApproximation(float x) noexcept

@@ -26,6 +26,10 @@ void saturateAndShape(const float* headLeft, const float* headRight, float* left
                       const float* gain, const float* width, const float* drive,
                       const InputStageCoefficients& coefficients, int n) noexcept;
 
+// swings[i] = (float)(sin(2 pi phases[i]) rounded to float, times depths[i]), in double precision,
+// for phases in [-0.5, 0.5]; n is rounded up to a multiple of `lanes` as above.
+void modulationSwings(const float* phases, const float* depths, float* swings, int n) noexcept;
+
 // The approximation the kernels use, one value at a time.
 float tanhApproximation(float x) noexcept;
 } // namespace WetChainKernels
