@@ -1,11 +1,14 @@
 #include "editor/MainWindow.h"
 
+#include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "resources/BinaryData.h"
 
 namespace
 {
+namespace Id = ParameterIds;
+
 juce::Image loadImage(const char* data, int size)
 {
     return juce::ImageCache::getFromMemory(data, size);
@@ -51,18 +54,18 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
       settings(std::make_unique<EditorSettings>())
 {
-    bypassAttachment = attachButton("Bypass", bypassButton);
-    modulateAttachment = attachButton("Modulate", modulateButton);
-    inputGainAttachment = attachSlider("Input Gain", inputGainSlider);
-    outputGainAttachment = attachSlider("Output Gain", outputGainSlider);
-    mixAttachment = attachSlider("Mix", mixSlider);
-    timeAttachment = attachSlider("Time", timeSlider);
-    preDelayAttachment = attachSlider("Pre Delay", preDelaySlider);
-    driveAttachment = attachSlider("Drive", driveSlider);
-    lowpassAttachment = attachSlider("Lowpass", lowpassSlider);
-    highpassAttachment = attachSlider("Highpass", highpassSlider);
-    widthAttachment = attachSlider("Width", widthSlider);
-    plateAttachment = attachSlider("Plate", plateSlider);
+    bypassAttachment = attachButton(Id::bypass, bypassButton);
+    modulateAttachment = attachButton(Id::modulate, modulateButton);
+    inputGainAttachment = attachSlider(Id::inputGain, inputGainSlider);
+    outputGainAttachment = attachSlider(Id::outputGain, outputGainSlider);
+    mixAttachment = attachSlider(Id::mix, mixSlider);
+    timeAttachment = attachSlider(Id::time, timeSlider);
+    preDelayAttachment = attachSlider(Id::preDelay, preDelaySlider);
+    driveAttachment = attachSlider(Id::drive, driveSlider);
+    lowpassAttachment = attachSlider(Id::lowpass, lowpassSlider);
+    highpassAttachment = attachSlider(Id::highpass, highpassSlider);
+    widthAttachment = attachSlider(Id::width, widthSlider);
+    plateAttachment = attachSlider(Id::plate, plateSlider);
 
     addChildrenInStackingOrder();
     versionToggle.setAlpha(0.0f);
@@ -182,16 +185,16 @@ void MainWindow::connectVersionToggle()
 
 void MainWindow::giveSlidersTheirParameterIDs()
 {
-    inputGainSlider.setComponentID("Input Gain");
-    outputGainSlider.setComponentID("Output Gain");
-    timeSlider.setComponentID("Time");
-    mixSlider.setComponentID("Mix");
-    preDelaySlider.setComponentID("Pre Delay");
-    lowpassSlider.setComponentID("Lowpass");
-    highpassSlider.setComponentID("Highpass");
-    driveSlider.setComponentID("Drive");
-    plateSlider.setComponentID("Plate");
-    widthSlider.setComponentID("Width");
+    inputGainSlider.setComponentID(Id::inputGain);
+    outputGainSlider.setComponentID(Id::outputGain);
+    timeSlider.setComponentID(Id::time);
+    mixSlider.setComponentID(Id::mix);
+    preDelaySlider.setComponentID(Id::preDelay);
+    lowpassSlider.setComponentID(Id::lowpass);
+    highpassSlider.setComponentID(Id::highpass);
+    driveSlider.setComponentID(Id::drive);
+    plateSlider.setComponentID(Id::plate);
+    widthSlider.setComponentID(Id::width);
 }
 
 void MainWindow::paint(juce::Graphics& g)
