@@ -33,17 +33,23 @@ function(corvane_folders_seen_by subsystem out_var)
   set(${out_var} ${seen} PARENT_SCOPE)
 endfunction()
 
+# A directory holding nothing but a link to the source folder: the folder alone, to include from.
+function(corvane_folder_root folder out_var)
+  set(root "${CMAKE_BINARY_DIR}/include-views/${folder}")
+  if(NOT IS_SYMLINK "${root}/${folder}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+  endif()
+  set(${out_var} "${root}" PARENT_SCOPE)
+endfunction()
+
 # The include directories of a subsystem's view. The resource catalogue's headers are generated;
 # CORVANE_RESOURCE_INCLUDE_DIRS names the folders that hold them.
 function(corvane_include_view subsystem out_var)
   corvane_folders_seen_by(${subsystem} folders)
   set(directories "")
   foreach(folder IN LISTS folders)
-    set(root "${CMAKE_BINARY_DIR}/include-views/${folder}")
-    if(NOT IS_SYMLINK "${root}/${folder}")
-      file(MAKE_DIRECTORY "${root}")
-      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
-    endif()
+    corvane_folder_root(${folder} root)
     list(APPEND directories "${root}")
     if(folder STREQUAL "resources")
       list(APPEND directories ${CORVANE_RESOURCE_INCLUDE_DIRS})
