@@ -6,6 +6,7 @@
 #include <set>
 
 #include "WindowsModule.h"
+#include "tests/hosting/HostExpectations.h"
 
 // The module file as Windows sees it: what it exports and imports, its version resource and its
 // manifest.
@@ -153,9 +154,12 @@ TEST(WindowsModuleFile, VersionResourceNamesTheFileVersionAndUsEnglishStrings)
     EXPECT_EQ(translation->language, 0x0409);
     EXPECT_EQ(translation->codePage, 1200);
 
-    const std::pair<const char*, const char*> strings[] = {
-        {"CompanyName", "Quenmark"}, {"FileDescription", "Corvane"}, {"ProductName", "Corvane"},
-        {"FileVersion", "1.0.2"},    {"ProductVersion", "1.0.2"},
+    const std::pair<const char*, juce::String> strings[] = {
+        {"CompanyName", HostExpectations::vendor},
+        {"FileDescription", HostExpectations::pluginName},
+        {"ProductName", HostExpectations::pluginName},
+        {"FileVersion", "1.0.2"},
+        {"ProductVersion", "1.0.2"},
     };
     for (const auto& [key, value] : strings)
         EXPECT_EQ(versionString(block, key), value) << key;
