@@ -84,10 +84,11 @@ juce::File systemFolder()
 // The version resource's string for a key of the US English, Unicode table.
 juce::String versionString(const std::vector<BYTE>& block, const juce::String& key)
 {
-    const auto query = ("\\StringFileInfo\\040904b0\\" + key).toWideCharPointer();
+    // The text must outlive the query: a wide pointer into a temporary would dangle.
+    const juce::String query = "\\StringFileInfo\\040904b0\\" + key;
     void* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), query, &value, &length) || value == nullptr)
+    if (!VerQueryValueW(block.data(), query.toWideCharPointer(), &value, &length) || value == nullptr)
         return "<missing>";
     return juce::String(static_cast<const wchar_t*>(value));
 }
