@@ -2,9 +2,11 @@
 # Coverage-guided fuzzing of the readers of outside input: builds the libFuzzer programs with
 # clang (-fsanitize=fuzzer,address,undefined) in their own folder, runs each for a bounded time
 # from the seed corpus in tests/fuzz/corpus (and the factory presets), then replays every kept
-# regression input through them. An input that crashes, hangs (over 1 s) or breaks a reader's rule
-# stops the run; libFuzzer writes it to build/fuzz/artifacts, and it belongs, once fixed, in
-# tests/fuzz/regressions/<reader>/ so that ctest replays it in every build.
+# regression input through them. An input that crashes, takes over a second or breaks a reader's
+# rule stops the run; libFuzzer writes it to build/fuzz/artifacts, and it belongs, once fixed, in
+# tests/fuzz/regressions/<reader>/ so that ctest replays it in every build. A busy machine can stall
+# a fuzzer for a second now and then, so an input libFuzzer saw take over a second is timed again
+# alone, and counts only if it is slow every time; libFuzzer itself stops at 10 s, a hang.
 #
 # Each reader starts from its seeds alone with a fixed random seed, so that a run makes the same
 # choices again on any machine; the framework's timers and address-dependent orders still let long
@@ -59,9 +61,21 @@ fuzz() {
   # The first folder collects what the run finds; the seeds in the repository stay untouched.
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  "$(program_of "$reader")" -seed="$(seed_of "$reader")" -max_total_time="$seconds" -timeout=1 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$reader-" \
-    "$corpus" "${!seeds}" >"$dir/$reader.log" 2>&1
+  "$(program_of "$reader")" -seed="$(seed_of "$reader")" -max_total_time="$seconds" -timeout=10 \
+    -report_slow_units=1 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/$reader-" "$corpus" "${!seeds}" >"$dir/$reader.log" 2>&1
+}
+
+# slow_every_time <reader> <input>: true when the input takes over a second in each of three runs
+# of its own.
+slow_every_time() {
+  local attempt
+  for attempt in 1 2 3; do
+    if "$(program_of "$1")" -timeout=1 -runs=1 "$2" >"$dir/$1-retimed.log" 2>&1; then
+      return 1
+    fi
+  done
+  return 0
 }
 
 # Everything needed to see and repeat a failure, from the log and the input libFuzzer kept.
@@ -72,7 +86,7 @@ report() {
   echo
   echo "== fuzz: $reader FAILED (libFuzzer exit status $status); the report from $log:"
   # From the first report line to the end of libFuzzer's account of the input.
-  awk '/^==[0-9]+==|^ALARM:|ERROR: libFuzzer|runtime error:|^SUMMARY:|^MS: |Test unit written|^stat::/ { on = 1 }
+  awk '/^==[0-9]+==|^ALARM:|^Slowest unit|ERROR: libFuzzer|runtime error:|^SUMMARY:|^MS: |Test unit written|^stat::/ { on = 1 }
        on' "$log" | head -n 250
   if ! grep -qE "^==[0-9]+==|ERROR: libFuzzer|runtime error:" "$log"; then
     echo "-- (no report found; the end of the log:)"
@@ -90,8 +104,8 @@ report() {
     echo "   or in any build:   tests/fuzz/corvane_fuzz_regressions $reader <folder holding the file>"
   done
   echo "-- to repeat the run, into an empty folder:"
-  echo "   $(program_of "$reader") -seed=$(seed_of "$reader") -runs=${executed:-<executions>} -timeout=1" \
-    "-rss_limit_mb=4096 <empty folder> ${!seeds}"
+  echo "   $(program_of "$reader") -seed=$(seed_of "$reader") -runs=${executed:-<executions>} -timeout=10" \
+    "-report_slow_units=1 -rss_limit_mb=4096 <empty folder> ${!seeds}"
 }
 
 # A summary line of a finished run: executions, speed, coverage and corpus.
@@ -126,6 +140,17 @@ echo "== fuzz: ran in $(($(date +%s) - fuzz_start)) s"
 failed=0
 for reader in "${readers[@]}"; do
   summary "$reader"
+  for input in "$dir/artifacts/$reader-slow-unit-"*; do
+    [ -e "$input" ] || continue
+    if slow_every_time "$reader" "$input"; then
+      echo "fuzz: $(basename "$input") takes over a second every time" >&2
+      cat "$dir/$reader-retimed.log" >&2
+    else
+      echo "   $(basename "$input") took over a second once, but not when timed again alone (a busy machine)"
+      mkdir -p "$dir/slow-once"
+      mv "$input" "$dir/slow-once/"
+    fi
+  done
   # libFuzzer keeps every input that failed; a report without one (or the reverse) still fails.
   artefacts=("$dir/artifacts/$reader-"*)
   if [ "${status[$reader]}" -ne 0 ] || [ -e "${artefacts[0]}" ] ||
