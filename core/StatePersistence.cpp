@@ -46,5 +46,5 @@ void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeIn
     // The name first, so that anything reacting to the parameter changes already sees it.
     if (tree.hasProperty(PresetFiles::presetNameProperty))
         presetManager.setCurrentPreset(tree.getProperty(PresetFiles::presetNameProperty).toString());
-    valueTreeState.replaceState(tree);
+    PresetFiles::applyParameterTree(valueTreeState, tree);
 }

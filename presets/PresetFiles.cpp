@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #if !JUCE_WINDOWS
 #include <fcntl.h>
@@ -77,6 +81,50 @@ void dropUnusableValues(juce::ValueTree& tree, const juce::AudioProcessorValueTr
             child.removeProperty(valueProperty, nullptr);
 }
 
+// The framework applies every direct child that names a parameter, in order, and ties the
+// parameter to the last; only that one is written back when the state is saved. An earlier child
+// would pass the parameter through its value for nothing and then travel unchanged into every
+// later save beside the live value, where the next restore applies it again before the live one.
+void dropOverriddenChildren(juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+{
+    std::set<juce::String> seen;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto id = tree.getChild(i).getProperty(idProperty).toString();
+        if (state.getParameter(id) != nullptr && !seen.insert(id).second)
+            tree.removeChild(i, nullptr);
+    }
+}
+
+// What the framework hands a parameter for a value v: the normalised value n, from which the
+// parameter keeps convertFrom0to1(n) and the state reports that value once more normalised and
+// back. In single precision a skewed range does not give v back, and the value reported is not
+// always one that gives itself back either: a saved project would move a step with every reopen.
+float heldValueFor(const juce::RangedAudioParameter& parameter, float normalised)
+{
+    return parameter.convertFrom0to1(parameter.convertTo0to1(parameter.convertFrom0to1(normalised)));
+}
+
+// The normalised value, next to the framework's own choice, that makes the parameter hold exactly
+// `value`. Every value the plug-in itself held and saved has one within a few steps of a float;
+// a value written by hand may have none.
+std::optional<float> normalisedValueHolding(const juce::RangedAudioParameter& parameter, float value)
+{
+    constexpr int searchedSteps = 64;
+    const float start = parameter.convertTo0to1(value);
+    float above = start, below = start;
+    for (int step = 1; step <= searchedSteps; ++step)
+    {
+        above = std::nextafter(above, 2.0f);
+        below = std::nextafter(below, -1.0f);
+        if (above <= 1.0f && heldValueFor(parameter, above) == value)
+            return above;
+        if (below >= 0.0f && heldValueFor(parameter, below) == value)
+            return below;
+    }
+    return std::nullopt;
+}
+
 // Windows opens a device, not a file, for these names whatever extension follows them. Presets
 // move between machines, so the names are refused on every system.
 bool isWindowsDeviceName(const juce::String& name)
@@ -144,7 +192,30 @@ juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identif
     juce::ValueTree tree(type);
     tree.copyPropertiesAndChildrenFrom(parsed, nullptr);
     dropUnusableValues(tree, state);
+    dropOverriddenChildren(tree, state);
     return tree;
+}
+
+void applyParameterTree(juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+{
+    // Read before the framework takes the tree: it writes the values it arrived at into it.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> wanted;
+    for (const auto& child : tree)
+        if (auto* parameter = state.getParameter(child.getProperty(idProperty).toString()))
+            if (child.hasProperty(valueProperty))
+                wanted.emplace_back(parameter, (float)child.getProperty(valueProperty));
+
+    state.replaceState(tree);
+
+    for (const auto& [parameter, value] : wanted)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const auto* held = state.getRawParameterValue(parameter->getParameterID());
+        if (held->load() == value || !(value >= range.start && value <= range.end))
+            continue;
+        if (const auto normalised = normalisedValueHolding(*parameter, value))
+            parameter->setValueNotifyingHost(*normalised);
+    }
 }
 
 ReadResult read(const juce::File& file, const juce::Identifier& type,

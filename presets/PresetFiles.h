@@ -28,14 +28,21 @@ std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& 
 // sub-folders), leaving out names that could not be loaded back, in natural order.
 juce::StringArray listNames(const juce::File& folder);
 
-// Turns a parsed document into a tree fit for replaceState, carrying exactly `type` as its type
-// whatever the root is called. Everything the document holds stays in the tree; only values that
-// the framework would apply to a parameter are checked. The framework applies every direct child
+// Turns a parsed document into a tree fit for applyParameterTree, carrying exactly `type` as its
+// type whatever the root is called. Everything the document holds stays in the tree except what
+// the framework would apply to a parameter and get wrong. The framework applies every direct child
 // with an "id" naming a parameter, whatever the child's tag, so every such child's "value" must be
 // a finite number in the framework's own reading; any other value is dropped, and that parameter
-// then takes its default. Safe on any thread: it reads only the state's fixed set of parameters.
+// then takes its default. Of several children naming one parameter only the last, the one the
+// framework keeps the parameter tied to, stays. Safe on any thread: it reads only the state's
+// fixed set of parameters.
 juce::ValueTree toParameterTree(const juce::XmlElement& xml, const juce::Identifier& type,
                                 const juce::AudioProcessorValueTreeState& state);
+
+// Makes a tree from toParameterTree the live one (the framework's replaceState) and leaves every
+// parameter at exactly the value its child holds wherever the parameter can hold that value, so
+// that a saved state or preset restores to the very values that were saved, in any instance.
+void applyParameterTree(juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree);
 
 // True when the framework reads the whole text as one finite single-precision number.
 bool isFiniteNumber(const juce::String& text);

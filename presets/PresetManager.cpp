@@ -89,7 +89,7 @@ PresetOutcome PresetManager::loadPreset(const juce::String& name)
     if (!read.tree.isValid())
         return {PresetOutcome::Problem::unusableFile, read.refusal};
 
-    valueTreeState.replaceState(read.tree);
+    PresetFiles::applyParameterTree(valueTreeState, read.tree);
     setCurrentPreset(name);
     return {};
 }

@@ -97,6 +97,14 @@ AudioPluginAudioProcessor& processorForStates()
     return *processor;
 }
 
+// A second instance, holding whatever the input before left in it: a project reopened in a host.
+AudioPluginAudioProcessor& reopenedProcessor()
+{
+    environment();
+    static auto* processor = new AudioPluginAudioProcessor();
+    return *processor;
+}
+
 struct PresetReader
 {
     ParameterTreeHost host;
@@ -110,12 +118,21 @@ PresetReader& presetReader()
     static auto* reader = new PresetReader();
     return *reader;
 }
+
+// Another host on the same folders, holding whatever the input before left in it.
+PresetReader& reopeningPresetReader()
+{
+    static auto* reader = new PresetReader();
+    return *reader;
+}
 } // namespace
 
 void prepare()
 {
     processorForStates();
+    reopenedProcessor();
     presetReader();
+    reopeningPresetReader();
 }
 
 int restoreState(const std::uint8_t* data, std::size_t size)
@@ -124,12 +141,16 @@ int restoreState(const std::uint8_t* data, std::size_t size)
     processor->setStateInformation(data, (int)juce::jmin(size, (std::size_t)std::numeric_limits<int>::max()));
     requireFiniteAndInRange(processor->getValueTreeState());
 
-    // What the plug-in saves next must restore to the same parameter values.
+    // What the plug-in saves next must restore to the same parameter values, in the same instance
+    // and in another one.
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
     const auto values = valuesOf(processor->getValueTreeState());
     processor->setStateInformation(saved.getData(), (int)saved.getSize());
     require(valuesOf(processor->getValueTreeState()) == values);
+    auto& reopened = reopenedProcessor();
+    reopened.setStateInformation(saved.getData(), (int)saved.getSize());
+    require(valuesOf(reopened.getValueTreeState()) == values);
     forgetPooledNames();
     return 0;
 }
@@ -137,10 +158,8 @@ int restoreState(const std::uint8_t* data, std::size_t size)
 int loadPreset(const std::uint8_t* data, std::size_t size)
 {
     auto& env = environment();
-    static auto& host = *new ParameterTreeHost();
-    static auto& manager =
-        *new PresetManager(host.getValueTreeState(), PresetFolders{env.scratch.getChildFile("factory"),
-                                                                   env.scratch.getChildFile("user")});
+    auto& host = presetReader().host;
+    auto& manager = presetReader().manager;
     const auto file = env.scratch.getChildFile("user").getChildFile("Fuzz.preset");
     require(file.replaceWithData(data, size));
 
@@ -150,6 +169,15 @@ int loadPreset(const std::uint8_t* data, std::size_t size)
     requireFiniteAndInRange(host.getValueTreeState());
     require(outcome ? manager.getCurrentPreset() == "Fuzz"
                     : manager.getCurrentPreset() == "Before" && valuesOf(host.getValueTreeState()) == before);
+
+    // What was loaded, saved as a preset, loads to the same values in another host.
+    if (outcome)
+    {
+        require(manager.savePreset("Resaved"));
+        auto& other = reopeningPresetReader();
+        require(other.manager.loadPreset("Resaved"));
+        require(valuesOf(other.host.getValueTreeState()) == valuesOf(host.getValueTreeState()));
+    }
     forgetPooledNames();
     return 0;
 }

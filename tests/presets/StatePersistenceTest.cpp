@@ -223,3 +223,59 @@ TEST_F(StateChunk, OneUnusableValueTakesItsDefaultWhileTheOtherElevenApply)
             EXPECT_FLOAT_EQ(restored.at(id), text.getFloatValue()) << id;
     EXPECT_EQ(currentName(), "Project");
 }
+
+// A host saves whatever value a parameter holds and gives it back when the project is reopened,
+// into an instance that holds something else. Every position of every continuous control, on a
+// fine grid of its travel, must come back as the very same float.
+TEST_F(StateChunk, EveryHeldValueComesBackExactlyInAnotherInstance)
+{
+    const auto reopened = std::make_unique<AudioPluginAudioProcessor>();
+    constexpr int positions = 2000;
+    for (auto* parameter : processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+        if (ranged.getNormalisableRange().interval > 0.0f)
+            continue; // switches and steps hold whole numbers, which every conversion keeps
+        const auto id = ranged.getParameterID();
+        auto* other = reopened->getValueTreeState().getParameter(id);
+        int moved = 0;
+        for (int i = 0; i <= positions; ++i)
+        {
+            const float position = (float)i / (float)positions;
+            ranged.setValueNotifyingHost(position);
+            other->setValueNotifyingHost(1.0f - position);
+            restoreState(*reopened, saveState(processor));
+            const float saved = values().at(id);
+            const float restored = reopened->getValueTreeState().getRawParameterValue(id)->load();
+            if (restored != saved && moved++ < 3)
+                ADD_FAILURE() << id << " saved as " << juce::String(saved, 9) << " came back as "
+                              << juce::String(restored, 9);
+        }
+        EXPECT_EQ(moved, 0) << id << ": values that did not come back";
+    }
+}
+
+// The framework applies every child naming a parameter and keeps the last; an earlier one used
+// to stay in the next save beside the live value and pull the parameter through its own value on
+// the next restore, from where the last one did not lead back to the same float.
+TEST_F(StateChunk, ParameterNamedTwiceTakesTheLastValueAndIsSavedOnce)
+{
+    const juce::String last = "<PARAM id=\"Lowpass\" value=\"682.521118\"/>";
+    restoreState(processor, chunkOf("<op><PARAM id=\"Lowpass\" value=\"7709.42188\"/>" + last + "</op>"));
+    const auto fromTwo = values();
+
+    const auto single = std::make_unique<AudioPluginAudioProcessor>();
+    restoreState(*single, chunkOf("<op>" + last + "</op>"));
+    EXPECT_EQ(parameterValues(single->getValueTreeState()), fromTwo);
+
+    const auto saved = saveState(processor);
+    const auto xml = juce::parseXML(chunkText(saved));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(sortedParameterIds(*xml), allParameterIdsSorted()) << chunkText(saved);
+
+    restoreState(processor, saved);
+    EXPECT_EQ(values(), fromTwo);
+    const auto reopened = std::make_unique<AudioPluginAudioProcessor>();
+    restoreState(*reopened, saved);
+    EXPECT_EQ(parameterValues(reopened->getValueTreeState()), fromTwo);
+}

@@ -93,7 +93,7 @@ juce::String applyPreset(const juce::File& presetFile, juce::AudioProcessorValue
         return name + " cannot be used: " + GuardedReader::describe(read.refusal).toLowerCase();
     if (const auto unusable = unusableParameterValues(read.tree, state); !unusable.isEmpty())
         return name + " has no usable value for " + unusable.joinIntoString(", ");
-    state.replaceState(read.tree);
+    PresetFiles::applyParameterTree(state, read.tree);
     return {};
 }
 
