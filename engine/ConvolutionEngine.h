@@ -49,10 +49,14 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         tailRight.reset();
     }
 
-    // The engine's share of releaseResources: empty, but keep the alignment delay's length.
+    // The engine's share of releaseResources: empty, the convolvers' memory given back, but keep
+    // the alignment delay's length.
     void release() noexcept
     {
-        resetConvolvers();
+        headLeft.release();
+        headRight.release();
+        tailLeft.release();
+        tailRight.release();
         tailAlignmentDelay.reset();
     }
 

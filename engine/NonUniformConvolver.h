@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -11,6 +12,7 @@
 
 #include "engine/IrSlot.h"
 #include "engine/SpectrumKernels.h"
+#include "engine/ZeroedMemory.h"
 
 namespace NonUniformDetail
 {
@@ -18,32 +20,11 @@ struct SetupDeleter
 {
     void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
 };
-// Buffers come zeroed from the system and aligned for the transforms; memory the system hands out
-// fresh is not even touched until it is written, so a convolver constructed and never prepared
-// (a host scanning its plug-ins) costs next to nothing.
-constexpr size_t bufferAlignment = 64;
-
-inline float* allocateZeroedAligned(size_t bytes)
-{
-    void* raw = std::calloc(1, bytes + bufferAlignment + sizeof(void*));
-    if (raw == nullptr)
-        return nullptr;
-    const auto address = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + bufferAlignment - 1) &
-                         ~(uintptr_t)(bufferAlignment - 1);
-    reinterpret_cast<void**>(address)[-1] = raw;
-    return reinterpret_cast<float*>(address);
-}
-
-struct AlignedDeleter
-{
-    void operator()(float* p) const noexcept
-    {
-        if (p != nullptr)
-            std::free(reinterpret_cast<void**>(p)[-1]);
-    }
-};
 using Setup = std::unique_ptr<PFFFT_Setup, SetupDeleter>;
-using Floats = std::unique_ptr<float[], AlignedDeleter>;
+using ZeroedMemory::allocateFloats;
+using ZeroedMemory::Floats;
+using ZeroedMemory::mapZeroedPages;
+using ZeroedMemory::zero;
 
 inline Setup makeSetup(int size)
 {
@@ -53,18 +34,8 @@ inline Setup makeSetup(int size)
     return setup;
 }
 
-inline Floats allocateFloats(size_t count)
-{
-    auto* memory = allocateZeroedAligned(sizeof(float) * count);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return Floats(memory);
-}
-
-inline void zero(float* p, size_t count) noexcept
-{
-    std::memset(p, 0, sizeof(float) * count);
-}
+// Taps of a partition that holds none.
+alignas(64) inline const float silentPartition[irPartitionSize] = {};
 
 // A partition of B = 512 m taps that starts 2 B into the IR (or later) has a whole period of B
 // samples between the end of the input block it meets and the first output sample it feeds: its
@@ -88,6 +59,7 @@ class LongPartitionSegment
     static constexpr int slotCount = 12;
     // Products are advanced every this many samples between the two transforms.
     static constexpr int productStride = 32;
+    static constexpr int maxBlocksPerPartition = 16;
 
     struct RebaseSlot
     {
@@ -100,19 +72,20 @@ class LongPartitionSegment
         int partition = -1;
         int64_t firstSwitchBlock = 0;
         float* spectrum = nullptr;
-        float* snapshot = nullptr;
+        // The taps of the partition's sub-partitions the spectrum was made from: the caller's,
+        // which stay in place while they are loaded.
+        const float* snapshot[maxBlocksPerPartition] = {};
     };
 
     LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
         : m(blocksPerPartition), B(blocksPerPartition * irPartitionSize), first(firstSubPartition),
-          count(partitionCount), storedCount(std::max(partitionCount, 1)), timing(workTiming),
-          setup(makeSetup(2 * B)), scratch(allocateFloats((size_t)(2 * B))),
-          rawInput(allocateFloats((size_t)(2 * B))),
-          inputSpectra(allocateFloats((size_t)(2 * B * storedCount))),
-          irSpectraStorage(allocateFloats((size_t)(2 * B * (storedCount + slotCount)))),
-          accumulator(allocateFloats((size_t)(2 * B))), windows(allocateFloats((size_t)(2 * B))),
-          overlap(allocateFloats((size_t)B)), snapshots(allocateFloats((size_t)(B * slotCount))),
-          irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
+          count(partitionCount), storedCount(std::max(partitionCount, 1)),
+          heldB(partitionCount > 0 ? (size_t)B : 0), timing(workTiming),
+          setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}), scratch(allocateFloats(2 * heldB)),
+          rawInput(allocateFloats(2 * heldB)), inputSpectra(allocateFloats(2 * heldB * (size_t)count)),
+          irSpectraStorage(allocateFloats(2 * heldB * (size_t)(count + slotCount))),
+          accumulator(allocateFloats(2 * heldB)), windows(allocateFloats(2 * heldB)),
+          overlap(allocateFloats(heldB)), irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
           stale(std::make_unique<bool[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
     {
@@ -132,22 +105,16 @@ class LongPartitionSegment
     int firstSubPartition() const noexcept { return first; }
     RebaseSlot* slots() noexcept { return slot; }
 
-    void reset() noexcept
+    // Applies f(buffer, floats) to every buffer. A segment with no partitions holds none.
+    template <typename Function> void forEachBuffer(Function&& f) noexcept
     {
-        clearBuffers();
-        restart();
-    }
-
-    void clearBuffers() noexcept
-    {
-        zero(rawInput.get(), (size_t)(2 * B));
-        zero(inputSpectra.get(), (size_t)(2 * B * storedCount));
-        zero(irSpectraStorage.get(), (size_t)(2 * B * (storedCount + slotCount)));
-        zero(accumulator.get(), (size_t)(2 * B));
-        zero(windows.get(), (size_t)(2 * B));
-        zero(overlap.get(), (size_t)B);
-        zero(snapshots.get(), (size_t)(B * slotCount));
-        zero(scratch.get(), (size_t)(2 * B));
+        f(rawInput.get(), 2 * heldB);
+        f(inputSpectra.get(), 2 * heldB * (size_t)count);
+        f(irSpectraStorage.get(), 2 * heldB * (size_t)(count + slotCount));
+        f(accumulator.get(), 2 * heldB);
+        f(windows.get(), 2 * heldB);
+        f(overlap.get(), heldB);
+        f(scratch.get(), 2 * heldB);
     }
 
     // Everything but the buffers back to the state of a fresh segment.
@@ -155,15 +122,14 @@ class LongPartitionSegment
     {
         for (int j = 0; j < storedCount; ++j)
         {
-            irSpectrum[(size_t)j] = irSpectraStorage.get() + (size_t)(2 * B * j);
+            irSpectrum[(size_t)j] = irSpectraStorage.get() + 2 * heldB * (size_t)j;
             stale[(size_t)j] = false;
             lastLoad[(size_t)j] = 0;
         }
         for (int s = 0; s < slotCount; ++s)
         {
             slot[s] = RebaseSlot{};
-            slot[s].spectrum = irSpectraStorage.get() + (size_t)(2 * B * (storedCount + s));
-            slot[s].snapshot = snapshots.get() + (size_t)(B * s);
+            slot[s].spectrum = irSpectraStorage.get() + 2 * heldB * (size_t)(count + s);
         }
         newestInput = 0;
         macDone = 0;
@@ -180,6 +146,8 @@ class LongPartitionSegment
     // The 512-sample output block that starts at output sample `start` (a multiple of 512).
     const float* outputAt(int64_t start) const noexcept
     {
+        if (count == 0)
+            return silentPartition;
         const int64_t window = start / B;
         return windows.get() + (size_t)B * (size_t)(window & 1) + (size_t)(start - window * B);
     }
@@ -187,6 +155,8 @@ class LongPartitionSegment
     // The 512 input samples of block b, stored at the boundary that ends it.
     void storeBlock(int64_t b, const float* samples) noexcept
     {
+        if (count == 0)
+            return;
         const int64_t start = b * irPartitionSize;
         const int64_t periodIndex = start / B;
         float* destination =
@@ -331,9 +301,11 @@ class LongPartitionSegment
             if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < B || isInSlot(j))
                 continue;
             for (int r = 0; r < m; ++r)
-                std::memcpy(free->snapshot + (size_t)(r * irPartitionSize), currentTaps(first + j * m + r),
+            {
+                free->snapshot[r] = currentTaps(first + j * m + r);
+                std::memcpy(free->spectrum + (size_t)(r * irPartitionSize), free->snapshot[r],
                             sizeof(float) * irPartitionSize);
-            std::memcpy(free->spectrum, free->snapshot, sizeof(float) * (size_t)B);
+            }
             zero(free->spectrum + B, (size_t)B);
             pffft_transform(setup.get(), free->spectrum, free->spectrum, scratch.get(), PFFFT_FORWARD);
             free->partition = j;
@@ -352,9 +324,10 @@ class LongPartitionSegment
     }
 
     const int m, B, first, count, storedCount;
+    const size_t heldB; // B, or 0 in a segment with no partitions
     Timing timing;
     Setup setup;
-    Floats scratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap, snapshots;
+    Floats scratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
     std::unique_ptr<float*[]> irSpectrum;
     std::unique_ptr<bool[]> stale;
     std::unique_ptr<int64_t[]> lastLoad;
@@ -404,8 +377,6 @@ template <int N> class NonUniformConvolver
         : fftSetup(NonUniformDetail::makeSetup(fftSize)),
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
-          currentTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
-          referenceTaps(NonUniformDetail::allocateFloats((size_t)(irPartitionSize * spannedPartitions))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
           medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {2, 4, 6}, 3}),
           longer(longBlocks, longFirst, longCount, {1, 14, 0, {3, 5, 7, 9, 11, 13}, 6})
@@ -426,30 +397,29 @@ template <int N> class NonUniformConvolver
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
 
-    // Nothing to clear if nothing ran or loaded since the last reset: prepareToPlay after
-    // releaseResources, or a repeated prepare, then costs no pass over the buffers. The first
-    // reset writes every buffer once all the same, so that their pages are in place before the
-    // audio thread first writes them.
+    // Ready to run from silence. Nothing to clear if nothing ran or loaded since the last reset or
+    // release: a repeated prepare then costs no pass over the buffers. Buffers whose pages are not
+    // in place (never used, or given back by release) have them put in place here, so that the
+    // audio thread never meets a page fault.
     void reset() noexcept
     {
-        if (holdsState || !pagesTouched)
-            clearBuffers();
+        if (holdsState)
+            forEachBuffer(NonUniformDetail::zero);
+        else if (!pagesInPlace)
+            forEachBuffer(NonUniformDetail::mapZeroedPages);
         holdsState = false;
-        pagesTouched = true;
+        pagesInPlace = true;
         restart();
     }
 
-    // Every buffer back to zero, the segments' included.
-    void clearBuffers() noexcept
+    // Empty, with the buffers' memory given back to the system where it allows: a host's
+    // releaseResources. reset() makes the convolver ready to run again.
+    void release() noexcept
     {
-        using NonUniformDetail::zero;
-        zero(inputHistory.get(), (size_t)(fftSize * N));
-        zero(spectra.get(), (size_t)(fftSize * N));
-        zero(currentTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
-        zero(referenceTaps.get(), (size_t)(irPartitionSize * spannedPartitions));
-        zero(buffers.get(), (size_t)(fftSize * 4));
-        medium.clearBuffers();
-        longer.clearBuffers();
+        forEachBuffer(ZeroedMemory::zeroAndReleasePages);
+        holdsState = false;
+        pagesInPlace = false;
+        restart();
     }
 
     // Everything but the buffers back to the state of a fresh convolver.
@@ -464,6 +434,8 @@ template <int N> class NonUniformConvolver
             positionInActive[k] = -1;
             deltaIsZero[k] = false;
         }
+        std::fill(std::begin(currentTaps), std::end(currentTaps), NonUniformDetail::silentPartition);
+        std::fill(std::begin(referenceTaps), std::end(referenceTaps), NonUniformDetail::silentPartition);
         for (int k = 1; k < shortPartitions; ++k)
             activate(k);
         nextActive = 0;
@@ -493,11 +465,13 @@ template <int N> class NonUniformConvolver
 
     // Replaces partition k; it acts from the next block boundary on, also on input already held.
     // If the old partition's product is already in this block's sum, it is taken out and the new
-    // one put in, so the boundary sees partition k whole and new.
+    // one put in, so the boundary sees partition k whole and new. The taps are not copied: they
+    // must stay in place, unchanged, until the partition is replaced or the convolver reset (the
+    // shared bank's slots do).
     void loadPartition(int k, const float* taps) noexcept
     {
         holdsState = true;
-        std::memcpy(tapsOf(k), taps, sizeof(float) * blockSize);
+        currentTaps[k] = taps;
         const bool alreadySummed = positionInActive[k] >= 0 && positionInActive[k] < nextActive;
         if (alreadySummed)
             accumulateProduct(k, -inverseScale);
@@ -516,10 +490,7 @@ template <int N> class NonUniformConvolver
     }
 
     // The taps partition k holds now.
-    const float* partitionTaps(int k) const noexcept
-    {
-        return currentTaps.get() + (size_t)k * irPartitionSize;
-    }
+    const float* partitionTaps(int k) const noexcept { return currentTaps[k]; }
 
     // How many 512-tap products run per block besides the newest: 15 when settled.
     int activeProducts() const noexcept { return activeCount; }
@@ -527,14 +498,22 @@ template <int N> class NonUniformConvolver
   private:
     static constexpr float inverseScale = 1.0f / (float)fftSize;
 
+    // Applies f(buffer, floats) to every buffer, the segments' included.
+    template <typename Function> void forEachBuffer(Function&& f) noexcept
+    {
+        f(inputHistory.get(), (size_t)(fftSize * N));
+        f(spectra.get(), (size_t)(fftSize * N));
+        f(buffers.get(), (size_t)(fftSize * 4));
+        medium.forEachBuffer(f);
+        longer.forEachBuffer(f);
+    }
+
     float* workBuffer() noexcept { return buffers.get(); }
     float* olderProducts() noexcept { return buffers.get() + fftSize; }
     float* outputBlock() noexcept { return buffers.get() + 2 * fftSize; }
     float* overlap() noexcept { return buffers.get() + 2 * fftSize + blockSize; }
     float* transformScratch() noexcept { return buffers.get() + 3 * fftSize; }
 
-    float* tapsOf(int k) noexcept { return currentTaps.get() + (size_t)k * irPartitionSize; }
-    float* referenceOf(int k) noexcept { return referenceTaps.get() + (size_t)k * irPartitionSize; }
     float* spectrumOf(int k) noexcept { return spectra.get() + (size_t)k * fftSize; }
     float* historySpectrum(int age) noexcept
     {
@@ -551,10 +530,10 @@ template <int N> class NonUniformConvolver
     // The correction of partition k is the spectrum of its taps less the reference's.
     void refreshCorrection(int k) noexcept
     {
-        const float* now = tapsOf(k);
-        const float* reference = referenceOf(k);
+        const float* now = currentTaps[k];
+        const float* reference = referenceTaps[k];
         float* spectrum = spectrumOf(k);
-        deltaIsZero[k] = std::memcmp(now, reference, sizeof(float) * blockSize) == 0;
+        deltaIsZero[k] = now == reference || std::memcmp(now, reference, sizeof(float) * blockSize) == 0;
         if (deltaIsZero[k])
         {
             std::memset(spectrum, 0, sizeof(float) * fftSize);
@@ -596,7 +575,7 @@ template <int N> class NonUniformConvolver
 
     void runSegmentEvents() noexcept
     {
-        auto taps = [this](int k) -> const float* { return tapsOf(k); };
+        auto taps = [this](int k) -> const float* { return currentTaps[k]; };
         if (medium.nextEventAt() == samplesSeen)
             medium.runEvent(samplesSeen, taps);
         if (longer.nextEventAt() == samplesSeen)
@@ -679,8 +658,7 @@ template <int N> class NonUniformConvolver
             const int k = segment.firstSubPartition() + slot.partition * m + r;
             if (k < N)
             {
-                std::memcpy(referenceOf(k), slot.snapshot + (size_t)r * irPartitionSize,
-                            sizeof(float) * blockSize);
+                referenceTaps[k] = slot.snapshot[r];
                 refreshCorrection(k);
                 if (!deltaIsZero[k] && positionInActive[k] < 0)
                     activate(k);
@@ -691,12 +669,16 @@ template <int N> class NonUniformConvolver
     }
 
     NonUniformDetail::Setup fftSetup;
-    NonUniformDetail::Floats inputHistory, spectra, currentTaps, referenceTaps, buffers;
+    NonUniformDetail::Floats inputHistory, spectra, buffers;
     NonUniformDetail::LongPartitionSegment medium, longer;
     static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};
     int positionInActive[tableSize] = {};
     bool deltaIsZero[tableSize] = {};
+    // The taps each partition holds, and those the long partitions' spectra were made from: the
+    // caller's own, never copied.
+    const float* currentTaps[tableSize] = {};
+    const float* referenceTaps[tableSize] = {};
     int activeCount = 0;
     int nextActive = 0;
     int newestHistoryEntry = 0;
@@ -704,5 +686,5 @@ template <int N> class NonUniformConvolver
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
     bool holdsState = false;      // buffers written since the last reset
-    bool pagesTouched = false;    // every buffer written at least once
+    bool pagesInPlace = false;    // every buffer's pages mapped
 };

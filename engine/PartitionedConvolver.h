@@ -43,6 +43,8 @@ template <int N> class PartitionedConvolver
         writePos = 0;
     }
 
+    void release() noexcept { reset(); }
+
     float processSample(float x) noexcept
     {
         workBuffer[writePos] = x;

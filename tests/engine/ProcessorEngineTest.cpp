@@ -8,7 +8,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -213,3 +219,71 @@ TEST(ProcessorEngine, AudioCallbackStaysAllocationFreeThroughAWholeLoadAndTheReb
     EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(), 15)
         << "the rebuild has run to its end";
 }
+
+#if defined(__linux__)
+namespace
+{
+long minorFaultsOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double residentMebibytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Runs a whole IR load and the rebuild of the long partitions after it; the minor page faults the
+// calling thread met inside the callbacks.
+long pageFaultsThroughALoadAndItsRebuild(AudioPluginAudioProcessor& processor)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(39);
+    const int blocks = (PlateSwitcher::lastCounterValue + 1 + 48000 * 4) / blockSize;
+    long faults = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample(c, n, random.nextFloat() * 2.0f - 1.0f);
+        const long before = minorFaultsOfThisThread();
+        processor.processBlock(buffer, midi);
+        faults += minorFaultsOfThisThread() - before;
+    }
+    return faults;
+}
+} // namespace
+
+// A page fault on the audio thread waits on the system like a lock does: prepareToPlay puts every
+// buffer's pages in place, also after releaseResources has given them back.
+TEST(ProcessorEngine, AudioThreadMeetsNoPageFaultAfterPrepareNorAfterARelease)
+{
+    if (!RealtimeGuard::isActive())
+        GTEST_SKIP() << "the sanitizers map their shadow memory on first use";
+    auto processor = preparedProcessor(48000.0);
+    EXPECT_EQ(pageFaultsThroughALoadAndItsRebuild(*processor), 0) << "after the first prepare";
+    processor->releaseResources();
+    processor->prepareToPlay(48000.0, 4096);
+    EXPECT_EQ(pageFaultsThroughALoadAndItsRebuild(*processor), 0) << "after a release and a new prepare";
+}
+
+// A host that deactivates an instance (a track switched off, a plug-in bypassed in some hosts)
+// gets the convolvers' memory back; the shared bank stays for the next prepare.
+TEST(ProcessorEngine, ReleaseResourcesGivesTheConvolversMemoryBack)
+{
+    auto processor = preparedProcessor(48000.0);
+    ProcessorHarness::run(*processor, {std::vector<float>(48000, 0.1f), std::vector<float>(48000, -0.1f)},
+                          {512});
+    const double running = residentMebibytes();
+    processor->releaseResources();
+    const double released = residentMebibytes();
+    EXPECT_GT(running - released, 20.0) << running << " MiB running, " << released << " MiB released";
+}
+#endif

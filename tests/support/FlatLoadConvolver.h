@@ -50,6 +50,8 @@ template <int N> class FlatLoadConvolver
         writePos = 0;
     }
 
+    void release() noexcept { reset(); }
+
     float processSample(float x) noexcept
     {
         workBuffer[writePos] = x;
