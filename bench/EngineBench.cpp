@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,6 +24,7 @@
 #include "core/PluginProcessor.h"
 #include "engine/SpectrumKernels.h"
 #include "support/FlatLoadConvolver.h"
+#include "support/PerSampleReverb.h"
 #include "support/SessionDrive.h"
 
 namespace
@@ -212,7 +214,7 @@ template <typename Engine> std::unique_ptr<Engine> settledEngine(const ImpulseRe
 {
     auto engine = std::make_unique<Engine>();
     auto switcher = std::make_unique<PlateSwitcher>();
-    prepareOneSecondDelay(engine->tailAlignmentDelay, sampleRate);
+    engine->prepareAlignment(sampleRate);
     engine->setTailAlignment(sampleRate);
     switcher->switchTo(plateForComparison, timeForComparison,
                        bank.irBankLeft[plateForComparison][timeForComparison],
@@ -249,37 +251,44 @@ template <typename Engine> double convolutionCpuPerAudioSecond(const ImpulseResp
 // The flatness of the callback: the 99.9th-percentile block time over the median, with the IR
 // settled and while a switch's load runs; then the convolution's total cost against the uniform
 // reference engine and zita-convolver.
+// The machine is shared: other programs' cache traffic and the host's preemptions land in single
+// callbacks. Each measurement is therefore made three times from a fresh processor with the same
+// input; the work is deterministic, so per callback the least of the three times is the code's own
+// cost, and its p99.9 / median is the figure the targets refer to. The last processor is kept.
+double leastOfThreeSpread(int blockSize, bool switching,
+                          std::unique_ptr<AudioPluginAudioProcessor>& processor, bool printEachRun)
+{
+    constexpr int repeats = 3;
+    // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
+    const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
+    std::vector<double> leastCpu;
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        processor = preparedProcessor(blockSize);
+        const auto figures = measureProcessor(*processor, blockSize, switching, loads);
+        if (printEachRun)
+            std::printf(" %6.2f wall %5.2f CPU |", figures.p999OverMedian, figures.p999OverMedianCpu);
+        if (leastCpu.empty())
+            leastCpu = figures.cpuTimes;
+        for (size_t b = 0; b < leastCpu.size(); ++b)
+            leastCpu[b] = std::min(leastCpu[b], figures.cpuTimes[b]);
+    }
+    return p999OverMedian(leastCpu);
+}
+
 void printFlatLoadFigures()
 {
     std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU, "
                 "three runs\n");
     const ImpulseResponseBank* bank = nullptr;
     std::unique_ptr<AudioPluginAudioProcessor> processor;
-    // The machine is shared: other programs' cache traffic and the host's preemptions land in
-    // single callbacks. Each measurement is therefore made three times from a fresh processor
-    // with the same input; the work is deterministic, so per callback the least of the three
-    // times is the code's own cost, and its p99.9 / median is the figure the targets refer to.
-    constexpr int repeats = 3;
     for (const int blockSize : {64, 512})
         for (const bool switching : {false, true})
         {
-            // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
-            const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
-            std::vector<double> leastCpu;
             std::printf("%6d %-9s |", blockSize, switching ? "switching" : "settled");
-            for (int repeat = 0; repeat < repeats; ++repeat)
-            {
-                processor = preparedProcessor(blockSize);
-                const auto figures = measureProcessor(*processor, blockSize, switching, loads);
-                std::printf(" %6.2f wall %5.2f CPU |", figures.p999OverMedian, figures.p999OverMedianCpu);
-                if (leastCpu.empty())
-                    leastCpu = figures.cpuTimes;
-                for (size_t b = 0; b < leastCpu.size(); ++b)
-                    leastCpu[b] = std::min(leastCpu[b], figures.cpuTimes[b]);
-                bank = &processor->getImpulseResponseBank();
-            }
-            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", p999OverMedian(leastCpu),
-                        blockSize == 64 ? 3 : 2);
+            const double spread = leastOfThreeSpread(blockSize, switching, processor, true);
+            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", spread, blockSize == 64 ? 3 : 2);
+            bank = &processor->getImpulseResponseBank();
         }
     const double ours = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
     const double flat = convolutionCpuPerAudioSecond<FlatLoadConvolutionEngine>(*bank);
@@ -341,7 +350,9 @@ void printBreakdown(const ImpulseResponseBank& bank)
     const double alignment = cpuPerAudioSecond(
         [&](float x)
         {
-            const auto out = delayStereoAtItsDelay(engine->tailAlignmentDelay, {x, -x});
+            float l = x, r = -x;
+            engine->alignTail(&l, &r, 1);
+            const StereoSample out{l, r};
             return out.left + out.right;
         });
 
@@ -624,6 +635,181 @@ void printRateAcoustics()
     }
 }
 
+// What the whole plug-in costs, as users meet it, against its parts and a peer: CPU per second
+// of stereo audio in blocks of 512, as a percentage of one core, for the processor called directly,
+// the built VST3 module loaded through the framework's hosting (a child process of corvane_instance_bench),
+// the engine's front object alone, the per-sample chain the block-wise one replaced (the tests'
+// reference), the four convolvers alone and zita-convolver on the same IR pair. At default and busy
+// settings, settled and while an IR loads, at 48 and 96 kHz; then the callback's spread.
+namespace CpuFigures
+{
+struct Setting
+{
+    const char* name;
+    std::vector<std::pair<juce::String, float>> plain; // parameter ID and plain value
+};
+
+const Setting settings[] = {
+    {"default", {}},
+    {"busy",
+     {{ParameterIds::drive, 50.0f},
+      {ParameterIds::modulate, 1.0f},
+      {ParameterIds::lowpass, 6000.0f},
+      {ParameterIds::highpass, 150.0f},
+      {ParameterIds::width, 1.5f},
+      {ParameterIds::preDelay, 100.0f}}},
+};
+
+int engineFactor(double rate)
+{
+    return rate > 160000.0 ? 4 : (rate > 80000.0 ? 2 : 1);
+}
+
+// Runs blocks of noise through `process`; `switchTime` is called at the start of every load's blocks. Warm-up
+// as in the module's measurement: the first load, then for "settled" also the rebuild behind it.
+double cpuPercent(double rate, bool loading, int blockSize,
+                  const std::function<void(float*, float*, int)>& process,
+                  const std::function<void(bool)>& switchTime)
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::Random random(1);
+    const int blocksPerLoad = samplesPerLoad * engineFactor(rate) / blockSize + 1;
+    auto runBlocks = [&](int blocks, bool switching)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (switching && b % blocksPerLoad == 0)
+                switchTime((b / blocksPerLoad) % 2 == 0);
+            fillNoise(buffer, random);
+            process(buffer.getWritePointer(0), buffer.getWritePointer(1), blockSize);
+        }
+    };
+    runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / blockSize), false);
+    const int measured = blocksPerLoad * 3;
+    const double start = processCpuSeconds();
+    runBlocks(measured, loading);
+    return (processCpuSeconds() - start) / ((double)measured * blockSize / rate) * 100.0;
+}
+
+double processorPercent(double rate, const Setting& setting, bool loading, int blockSize = 512)
+{
+    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    for (const auto& [id, value] : setting.plain)
+        setParameter(*processor, id, value);
+    processor->setRateAndBufferSizeDetails(rate, blockSize);
+    processor->prepareToPlay(rate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    return cpuPercent(
+        rate, loading, blockSize,
+        [&](float* left, float* right, int n)
+        {
+            buffer.copyFrom(0, 0, left, n);
+            buffer.copyFrom(1, 0, right, n);
+            processor->processBlock(buffer, midi);
+        },
+        [&](bool up) { setParameter(*processor, ParameterIds::time, up ? 3.0f : 2.0f); });
+}
+
+template <typename Reverb> double reverbPercent(double rate, const Setting& setting, bool loading)
+{
+    PlateReverb::Parameters parameters;
+    for (const auto& [id, value] : setting.plain)
+    {
+        if (id == ParameterIds::drive)
+            parameters.drive = value;
+        else if (id == ParameterIds::modulate)
+            parameters.modulate = value > 0.5f;
+        else if (id == ParameterIds::lowpass)
+            parameters.lowpass = value;
+        else if (id == ParameterIds::highpass)
+            parameters.highpass = value;
+        else if (id == ParameterIds::width)
+            parameters.width = value;
+        else if (id == ParameterIds::preDelay)
+            parameters.preDelay = value;
+    }
+    auto reverb = std::make_unique<Reverb>();
+    if constexpr (std::is_same_v<Reverb, PlateReverb>)
+        reverb->prepare(rate, 512, AudioPluginAudioProcessor::embeddedImpulseResponses());
+    else
+        reverb->prepare(rate, AudioPluginAudioProcessor::embeddedImpulseResponses());
+    parameters.time = 2.0f;
+    return cpuPercent(
+        rate, loading, 512,
+        [&](float* left, float* right, int n)
+        {
+            reverb->setParameters(parameters);
+            reverb->process(left, right, n);
+        },
+        [&](bool up) { parameters.time = up ? 3.0f : 2.0f; });
+}
+
+// The same through the built VST3 module, in a process of its own.
+double modulePercent(double rate, const Setting& setting, bool loading)
+{
+    AudioPluginAudioProcessor names;
+    juce::String command = juce::String(CORVANE_INSTANCE_BENCH).quoted() + " --cpu " + juce::String(rate) +
+                           (loading ? " loading" : " settled");
+    for (const auto& [id, value] : setting.plain)
+        for (auto* parameter : names.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                if (ranged->getParameterID() == id)
+                    command << " " << (id + "=" + juce::String(ranged->convertTo0to1(value))).quoted();
+    FILE* child = popen(command.toRawUTF8(), "r");
+    if (child == nullptr)
+        return 0.0;
+    double cpu = 0.0;
+    if (std::fscanf(child, "%lf", &cpu) != 1)
+        cpu = 0.0;
+    pclose(child);
+    return cpu * 100.0;
+}
+
+void print()
+{
+    auto processor = preparedProcessor(512);
+    const auto& bank = processor->getImpulseResponseBank();
+    const double convolvers = convolutionCpuPerAudioSecond<ConvolutionEngine>(bank) * 100.0;
+    const double zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
+                                    bank.irBankRight[plateForComparison][timeForComparison], 512)
+                            .cpuPerAudioSecond *
+                        100.0;
+    processor.reset();
+    std::printf(
+        "CPU per second of stereo audio, %% of one core, blocks of 512 (target for the whole plug-in: "
+        "<= 0.6 settled, <= 0.9 loading)\n");
+    std::printf("convolvers alone (settled, 48 kHz) %.3f; zita-convolver (same IR pair, 48 kHz) %.3f\n\n",
+                convolvers, zita);
+    std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s\n", "rate", "setting", "phase", "processor",
+                "VST3", "engine", "per-sample", "proc/zita", "proc/conv", "VST3/proc");
+    for (const double rate : {48000.0, 96000.0})
+        for (const auto& setting : settings)
+            for (const bool loading : {false, true})
+            {
+                const double whole = processorPercent(rate, setting, loading);
+                const double module = modulePercent(rate, setting, loading);
+                const double engine = reverbPercent<PlateReverb>(rate, setting, loading);
+                const double perSample = reverbPercent<PerSampleReverb>(rate, setting, loading);
+                std::printf("%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f\n", rate,
+                            setting.name, loading ? "loading" : "settled", whole, module, engine, perSample,
+                            whole / zita, whole / convolvers, module / whole);
+                std::fflush(stdout);
+            }
+
+    std::printf("\ncallback spread of the whole processor at 48 kHz, default settings: p99.9 / median of one "
+                "callback's thread CPU time, the least of three runs per callback (targets: <= 2.5 at 64, "
+                "<= 1.5 at 512)\n");
+    for (const int blockSize : {64, 512})
+        for (const bool loading : {false, true})
+        {
+            std::unique_ptr<AudioPluginAudioProcessor> kept;
+            std::printf("  blocks of %4d, %-8s %.2f\n", blockSize, loading ? "loading" : "settled",
+                        leastOfThreeSpread(blockSize, loading, kept, false));
+        }
+}
+} // namespace CpuFigures
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--construct") == 0)
@@ -650,6 +836,12 @@ int main(int argc, char** argv)
             std::printf("processor %d: construction %.1f ms, prepare %.1f ms\n", i + 1, (built - start) * 1e3,
                         (wallSeconds() - built) * 1e3);
         }
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        CpuFigures::print();
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--rates") == 0)

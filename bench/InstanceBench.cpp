@@ -2,6 +2,7 @@
 // framework's VST3 hosting, instances opened one after another in one process and all kept alive,
 // each created, set to stereo, prepared at 48 kHz and given one block. Prints the time and the
 // resident memory each added instance takes, for 1, 2, 8 and 16 instances, against the targets.
+// With --cpu it measures one instance's CPU for corvane_bench --cpu instead.
 // A benchmark: run it by hand on a quiet machine; it is never a test.
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -60,6 +64,68 @@ Opened openOne(juce::VST3PluginFormat& format, const juce::PluginDescription& de
     return opened;
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The module's CPU per second of stereo audio, as corvane_bench --cpu asks for it: one instance at
+// `rate`, parameters given as normalised values by name ("Drive=0.5"), blocks of 512 of noise;
+// "loading" switches the time every 106,382 engine samples so that an IR load runs throughout,
+// "settled" measures after the first load and the rebuild behind it have finished. Prints one
+// number.
+int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescription& description, int argc,
+                     char** argv)
+{
+    const double rate = std::atof(argv[2]);
+    const bool loading = std::strcmp(argv[3], "loading") == 0;
+    constexpr int block = 512;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(description, rate, block, error);
+    if (instance == nullptr)
+        return 1;
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    auto setNormalised = [&](const juce::String& name, float value)
+    {
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName(64) == name)
+                parameter->setValueNotifyingHost(value);
+    };
+    for (int i = 4; i < argc; ++i)
+    {
+        const juce::String setting(argv[i]);
+        setNormalised(setting.upToFirstOccurrenceOf("=", false, false),
+                      setting.fromFirstOccurrenceOf("=", false, false).getFloatValue());
+    }
+    instance->prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    juce::Random random(1);
+    const int engineFactor = rate > 80000.0 ? (rate > 160000.0 ? 4 : 2) : 1;
+    const int blocksPerLoad = 106382 * engineFactor / block + 1;
+    auto runBlocks = [&](int blocks, bool switching)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (switching && b % blocksPerLoad == 0)
+                setNormalised("Time", (b / blocksPerLoad) % 2 == 0 ? 0.5f : 1.0f / 3.0f);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < block; ++n)
+                    buffer.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+            instance->processBlock(buffer, midi);
+        }
+    };
+    runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / block), false);
+    const int measured = blocksPerLoad * 3;
+    const double start = processCpuSeconds();
+    runBlocks(measured, loading);
+    std::printf("%.6f\n", (processCpuSeconds() - start) / ((double)measured * block / rate));
+    return 0;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -69,7 +135,7 @@ double median(std::vector<double> values)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
@@ -80,6 +146,9 @@ int main()
         std::printf("no Corvane.vst3 at %s\n", CORVANE_VST3_BUNDLE);
         return 1;
     }
+
+    if (argc >= 4 && std::strcmp(argv[1], "--cpu") == 0)
+        return measureModuleCpu(format, *found[0], argc, argv);
 
     std::printf(
         "Corvane.vst3 instances opened one after another in one process, all kept alive (48 kHz, stereo)\n");

@@ -1,6 +1,5 @@
 // What the processor answers to the host and its format wrappers, apart from audio and state.
 #include "core/PluginProcessor.h"
-#include "editor/PluginEditor.h"
 
 const juce::String AudioPluginAudioProcessor::getName() const
 {
@@ -17,10 +16,5 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new AudioPluginAudioProcessorEditor(*this);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new AudioPluginAudioProcessor();
+    return createPluginEditor(*this);
 }

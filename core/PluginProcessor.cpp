@@ -6,55 +6,33 @@
 #include "core/Parameters.h"
 #include "engine/LevelMeter.h"
 #include "resources/BinaryData.h"
+#include "resources/ImpulseResponseFiles.h"
 
 namespace
 {
-constexpr ImpulseResponseBank::Resource resource(const char* data, int size)
+static_assert(ImpulseResponseFiles::plateCount == ImpulseResponseBank::numPlates &&
+                  ImpulseResponseFiles::decayTimeCount == ImpulseResponseBank::numTimes,
+              "the bank has a slot for every plate and decay time of resources/ImpulseResponses.cmake");
+
+// The table's bank files, read in place from the resource catalogue. Spare files stay out; the
+// table has exactly one bank file per plate and decay time.
+ImpulseResponseBank::ResourceTable bankFilesFromTheCatalogue()
 {
-    return {data, size};
+    ImpulseResponseBank::ResourceTable table{};
+    for (const auto& file : ImpulseResponseFiles::files)
+        if (file.inBank)
+        {
+            auto& slot = table[(size_t)file.plate][(size_t)file.decayTime];
+            slot.data = BinaryData::findResourceByFileName(file.name, slot.size);
+            jassert(slot.data != nullptr);
+        }
+    return table;
 }
 } // namespace
 
 const ImpulseResponseBank::ResourceTable& AudioPluginAudioProcessor::embeddedImpulseResponses()
 {
-    // Rows: Black, Drum, EMT, Open Large, Stretched - Black; columns: 1, 2, 2.5, 3, 4, 6, 8 seconds.
-    // The EMT 3-second slot takes the revised recording; the first one is carried but unused.
-    static const ImpulseResponseBank::ResourceTable table{
-        {{{resource(BinaryData::Black_1_sec_wav, BinaryData::Black_1_sec_wavSize),
-           resource(BinaryData::Black_2_sec_wav, BinaryData::Black_2_sec_wavSize),
-           resource(BinaryData::Black_2_5_sec_wav, BinaryData::Black_2_5_sec_wavSize),
-           resource(BinaryData::Black_3_sec_wav, BinaryData::Black_3_sec_wavSize),
-           resource(BinaryData::Black_4_sec_wav, BinaryData::Black_4_sec_wavSize),
-           resource(BinaryData::Black_6_sec_wav, BinaryData::Black_6_sec_wavSize),
-           resource(BinaryData::Black_8_sec_wav, BinaryData::Black_8_sec_wavSize)}},
-         {{resource(BinaryData::Drum_1_sec_wav, BinaryData::Drum_1_sec_wavSize),
-           resource(BinaryData::Drum_2_sec_wav, BinaryData::Drum_2_sec_wavSize),
-           resource(BinaryData::Drum_2_5_sec_wav, BinaryData::Drum_2_5_sec_wavSize),
-           resource(BinaryData::Drum_3_sec_wav, BinaryData::Drum_3_sec_wavSize),
-           resource(BinaryData::Drum_4_sec_wav, BinaryData::Drum_4_sec_wavSize),
-           resource(BinaryData::Drum_6_sec_wav, BinaryData::Drum_6_sec_wavSize),
-           resource(BinaryData::Drum_8_sec_wav, BinaryData::Drum_8_sec_wavSize)}},
-         {{resource(BinaryData::EMT_1_sec_wav, BinaryData::EMT_1_sec_wavSize),
-           resource(BinaryData::EMT_2_sec_wav, BinaryData::EMT_2_sec_wavSize),
-           resource(BinaryData::EMT_2_5_sec_wav, BinaryData::EMT_2_5_sec_wavSize),
-           resource(BinaryData::EMT_3_sec_V3_wav, BinaryData::EMT_3_sec_V3_wavSize),
-           resource(BinaryData::EMT_4_sec_wav, BinaryData::EMT_4_sec_wavSize),
-           resource(BinaryData::EMT_6_sec_wav, BinaryData::EMT_6_sec_wavSize),
-           resource(BinaryData::EMT_8_sec_wav, BinaryData::EMT_8_sec_wavSize)}},
-         {{resource(BinaryData::Open_Large_1_sec_wav, BinaryData::Open_Large_1_sec_wavSize),
-           resource(BinaryData::Open_Large_2_sec_wav, BinaryData::Open_Large_2_sec_wavSize),
-           resource(BinaryData::Open_Large_2_5_sec_wav, BinaryData::Open_Large_2_5_sec_wavSize),
-           resource(BinaryData::Open_Large_3_sec_wav, BinaryData::Open_Large_3_sec_wavSize),
-           resource(BinaryData::Open_Large_4_sec_wav, BinaryData::Open_Large_4_sec_wavSize),
-           resource(BinaryData::Open_Large_6_sec_wav, BinaryData::Open_Large_6_sec_wavSize),
-           resource(BinaryData::Open_Large_8_sec_wav, BinaryData::Open_Large_8_sec_wavSize)}},
-         {{resource(BinaryData::Stretched__Black_1_sec_wav, BinaryData::Stretched__Black_1_sec_wavSize),
-           resource(BinaryData::Stretched__Black_2_sec_wav, BinaryData::Stretched__Black_2_sec_wavSize),
-           resource(BinaryData::Stretched__Black_2_5_sec_wav, BinaryData::Stretched__Black_2_5_sec_wavSize),
-           resource(BinaryData::Stretched__Black_3_sec_wav, BinaryData::Stretched__Black_3_sec_wavSize),
-           resource(BinaryData::Stretched__Black_4_sec_wav, BinaryData::Stretched__Black_4_sec_wavSize),
-           resource(BinaryData::Stretched__Black_6_sec_wav, BinaryData::Stretched__Black_6_sec_wavSize),
-           resource(BinaryData::Stretched__Black_8_sec_wav, BinaryData::Stretched__Black_8_sec_wavSize)}}}};
+    static const ImpulseResponseBank::ResourceTable table = bankFilesFromTheCatalogue();
     return table;
 }
 

@@ -97,3 +97,7 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };
+
+// The plug-in's window for a processor. The processor knows no editor: the layer that assembles
+// the plug-in from both (formats/PluginAssembly.cpp) provides this.
+juce::AudioProcessorEditor* createPluginEditor(AudioPluginAudioProcessor& processor);

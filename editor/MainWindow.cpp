@@ -1,11 +1,14 @@
 #include "editor/MainWindow.h"
 
+#include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "resources/BinaryData.h"
 
 namespace
 {
+namespace Id = ParameterIds;
+
 juce::Image loadImage(const char* data, int size)
 {
     return juce::ImageCache::getFromMemory(data, size);
@@ -51,18 +54,18 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
       settings(std::make_unique<EditorSettings>())
 {
-    bypassAttachment = attachButton("Bypass", bypassButton);
-    modulateAttachment = attachButton("Modulate", modulateButton);
-    inputGainAttachment = attachSlider("Input Gain", inputGainSlider);
-    outputGainAttachment = attachSlider("Output Gain", outputGainSlider);
-    mixAttachment = attachSlider("Mix", mixSlider);
-    timeAttachment = attachSlider("Time", timeSlider);
-    preDelayAttachment = attachSlider("Pre Delay", preDelaySlider);
-    driveAttachment = attachSlider("Drive", driveSlider);
-    lowpassAttachment = attachSlider("Lowpass", lowpassSlider);
-    highpassAttachment = attachSlider("Highpass", highpassSlider);
-    widthAttachment = attachSlider("Width", widthSlider);
-    plateAttachment = attachSlider("Plate", plateSlider);
+    bypassAttachment = attachButton(Id::bypass, bypassButton);
+    modulateAttachment = attachButton(Id::modulate, modulateButton);
+    inputGainAttachment = attachSlider(Id::inputGain, inputGainSlider);
+    outputGainAttachment = attachSlider(Id::outputGain, outputGainSlider);
+    mixAttachment = attachSlider(Id::mix, mixSlider);
+    timeAttachment = attachSlider(Id::time, timeSlider);
+    preDelayAttachment = attachSlider(Id::preDelay, preDelaySlider);
+    driveAttachment = attachSlider(Id::drive, driveSlider);
+    lowpassAttachment = attachSlider(Id::lowpass, lowpassSlider);
+    highpassAttachment = attachSlider(Id::highpass, highpassSlider);
+    widthAttachment = attachSlider(Id::width, widthSlider);
+    plateAttachment = attachSlider(Id::plate, plateSlider);
 
     addChildrenInStackingOrder();
     versionToggle.setAlpha(0.0f);
@@ -182,16 +185,16 @@ void MainWindow::connectVersionToggle()
 
 void MainWindow::giveSlidersTheirParameterIDs()
 {
-    inputGainSlider.setComponentID("Input Gain");
-    outputGainSlider.setComponentID("Output Gain");
-    timeSlider.setComponentID("Time");
-    mixSlider.setComponentID("Mix");
-    preDelaySlider.setComponentID("Pre Delay");
-    lowpassSlider.setComponentID("Lowpass");
-    highpassSlider.setComponentID("Highpass");
-    driveSlider.setComponentID("Drive");
-    plateSlider.setComponentID("Plate");
-    widthSlider.setComponentID("Width");
+    inputGainSlider.setComponentID(Id::inputGain);
+    outputGainSlider.setComponentID(Id::outputGain);
+    timeSlider.setComponentID(Id::time);
+    mixSlider.setComponentID(Id::mix);
+    preDelaySlider.setComponentID(Id::preDelay);
+    lowpassSlider.setComponentID(Id::lowpass);
+    highpassSlider.setComponentID(Id::highpass);
+    driveSlider.setComponentID(Id::drive);
+    plateSlider.setComponentID(Id::plate);
+    widthSlider.setComponentID(Id::width);
 }
 
 void MainWindow::paint(juce::Graphics& g)
@@ -201,32 +204,32 @@ void MainWindow::paint(juce::Graphics& g)
 
 void MainWindow::resized()
 {
-    bypassButton.setBounds(96, 87, 154, 58);
-    modulateButton.setBounds(255, 87, 154, 58);
-    presetSelector.setBounds(548, 80, 730, 64);
-    presetMessage.setBounds(548, 146, 730, 26);
-    previousPresetButton.setBounds(1312, 90, 41, 41);
-    nextPresetButton.setBounds(1355, 90, 42, 40);
-    saveIconButton.setBounds(1584, 92, 40, 40);
-    deleteIconButton.setBounds(1640, 92, 40, 40);
-    timeSlider.setBounds(239, 458, 200, 205);
-    plateSlider.setBounds(1387, 460, 200, 205);
-    mixSlider.setBounds(828, 363, 170, 170);
-    preDelaySlider.setBounds(674, 421, 75, 75);
-    widthSlider.setBounds(1079, 421, 75, 75);
-    highpassSlider.setBounds(674, 675, 75, 75);
-    lowpassSlider.setBounds(1078, 675, 75, 75);
-    driveSlider.setBounds(858, 659, 110, 110);
-    inputGainSlider.setBounds(509, 900, 80, 68);
-    outputGainSlider.setBounds(1258, 900, 80, 68);
-    inputMeter.setBounds(93, 909, 344, 42);
-    outputMeter.setBounds(1347, 909, 344, 42);
-    inputClip.setBounds(458, 917, 26, 26);
-    outputClip.setBounds(1712, 917, 26, 26);
-    versionToggle.setBounds(846, 886, 133, 75);
-    versionLabel.setBounds(966, 870, 100, 100);
-    saveWindow.setBounds(0, 0, canvasWidth, canvasHeight);
-    deleteWindow.setBounds(0, 0, canvasWidth, canvasHeight);
+    bypassButton.setBounds(CanvasLayout::bypassButton);
+    modulateButton.setBounds(CanvasLayout::modulateButton);
+    presetSelector.setBounds(CanvasLayout::presetSelector);
+    presetMessage.setBounds(CanvasLayout::presetMessage);
+    previousPresetButton.setBounds(CanvasLayout::previousPresetButton);
+    nextPresetButton.setBounds(CanvasLayout::nextPresetButton);
+    saveIconButton.setBounds(CanvasLayout::saveIconButton);
+    deleteIconButton.setBounds(CanvasLayout::deleteIconButton);
+    timeSlider.setBounds(CanvasLayout::timeSlider);
+    plateSlider.setBounds(CanvasLayout::plateSlider);
+    mixSlider.setBounds(CanvasLayout::mixSlider);
+    preDelaySlider.setBounds(CanvasLayout::preDelaySlider);
+    widthSlider.setBounds(CanvasLayout::widthSlider);
+    highpassSlider.setBounds(CanvasLayout::highpassSlider);
+    lowpassSlider.setBounds(CanvasLayout::lowpassSlider);
+    driveSlider.setBounds(CanvasLayout::driveSlider);
+    inputGainSlider.setBounds(CanvasLayout::inputGainSlider);
+    outputGainSlider.setBounds(CanvasLayout::outputGainSlider);
+    inputMeter.setBounds(CanvasLayout::inputMeter);
+    outputMeter.setBounds(CanvasLayout::outputMeter);
+    inputClip.setBounds(CanvasLayout::inputClip);
+    outputClip.setBounds(CanvasLayout::outputClip);
+    versionToggle.setBounds(CanvasLayout::versionToggle);
+    versionLabel.setBounds(CanvasLayout::versionLabel);
+    saveWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
+    deleteWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
 }
 
 void MainWindow::rebuildPresetList()

@@ -10,18 +10,20 @@
 #include "editor/StateButton.h"
 #include "editor/Style.h"
 #include "presets/EditorSettings.h"
+#include "resources/CanvasLayout.h"
 
 class AudioPluginAudioProcessor;
 class PresetManager;
 
-// The 1826 x 1018 design canvas: every control at a fixed pixel position over the background
-// artwork. The editor scales the whole canvas with a transform, so nothing here knows the window size.
-// The children are public so that the editor's tests and the snapshot tool can address them by name.
+// The 1826 x 1018 design canvas: every control at its fixed pixel position over the background
+// artwork (resources/CanvasLayout.h). The editor scales the whole canvas with a transform, so nothing here
+// knows the window size. The children are public so that the editor's tests and the snapshot tool can address
+// them by name.
 class MainWindow : public juce::Component
 {
   public:
-    static constexpr int canvasWidth = 1826;
-    static constexpr int canvasHeight = 1018;
+    static constexpr int canvasWidth = CanvasLayout::width;
+    static constexpr int canvasHeight = CanvasLayout::height;
 
     explicit MainWindow(AudioPluginAudioProcessor& processor);
     ~MainWindow() override;

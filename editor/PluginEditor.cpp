@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 
 namespace
 {
 // Only the knobs and faders report a parameter; buttons, meters and the preset bar do not.
-const juce::StringArray parameterControlIDs{"Input Gain", "Output Gain", "Time",    "Plate",    "Width",
-                                            "Mix",        "Pre Delay",   "Lowpass", "Highpass", "Drive"};
+const juce::StringArray parameterControlIDs{
+    ParameterIds::inputGain, ParameterIds::outputGain, ParameterIds::time,     ParameterIds::plate,
+    ParameterIds::width,     ParameterIds::mix,        ParameterIds::preDelay, ParameterIds::lowpass,
+    ParameterIds::highpass,  ParameterIds::drive};
 
 int heightForWidth(int width)
 {

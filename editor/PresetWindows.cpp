@@ -2,15 +2,10 @@
 
 #include "editor/StateButton.h"
 #include "resources/BinaryData.h"
+#include "resources/CanvasLayout.h"
 
 namespace
 {
-const juce::Rectangle<int> confirmButtonBounds{665, 581, 227, 68};
-const juce::Rectangle<int> cancelButtonBounds{934, 581, 227, 68};
-const juce::Rectangle<int> nameEditorBounds{648, 465, 530, 67};
-const juce::Rectangle<int> messageBounds{648, 534, 530, 44};
-constexpr int nameLabelTop = 472;
-constexpr int nameLabelHeight = 75;
 constexpr float nameEditorFontHeight = 33.0f;
 constexpr float nameLabelFontHeight = 40.0f;
 constexpr float messageFontHeight = 26.0f;
@@ -44,8 +39,8 @@ bool pressIsOutsidePanel(const juce::Component& overlay, const juce::MouseEvent&
 
 juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight)
 {
-    constexpr int panelWidth = 1023;
-    constexpr int panelHeight = 628;
+    constexpr int panelWidth = CanvasLayout::dialogPressAreaWidth;
+    constexpr int panelHeight = CanvasLayout::dialogPressAreaHeight;
     return {(overlayWidth - panelWidth) / 2, (overlayHeight - panelHeight) / 2, panelWidth, panelHeight};
 }
 
@@ -103,10 +98,10 @@ void SaveWindow::paint(juce::Graphics& g)
 
 void SaveWindow::resized()
 {
-    saveButton.setBounds(confirmButtonBounds);
-    cancelButton.setBounds(cancelButtonBounds);
-    nameEditor.setBounds(nameEditorBounds);
-    messageLabel.setBounds(messageBounds);
+    saveButton.setBounds(CanvasLayout::dialogConfirmButton);
+    cancelButton.setBounds(CanvasLayout::dialogCancelButton);
+    nameEditor.setBounds(CanvasLayout::dialogNameEditor);
+    messageLabel.setBounds(CanvasLayout::dialogMessage);
 }
 
 void SaveWindow::mouseDown(const juce::MouseEvent& event)
@@ -181,10 +176,10 @@ void DeleteWindow::paint(juce::Graphics& g)
 
 void DeleteWindow::resized()
 {
-    deleteButton.setBounds(confirmButtonBounds);
-    cancelButton.setBounds(cancelButtonBounds);
-    nameLabel.setBounds((getWidth() - 1023) / 2, nameLabelTop, 1023, nameLabelHeight);
-    messageLabel.setBounds(messageBounds);
+    deleteButton.setBounds(CanvasLayout::dialogConfirmButton);
+    cancelButton.setBounds(CanvasLayout::dialogCancelButton);
+    nameLabel.setBounds(CanvasLayout::dialogNameLabel);
+    messageLabel.setBounds(CanvasLayout::dialogMessage);
 }
 
 void DeleteWindow::mouseDown(const juce::MouseEvent& event)

@@ -8,7 +8,7 @@
 // They are not modal; a press on the veil outside the panel dismisses them. The main window connects
 // their buttons to the preset manager.
 
-// The panel that keeps a dialog open when pressed: 1023 x 628 centred in the overlay.
+// The area that keeps a dialog open when pressed: the layout's press area centred in the overlay.
 juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight);
 
 class SaveWindow : public juce::Component, private juce::ComponentMovementWatcher

@@ -37,7 +37,9 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     ConvolutionEngineWith() { staggerChannels(tailRight, 0); }
     StereoDelayLine tailAlignmentDelay;
     float tailAlignmentSamples = 0.0f;
-    bool alignmentToGive = true;
+
+    // Sizes the alignment delay for the rate; allocates.
+    void prepareAlignment(double sampleRate) { tailAlignmentDelay.prepare(sampleRate); }
 
     void resetConvolvers() noexcept
     {
@@ -64,27 +66,31 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         return std::max(0.0f, (float)(2048.0 - overlap - modulationCentre));
     }
 
-    // The delay is the same for every sample of a block, so the line is given it once, at the
-    // block's first read (a block without samples gives it nothing).
-    void setTailAlignment(double sampleRate) noexcept
-    {
-        tailAlignmentSamples = tailAlignmentFor(sampleRate);
-        alignmentToGive = true;
-    }
+    void setTailAlignment(double sampleRate) noexcept { tailAlignmentSamples = tailAlignmentFor(sampleRate); }
 
-    Output process(float L, float R) noexcept
+    // One sample through the four convolvers, the tail not yet aligned.
+    Output convolve(float L, float R) noexcept
     {
         Output out;
         out.head.left = headLeft.processSample(L);
         out.head.right = headRight.processSample(R);
         out.alignedTail.left = tailLeft.processSample(L);
         out.alignedTail.right = tailRight.processSample(R);
-        if (alignmentToGive)
-        {
-            alignmentToGive = false;
-            tailAlignmentDelay.setDelay(tailAlignmentSamples);
-        }
-        out.alignedTail = delayStereoAtItsDelay(tailAlignmentDelay, out.alignedTail);
+        return out;
+    }
+
+    // Delays a block of the tail pair (n <= StereoDelayLine::maximumBlock) by the alignment, in place.
+    void alignTail(float* left, float* right, int n) noexcept
+    {
+        tailAlignmentDelay.write(left, right, n);
+        tailAlignmentDelay.read(tailAlignmentSamples, left, right, n);
+    }
+
+    // One sample of the whole engine, for tools that work sample by sample.
+    Output process(float L, float R) noexcept
+    {
+        Output out = convolve(L, R);
+        alignTail(&out.alignedTail.left, &out.alignedTail.right, 1);
         return out;
     }
 

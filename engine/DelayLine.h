@@ -1,39 +1,150 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
-#include "engine/StereoSample.h"
-
-// Every delay of the processor: two channels, third-order Lagrange interpolation, at most one
-// second long. Samples are pushed on both channels before both are read; a read with a negative
-// delay keeps the line's previous delay.
-using StereoDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
-
-// Sizes a delay line for one second at the given rate and empties it; allocates, so never on the
-// audio thread.
-inline void prepareOneSecondDelay(StereoDelayLine& line, double sampleRate)
+// Every delay of the reverb: two channels, third-order Lagrange interpolation, at most one second
+// long, worked a block at a time. A block is written first and then read: a read of the block's
+// sample i at delay d is what a line pushed one sample at a time would give at that sample, since
+// no read reaches a sample later than its own. The interpolation is the framework's Lagrange3rd,
+// operation for operation, so the numbers are those of the per-sample line it replaces.
+// Threads: prepare() allocates, from the preparing thread; reset() from the preparing thread; the
+// rest on the audio thread.
+class StereoDelayLine
 {
-    line.prepare(juce::dsp::ProcessSpec{sampleRate, 441, 2});
-    line.setMaximumDelayInSamples((int)sampleRate);
-}
+  public:
+    // The most samples one write may carry.
+    static constexpr int maximumBlock = 64;
 
-// Pushes one stereo sample and reads both channels back at the given delay.
-inline StereoSample delayStereo(StereoDelayLine& line, StereoSample in, float delaySamples) noexcept
-{
-    line.pushSample(0, in.left);
-    line.pushSample(1, in.right);
-    const float left = line.popSample(0, delaySamples);
-    const float right = line.popSample(1, delaySamples);
-    return {left, right};
-}
+    // Holds up to one second at the rate, empty.
+    void prepare(double sampleRate)
+    {
+        maximumDelay = (int)sampleRate;
+        int size = 1;
+        while (size < maximumDelay + 4 + maximumBlock)
+            size *= 2;
+        mask = size - 1;
+        for (auto& channel : history)
+            channel.assign((size_t)size, 0.0f);
+        newest = mask;
+    }
 
-// The same as delayStereo for a delay already given to the line with setDelay: a line read at a
-// constant delay need not have it set again on every read.
-inline StereoSample delayStereoAtItsDelay(StereoDelayLine& line, StereoSample in) noexcept
-{
-    line.pushSample(0, in.left);
-    line.pushSample(1, in.right);
-    const float left = line.popSample(0, -1.0f);
-    const float right = line.popSample(1, -1.0f);
-    return {left, right};
-}
+    void reset() noexcept
+    {
+        for (auto& channel : history)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+        newest = mask;
+    }
+
+    int maximumDelayInSamples() const noexcept { return maximumDelay; }
+
+    // Appends n samples (n <= maximumBlock) of both channels; the reads that follow refer to them.
+    void write(const float* left, const float* right, int n) noexcept
+    {
+        blockStart = (newest + 1) & mask;
+        for (int i = 0; i < n; ++i)
+        {
+            const int at = (blockStart + i) & mask;
+            history[0][(size_t)at] = left[i];
+            history[1][(size_t)at] = right[i];
+        }
+        newest = (blockStart + n - 1) & mask;
+    }
+
+    // The last block at one delay for all its samples.
+    void read(float delaySamples, float* left, float* right, int n) const noexcept
+    {
+        const Tap tap = tapFor(delaySamples);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = interpolate(history[0].data(), blockStart + i, tap);
+            right[i] = interpolate(history[1].data(), blockStart + i, tap);
+        }
+    }
+
+    // The last block with a delay of its own for each sample. The taps are worked out first, for
+    // all samples at once and each quantity in an array of its own, which vectorises; the reads
+    // follow.
+    void read(const float* delaySamples, float* left, float* right, int n) const noexcept
+    {
+        int back[maximumBlock];
+        float fraction[maximumBlock], c1[maximumBlock], c2[maximumBlock], c3[maximumBlock], c4[maximumBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            const float delay = std::clamp(delaySamples[i], 0.0f, (float)maximumDelay);
+            const int whole = (int)delay;
+            const bool shifted = whole >= 1;
+            back[i] = shifted ? whole - 1 : whole;
+            const float f = (delay - (float)whole) + (shifted ? 1.0f : 0.0f);
+            const float d1 = f - 1.f;
+            const float d2 = f - 2.f;
+            const float d3 = f - 3.f;
+            fraction[i] = f;
+            c1[i] = -d1 * d2 * d3 / 6.f;
+            c2[i] = d2 * d3 * 0.5f;
+            c3[i] = -d1 * d3 * 0.5f;
+            c4[i] = d1 * d2 / 6.f;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const Tap tap{back[i], fraction[i], c1[i], c2[i], c3[i], c4[i]};
+            left[i] = interpolate(history[0].data(), blockStart + i, tap);
+            right[i] = interpolate(history[1].data(), blockStart + i, tap);
+        }
+    }
+
+    // The last block at a whole number of samples: a copy, as the interpolation gives there.
+    void readWhole(int delaySamples, float* left, float* right, int n) const noexcept
+    {
+        const int delay = std::clamp(delaySamples, 0, maximumDelay);
+        for (int i = 0; i < n; ++i)
+        {
+            const int at = (blockStart + i - delay) & mask;
+            left[i] = history[0][(size_t)at];
+            right[i] = history[1][(size_t)at];
+        }
+    }
+
+  private:
+    // Where a read starts (in samples back from the one being read) and its weights.
+    struct Tap
+    {
+        int back;
+        float fraction, c1, c2, c3, c4;
+    };
+
+    // The framework's split of a delay for its Lagrange3rd: a fraction in [1, 2) wherever the delay
+    // allows, so that the four points straddle the read position.
+    Tap tapFor(float delaySamples) const noexcept
+    {
+        const float delay = std::clamp(delaySamples, 0.0f, (float)maximumDelay);
+        int back = (int)delay; // the floor: the delay is not negative
+        float fraction = delay - (float)back;
+        if (back >= 1)
+        {
+            fraction++;
+            back--;
+        }
+        const float d1 = fraction - 1.f;
+        const float d2 = fraction - 2.f;
+        const float d3 = fraction - 3.f;
+        return {back, fraction, -d1 * d2 * d3 / 6.f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.f};
+    }
+
+    float interpolate(const float* channel, int position, const Tap& tap) const noexcept
+    {
+        const int first = position - tap.back;
+        const float value1 = channel[first & mask];
+        const float value2 = channel[(first - 1) & mask];
+        const float value3 = channel[(first - 2) & mask];
+        const float value4 = channel[(first - 3) & mask];
+        return value1 * tap.c1 + tap.fraction * (value2 * tap.c2 + value3 * tap.c3 + value4 * tap.c4);
+    }
+
+    std::vector<float> history[2];
+    int mask = 0;
+    int newest = 0;     // where the last sample written is
+    int blockStart = 0; // where the last block written begins
+    int maximumDelay = 0;
+};

@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "engine/DelayLine.h"
+#include "engine/SmoothedParameter.h"
+
 // The last stage of the chain: dry/wet mix with an exponential dry curve, output gain and the soft
 // bypass toward the dry path. Audio thread only.
 struct DryWetMix
 {
+    static constexpr float curveExponent = 5.0f;
+
     // Per-sample factors shared by both channels.
     struct Gains
     {
@@ -16,10 +21,10 @@ struct DryWetMix
         float active;
     };
 
-    static Gains gainsFor(float mix, float curveExponent, float outputGain, float active) noexcept
+    static Gains gainsFor(float mix, float exponent, float outputGain, float active) noexcept
     {
-        const float e = std::exp(curveExponent);
-        const float em = std::exp(mix * curveExponent);
+        const float e = std::exp(exponent);
+        const float em = std::exp(mix * exponent);
         return {e - em, (float)((double)e - 1.0), mix, outputGain, active};
     }
 
@@ -30,4 +35,50 @@ struct DryWetMix
         const float mixed = (dry * g.dryNumerator) / g.dryDenominator + wet * g.wet;
         return (mixed * g.output - dry) * g.active + dry;
     }
+};
+
+// The mix with its three smoothed controls. While all three rest, one set of gains serves the
+// whole block; while any moves, the curve is taken per sample.
+// Threads: setParameters()/process() on the audio thread.
+class MixStage
+{
+  public:
+    static constexpr int maximumBlock = StereoDelayLine::maximumBlock;
+
+    // Mix 0-1, output gain in dB, bypass 0 (processing) to 1 (dry).
+    void setParameters(float newMix, float outputGainDecibels, float bypass) noexcept
+    {
+        mix.target = newMix;
+        outputGain.target = std::pow(10.0f, outputGainDecibels * 0.05f);
+        active.target = 1.0f - bypass;
+    }
+
+    // n <= maximumBlock samples: the wet pair in, the output pair out (in place).
+    void process(const float* dryLeft, const float* dryRight, float* left, float* right, int n) noexcept
+    {
+        if (mix.isSettled() && outputGain.isSettled() && active.isSettled())
+        {
+            const auto gains = DryWetMix::gainsFor(mix.current, DryWetMix::curveExponent, outputGain.current,
+                                                   active.current);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = DryWetMix::mixChannel(gains, dryLeft[i], left[i]);
+                right[i] = DryWetMix::mixChannel(gains, dryRight[i], right[i]);
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto gains =
+                DryWetMix::gainsFor(mix.next(), DryWetMix::curveExponent, outputGain.next(), active.next());
+            left[i] = DryWetMix::mixChannel(gains, dryLeft[i], left[i]);
+            right[i] = DryWetMix::mixChannel(gains, dryRight[i], right[i]);
+        }
+    }
+
+  private:
+    // After construction the first block fades in from the dry path and the mix starts dry.
+    SmoothedParameter mix{0.0f, 0.0f};
+    SmoothedParameter outputGain{1.0f, 1.0f};
+    SmoothedParameter active{0.0f, 0.0f};
 };

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "engine/WetChainKernels.h"
+
 // Fixed harmonic colouring of the saturated wet signal: a Chebyshev series of the first 25
 // harmonics whose amplitudes come from a measured table, even harmonics weighted apart from odd.
 // Inputs lie in (-1, 1) after the tanh, where every Chebyshev polynomial stays in [-1, 1].
+// The block kernels evaluate the same series eight samples at a time; process() is one value.
 // Threads: process() on the audio thread; fillTable() from the preparing thread.
 struct HarmonicShaper
 {
-    static constexpr int numHarmonics = 25;
+    static constexpr int numHarmonics = WetChainKernels::numHarmonics;
 
     float amplitude[numHarmonics] = {};
     double evenWeight = 0.0;
@@ -29,6 +32,17 @@ struct HarmonicShaper
     {
         evenWeight = even;
         oddWeight = odd;
+    }
+
+    // What the block kernels take.
+    WetChainKernels::InputStageCoefficients coefficients() const noexcept
+    {
+        WetChainKernels::InputStageCoefficients c{};
+        for (int j = 0; j < numHarmonics; ++j)
+            c.amplitude[j] = amplitude[j];
+        c.evenWeight = (float)evenWeight;
+        c.oddWeight = (float)oddWeight;
+        return c;
     }
 
     float process(float y) const noexcept

@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DelayLine.h"
 #include "engine/HarmonicShaper.h"
+#include "engine/SmoothedParameter.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/StereoSample.h"
+#include "engine/WetChainKernels.h"
 
 // First stage of the wet chain: sums head and modulated tail, applies the input gain and the
 // stereo width (mid/side), saturates with tanh scaled by the drive, colours with the harmonic
 // shaper, removes the shaper's offset with a 20.6 Hz high-pass and makes up the level the drive
-// took away. The smoothed gain, width and drive values come from the caller, one per sample.
-// Threads: process() on the audio thread; prepare()/reset() from the preparing thread.
-struct InputStage
+// took away. Gain, width and drive glide per sample toward their block values.
+// Everything up to the shaper is element-wise and runs in the vector kernels; the DC blocker is a
+// recurrence and runs one sample at a time.
+// Threads: setParameters()/process() on the audio thread; prepare()/reset() from the preparing
+// thread.
+class InputStage
 {
+  public:
+    static constexpr int maximumBlock = StereoDelayLine::maximumBlock;
+
     // -24 dB, then a further 0.71: the convolved plate is far louder than the input.
     static constexpr float wetScale = 0.06309573f;
     static constexpr float wetTrim = 0.71f;
@@ -28,31 +37,93 @@ struct InputStage
     static constexpr double evenHarmonicWeight = 6.0;
     static constexpr double oddHarmonicWeight = 1.0;
 
-    struct Values
-    {
-        float inputGain, width, drive;
-    };
-
-    HarmonicShaper harmonicShaper;
-    StateVariableFilter dcBlocker;
-
+    // Sets the shaper and the DC blocker up for the rate, the blocker already settled to silence.
     void prepare(double sampleRate) noexcept
     {
-        harmonicShaper.fillTable();
+        shaper.fillTable();
+        shaper.setWeights(evenHarmonicWeight, oddHarmonicWeight);
+        kernelCoefficients = shaper.coefficients();
         dcBlocker.sampleRate = (float)sampleRate;
-        dcBlocker.g = (float)std::tan(dcBlockerCutoffTimesPi / (double)dcBlocker.sampleRate);
+        dcBlocker.setCoefficient((float)std::tan(dcBlockerCutoffTimesPi / (double)dcBlocker.sampleRate));
         dcBlocker.cutoff = dcBlockerCutoff;
-    }
-
-    void presetSettledStates() noexcept
-    {
         dcBlocker.s1[0] = dcBlocker.s1[1] = settledS1;
         dcBlocker.s2[0] = dcBlocker.s2[1] = settledS2;
     }
 
-    void reset() noexcept { dcBlocker.resetStates(); }
+    // Empties the DC blocker; the width starts again from mono.
+    void reset() noexcept
+    {
+        dcBlocker.resetStates();
+        width.setBoth(0.0f);
+    }
 
-    void setBlockWeights() noexcept { harmonicShaper.setWeights(evenHarmonicWeight, oddHarmonicWeight); }
+    // Input gain in dB, width 0-2, drive 1-50.
+    void setParameters(float inputGainDecibels, float newWidth, float newDrive) noexcept
+    {
+        inputGain.target = std::pow(10.0f, inputGainDecibels * 0.05f);
+        width.target = newWidth;
+        drive.target = newDrive;
+    }
+
+    // The element-wise part for head plus modulated tail, n <= maximumBlock samples: sum, gain,
+    // width, saturation and shaper. The result replaces the tail pair; all four arrays hold
+    // maximumBlock samples. The DC blocker and make-up gain follow through dcBlocked().
+    void shape(const float* headLeft, const float* headRight, float* left, float* right, int n) noexcept
+    {
+        inputGain.fill(gains, n);
+        width.fill(widths, n);
+        driveMoves = !drive.isSettled();
+        drive.fill(drives, n);
+        const int padded = (n + WetChainKernels::lanes - 1) / WetChainKernels::lanes * WetChainKernels::lanes;
+        WetChainKernels::saturateAndShape(headLeft, headRight, left, right, gains, widths, drives,
+                                          kernelCoefficients, padded);
+    }
+
+    // The stage's output for the block just shaped, one sample at a time: the DC blocker and the
+    // make-up gain. The next stage pulls from it inside its own loop, so that the recurrences of
+    // both run side by side; the blocker's states go back to the stage when it is destroyed.
+    class DcBlocked
+    {
+      public:
+        DcBlocked(InputStage& stage, const float* left, const float* right) noexcept
+            : owner(stage), shapedLeft(left), shapedRight(right), states(stage.dcBlocker.states()),
+              fixedGain(stage.driveMoves ? 0.0f : makeUpGain(stage.drive.current))
+        {
+        }
+        ~DcBlocked() { owner.dcBlocker.setStates(states); }
+        DcBlocked(const DcBlocked&) = delete;
+        DcBlocked& operator=(const DcBlocked&) = delete;
+
+        StereoSample operator()(int i) noexcept
+        {
+            const float gain = owner.driveMoves ? makeUpGain(owner.drives[i]) : fixedGain;
+            const auto& blocker = owner.dcBlocker;
+            return {gain * blocker.step(shapedLeft[i], states.left1, states.left2).highpass,
+                    gain * blocker.step(shapedRight[i], states.right1, states.right2).highpass};
+        }
+
+      private:
+        InputStage& owner;
+        const float* shapedLeft;
+        const float* shapedRight;
+        StateVariableFilter::States states;
+        float fixedGain;
+    };
+
+    DcBlocked dcBlocked(const float* left, const float* right) noexcept { return {*this, left, right}; }
+
+    // The whole stage on its own, in place.
+    void process(const float* headLeft, const float* headRight, float* left, float* right, int n) noexcept
+    {
+        shape(headLeft, headRight, left, right, n);
+        auto output = dcBlocked(left, right);
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoSample out = output(i);
+            left[i] = out.left;
+            right[i] = out.right;
+        }
+    }
 
     // Falls from 6.993 at drive 1 to its floor 0.2 at about 35; computed in double precision.
     static float makeUpGain(float drive) noexcept
@@ -62,36 +133,38 @@ struct InputStage
         return (float)std::max(0.2, reciprocal);
     }
 
-    // Head plus modulated tail, scaled down to the level the saturation expects and by the gain.
-    static StereoSample scaledSum(StereoSample head, StereoSample modulatedTail, float inputGain) noexcept
+    // Head plus modulated tail, scaled down to the level the saturation expects and by the gain:
+    // the kernels' first step, one sample.
+    static StereoSample scaledSum(StereoSample head, StereoSample modulatedTail, float gain) noexcept
     {
         const float sL = modulatedTail.left + head.left;
         const float sR = modulatedTail.right + head.right;
-        return {sL * wetScale * wetTrim * inputGain, sR * wetScale * wetTrim * inputGain};
+        return {sL * wetScale * wetTrim * gain, sR * wetScale * wetTrim * gain};
     }
 
     // Mid/side width: 1 leaves the pair as it is, 0 gives both channels the mid, 2 doubles the side.
-    // Returns (mid + side, mid - side).
-    static StereoSample applyWidth(StereoSample in, float width) noexcept
+    // Returns (mid + side, mid - side): the kernels' second step, one sample.
+    static StereoSample applyWidth(StereoSample in, float w) noexcept
     {
         const float mid = (in.right + in.left) * 0.5f;
-        const float side = (in.left - in.right) * 0.5f * width;
+        const float side = (in.left - in.right) * 0.5f * w;
         return {mid + side, mid - side};
     }
 
-    static StereoSample saturate(StereoSample in, float drive) noexcept
-    {
-        return {std::tanh(in.left * 0.5f * driveScale * drive),
-                std::tanh(in.right * 0.5f * driveScale * drive)};
-    }
+    // Views for tests.
+    const HarmonicShaper& harmonicShaper() const noexcept { return shaper; }
+    const StateVariableFilter& dcBlockingFilter() const noexcept { return dcBlocker; }
 
-    StereoSample process(StereoSample head, StereoSample modulatedTail, Values v) noexcept
-    {
-        const StereoSample saturated =
-            saturate(applyWidth(scaledSum(head, modulatedTail, v.inputGain), v.width), v.drive);
-        const float hpL = dcBlocker.highpass(0, harmonicShaper.process(saturated.left));
-        const float hpR = dcBlocker.highpass(1, harmonicShaper.process(saturated.right));
-        const float gain = makeUpGain(v.drive);
-        return {gain * hpL, gain * hpR};
-    }
+  private:
+    HarmonicShaper shaper;
+    WetChainKernels::InputStageCoefficients kernelCoefficients{};
+    StateVariableFilter dcBlocker;
+    // The first block after construction fades the wet signal in from mono at the initial drive.
+    SmoothedParameter inputGain{1.0f, 1.0f};
+    SmoothedParameter width{0.0f, 0.0f};
+    SmoothedParameter drive{0.323375f, 0.323375f};
+    alignas(32) float gains[maximumBlock] = {};
+    alignas(32) float widths[maximumBlock] = {};
+    alignas(32) float drives[maximumBlock] = {};
+    bool driveMoves = false;
 };

@@ -2,18 +2,15 @@
 
 #include "engine/DelayLine.h"
 #include "engine/ModulationLfo.h"
-#include "engine/StereoSample.h"
 
 // Delays the reverb tail by a centre of 20.45 ms that the oscillator moves by up to +-0.409 ms,
 // both channels in phase; the head is never modulated.
-// Threads: setBlockValues()/process() on the audio thread; the delay line is prepared and reset
-// from the preparing thread.
-struct ModulationStage
+// Threads: setParameters()/process() on the audio thread; prepare()/reset() from the preparing
+// thread.
+class ModulationStage
 {
-    ModulationLfo modulationLfo;
-    StereoDelayLine modulationDelay;
-    float modulationBaseSamples = 0.0f;
-    float modulatedDelaySamples = 0.0f;
+  public:
+    static constexpr int maximumBlock = StereoDelayLine::maximumBlock;
 
     // 20.45 ms; the product with 20.45 is taken in single precision.
     static float centreDelayFor(float sampleRate) noexcept
@@ -21,15 +18,49 @@ struct ModulationStage
         return (float)((double)(sampleRate * 20.45f) * 0.001);
     }
 
-    void setBlockValues(bool modulate, double sampleRate) noexcept
+    void prepare(double sampleRate)
     {
-        modulationBaseSamples = modulatedDelaySamples = centreDelayFor(modulationLfo.sampleRate);
-        modulationLfo.setBlockValues(modulate, sampleRate);
+        lfo.sampleRate = (float)sampleRate;
+        line.prepare(sampleRate);
     }
 
-    StereoSample process(StereoSample alignedTail) noexcept
+    // Empties the line and restarts the cycle; the depth keeps its glide.
+    void reset() noexcept
     {
-        modulatedDelaySamples = (float)modulationLfo.step() + modulationBaseSamples;
-        return delayStereo(modulationDelay, alignedTail, modulatedDelaySamples);
+        lfo.phase = 0.0f;
+        line.reset();
     }
+
+    void setParameters(bool modulate) noexcept
+    {
+        centreSamples = centreDelayFor(lfo.sampleRate);
+        lfo.setBlockValues(modulate, lfo.sampleRate);
+    }
+
+    // n <= maximumBlock samples of the tail pair, in place.
+    void process(float* left, float* right, int n) noexcept
+    {
+        line.write(left, right, n);
+        lfo.fill(delays, n);
+        for (int i = 0; i < n; ++i)
+            delays[i] = delays[i] + centreSamples;
+        lastDelay = n > 0 ? delays[n - 1] : lastDelay;
+        if (n > 0 && delays[0] == delays[n - 1] && lfo.rate == 0.0f)
+            line.read(delays[0], left, right, n);
+        else
+            line.read(delays, left, right, n);
+    }
+
+    // Views for tests.
+    float centreDelaySamples() const noexcept { return centreSamples; }
+    float lastDelaySamples() const noexcept { return lastDelay; }
+    const ModulationLfo& oscillator() const noexcept { return lfo; }
+    ModulationLfo& oscillator() noexcept { return lfo; }
+
+  private:
+    ModulationLfo lfo;
+    StereoDelayLine line;
+    float centreSamples = 0.0f;
+    float lastDelay = 0.0f;
+    alignas(32) float delays[maximumBlock] = {};
 };

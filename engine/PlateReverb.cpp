@@ -1,8 +1,8 @@
 #include "engine/PlateReverb.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "engine/DryWetMix.h"
 #include "engine/SharedImpulseResponses.h"
 
 namespace
@@ -25,21 +25,14 @@ void PlateReverb::prepare(double sampleRate, int, const ImpulseResponseBank::Res
     engineSampleRate = sampleRate / rateFactor;
 
     convolution.resetConvolvers();
-
+    convolution.prepareAlignment(engineSampleRate);
     toneFilters.setSampleRate(engineSampleRate);
-    modulation.modulationLfo.sampleRate = (float)engineSampleRate;
-
-    prepareOneSecondDelay(modulation.modulationDelay, engineSampleRate);
-    prepareOneSecondDelay(convolution.tailAlignmentDelay, engineSampleRate);
-    prepareOneSecondDelay(dryDelay, sampleRate);
-    prepareOneSecondDelay(preDelay.preDelayLine, engineSampleRate);
-    wetRateConverter.prepare(rateFactor);
-
-    latency = latencySamplesFor(sampleRate);
-    dryDelaySamples = (float)latency;
-
+    modulation.prepare(engineSampleRate);
+    preDelay.prepare(engineSampleRate);
     inputStage.prepare(engineSampleRate);
-    inputStage.presetSettledStates();
+    dryDelay.prepare(sampleRate);
+    wetRateConverter.prepare(rateFactor);
+    latency = latencySamplesFor(sampleRate);
 
     switcher.forgetSelection();
 
@@ -51,30 +44,22 @@ void PlateReverb::reset() noexcept
 {
     convolution.release();
     toneFilters.resetStates();
-    modulation.modulationLfo.phase = 0.0f;
-    modulation.modulationDelay.reset();
+    modulation.reset();
     dryDelay.reset();
-    preDelay.preDelayLine.reset();
+    preDelay.reset();
     wetRateConverter.reset();
     switcher.release();
-    widthSmoothed.setBoth(0.0f);
     inputStage.reset();
 }
 
 void PlateReverb::setParameters(const Parameters& parameters) noexcept
 {
-    activeSmoothed.target = 1.0f - parameters.bypass;
-    mixCurveExponent = 5.0f;
-    mixSmoothed.target = parameters.mix;
+    mixStage.setParameters(parameters.mix, parameters.outputGain, parameters.bypass);
     toneFilters.setCutoffs(parameters.lowpass, parameters.highpass);
     convolution.setTailAlignment(engineSampleRate);
-    preDelaySmoothed.target = (float)(engineSampleRate * 0.001 * parameters.preDelay);
-    modulation.setBlockValues(parameters.modulate, engineSampleRate);
-    driveSmoothed.target = parameters.drive;
-    inputStage.setBlockWeights();
-    inputGainSmoothed.target = std::pow(10.0f, parameters.inputGain * 0.05f);
-    outputGainSmoothed.target = std::pow(10.0f, parameters.outputGain * 0.05f);
-    widthSmoothed.target = parameters.width;
+    preDelay.setParameters(parameters.preDelay);
+    modulation.setParameters(parameters.modulate);
+    inputStage.setParameters(parameters.inputGain, parameters.width, parameters.drive);
     switchImpulseResponseIfChanged(parameters.plate, parameters.time);
 }
 
@@ -90,65 +75,81 @@ void PlateReverb::switchImpulseResponseIfChanged(float plateValue, float timeVal
                       irBank->irBankRight[(size_t)plate][(size_t)time]);
 }
 
-// The soft bypass fades toward the dry path, the input delayed by the reported latency, so that
-// both ends of the fade line up and a bypassed track sits where the host's compensation puts it.
-StereoSample PlateReverb::mixWithDry(StereoSample dry, StereoSample wet) noexcept
+// A partition load due at a sample of the engine's clock is done just before that sample, so loads
+// fall on the same samples whatever the host's blocks.
+void PlateReverb::convolveWithLoads(const float* inputLeft, const float* inputRight, int n) noexcept
 {
-    const float m = mixSmoothed.next();
-    const float gOut = outputGainSmoothed.next();
-    const float a = activeSmoothed.next();
-    const auto gains = DryWetMix::gainsFor(m, mixCurveExponent, gOut, a);
-
-    return {DryWetMix::mixChannel(gains, dry.left, wet.left),
-            DryWetMix::mixChannel(gains, dry.right, wet.right)};
+    auto& b = buffers;
+    for (int i = 0; i < n; ++i)
+    {
+        switcher.runLoadPass(1, convolution);
+        const auto out = convolution.convolve(inputLeft[i], inputRight[i]);
+        b.headLeft[i] = out.head.left;
+        b.headRight[i] = out.head.right;
+        b.wetLeft[i] = out.alignedTail.left;
+        b.wetRight[i] = out.alignedTail.right;
+    }
 }
 
-// One sample of the wet chain at the engine's rate. A partition load due at this sample of the
-// engine's clock is done first, so loads fall on the same samples whatever the host's blocks.
-StereoSample PlateReverb::processWetSample(StereoSample in) noexcept
+void PlateReverb::processWet(const float* inputLeft, const float* inputRight, int n) noexcept
 {
-    switcher.runLoadPass(1, convolution);
-    const auto engine = convolution.process(in.left, in.right);
-    const StereoSample modulated = modulation.process(engine.alignedTail);
-
-    const float gIn = inputGainSmoothed.next();
-    const float w = widthSmoothed.next();
-    const float d = driveSmoothed.next();
-    const StereoSample driven = inputStage.process(engine.head, modulated, {gIn, w, d});
-
-    const StereoSample toned = toneFilters.process(driven);
-    return preDelay.process(toned, preDelaySmoothed.next());
+    auto& b = buffers;
+    convolveWithLoads(inputLeft, inputRight, n);
+    convolution.alignTail(b.wetLeft, b.wetRight, n);
+    modulation.process(b.wetLeft, b.wetRight, n);
+    inputStage.shape(b.headLeft, b.headRight, b.wetLeft, b.wetRight, n);
+    {
+        // The input stage's DC blocker feeds the tone filters sample by sample, in one loop.
+        auto dcBlocked = inputStage.dcBlocked(b.wetLeft, b.wetRight);
+        toneFilters.process(b.wetLeft, b.wetRight, n, dcBlocked);
+    }
+    preDelay.process(b.wetLeft, b.wetRight, n);
 }
 
-StereoSample PlateReverb::processStereoSample(StereoSample in) noexcept
+// The engine samples a chunk completes are run through the chain together; each joins the
+// interpolator's history at the host sample that completed it, as one sample at a time would.
+void PlateReverb::processWetThroughRateConverter(const float* left, const float* right, int n) noexcept
 {
-    const StereoSample dry = delayStereo(dryDelay, in, dryDelaySamples);
+    auto& b = buffers;
+    const int completed = wetRateConverter.decimate(left, right, n, b.engineLeft, b.engineRight);
+    processWet(b.engineLeft, b.engineRight, completed);
+    // The chain's output for the engine samples is read before the host-rate result replaces it.
+    alignas(32) float engineWetLeft[chunkSize], engineWetRight[chunkSize];
+    std::copy(b.wetLeft, b.wetLeft + completed, engineWetLeft);
+    std::copy(b.wetRight, b.wetRight + completed, engineWetRight);
+    wetRateConverter.interpolate(engineWetLeft, engineWetRight, b.wetLeft, b.wetRight, n);
+}
+
+void PlateReverb::processChunk(float* left, float* right, int n) noexcept
+{
+    auto& b = buffers;
+    dryDelay.write(left, right, n);
+    dryDelay.readWhole(latency, b.dryLeft, b.dryRight, n);
     if (wetRateConverter.factor() == 1)
-        return mixWithDry(dry, processWetSample(in));
-
-    StereoSample engineInput;
-    if (wetRateConverter.decimate(in, engineInput))
-        wetRateConverter.pushWet(processWetSample(engineInput));
-    return mixWithDry(dry, wetRateConverter.interpolate());
+        processWet(left, right, n);
+    else
+        processWetThroughRateConverter(left, right, n);
+    mixStage.process(b.dryLeft, b.dryRight, b.wetLeft, b.wetRight, n);
+    // With one channel left and right are the same buffer: the right-hand result is kept.
+    std::copy(b.wetLeft, b.wetLeft + n, left);
+    std::copy(b.wetRight, b.wetRight + n, right);
 }
 
 void PlateReverb::process(float* left, float* right, int numSamples) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const StereoSample out = processStereoSample({left[n], right[n]});
-        // With one channel both writes land in channel 0, which keeps the right-hand result.
-        left[n] = out.left;
-        right[n] = out.right;
-    }
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk(left + start, right + start, std::min(chunkSize, numSamples - start));
 }
 
 void PlateReverb::processBypassed(float* left, float* right, int numSamples) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
+    auto& b = buffers;
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const StereoSample out = delayStereo(dryDelay, {left[n], right[n]}, dryDelaySamples);
-        left[n] = out.left;
-        right[n] = out.right;
+        const int n = std::min(chunkSize, numSamples - start);
+        dryDelay.write(left + start, right + start, n);
+        dryDelay.readWhole(latency, b.dryLeft, b.dryRight, n);
+        std::copy(b.dryLeft, b.dryLeft + n, left + start);
+        std::copy(b.dryRight, b.dryRight + n, right + start);
     }
 }

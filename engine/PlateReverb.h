@@ -4,13 +4,12 @@
 
 #include "engine/ConvolutionEngine.h"
 #include "engine/DelayLine.h"
+#include "engine/DryWetMix.h"
 #include "engine/ImpulseResponseBank.h"
 #include "engine/InputStage.h"
 #include "engine/ModulationStage.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/PreDelayStage.h"
-#include "engine/SmoothedParameter.h"
-#include "engine/StereoSample.h"
 #include "engine/ToneFilters.h"
 #include "engine/WetRateConverter.h"
 
@@ -19,6 +18,10 @@
 // the dry/wet mix, output gain and soft bypass at the host's rate, with the dry path delayed by
 // the latency the host is told. The processor reads its parameters, drives this one block at a
 // time, and keeps the lifecycle, the saved state and the meters.
+// The chain runs a chunk of up to 64 samples at a time, stage after stage: the controls are taken
+// once per block and glide per sample only while they move, the element-wise arithmetic runs in
+// vector lanes, and the recurrences (filters, smoothers, convolvers) run sample by sample inside
+// their stage. A chunk's result does not depend on where the host's blocks begin or end.
 // Threads: prepare() and reset() from the preparing thread, never while process() runs;
 // setParameters(), process() and processBypassed() on the audio thread, where nothing allocates,
 // locks or can fail.
@@ -62,21 +65,17 @@ class PlateReverb
     const PlateSwitcher& plateSwitcher() const noexcept { return switcher; }
     const ConvolutionEngine& convolutionEngine() const noexcept { return convolution; }
 
+    // Host samples per pass through the chain; longer host blocks are taken in such pieces.
+    static constexpr int chunkSize = StereoDelayLine::maximumBlock;
+
   private:
     void switchImpulseResponseIfChanged(float plateValue, float timeValue) noexcept;
-    StereoSample processStereoSample(StereoSample in) noexcept;
-    StereoSample processWetSample(StereoSample in) noexcept;
-    StereoSample mixWithDry(StereoSample dry, StereoSample wet) noexcept;
-
-    // Smoothers and their initial values decide how the first block after construction sounds:
-    // it fades in from the dry path and the mix starts dry.
-    SmoothedParameter inputGainSmoothed{1.0f, 1.0f};
-    SmoothedParameter widthSmoothed{0.0f, 0.0f};
-    SmoothedParameter driveSmoothed{0.323375f, 0.323375f};
-    SmoothedParameter preDelaySmoothed{0.0f, 0.0f};
-    SmoothedParameter mixSmoothed{0.0f, 0.0f};
-    SmoothedParameter outputGainSmoothed{1.0f, 1.0f};
-    SmoothedParameter activeSmoothed{0.0f, 0.0f};
+    void processChunk(float* left, float* right, int n) noexcept;
+    // The wet chain over n engine-rate samples of `engineInput`; the result is left in `wet`.
+    void processWet(const float* inputLeft, const float* inputRight, int n) noexcept;
+    void convolveWithLoads(const float* inputLeft, const float* inputRight, int n) noexcept;
+    // From 80 kHz up: the host-rate chunk decimated, run through the chain, interpolated back into `wet`.
+    void processWetThroughRateConverter(const float* left, const float* right, int n) noexcept;
 
     // The wet chain in signal order. It runs at the rate the bank holds the IRs at: the host's, or
     // from 80 kHz up a half or a quarter of it, through the rate converter.
@@ -86,15 +85,28 @@ class PlateReverb
     InputStage inputStage;
     ToneFilters toneFilters;
     PreDelayStage preDelay;
+    MixStage mixStage;
 
     WetRateConverter wetRateConverter;
     double engineSampleRate = 0.0;
 
     // The dry path's delay is the latency the host is told, a whole number of samples.
     StereoDelayLine dryDelay;
-    float dryDelaySamples = 0.0f;
     int latency = 0;
-    float mixCurveExponent = 0.0f;
+
+    // One chunk's signals. Sized for the vector kernels, which work in whole groups of lanes.
+    struct ChunkBuffers
+    {
+        alignas(32) float headLeft[chunkSize];
+        alignas(32) float headRight[chunkSize];
+        alignas(32) float wetLeft[chunkSize];
+        alignas(32) float wetRight[chunkSize];
+        alignas(32) float dryLeft[chunkSize];
+        alignas(32) float dryRight[chunkSize];
+        alignas(32) float engineLeft[chunkSize];
+        alignas(32) float engineRight[chunkSize];
+    };
+    ChunkBuffers buffers{};
 
     // Taken at prepare() from the bank every instance at the rate shares; null before.
     std::shared_ptr<const ImpulseResponseBank> irBank;

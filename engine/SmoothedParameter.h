@@ -16,5 +16,25 @@ struct SmoothedParameter
         return current;
     }
 
+    // True when a step would leave the value where it is: it then stays there until the target
+    // changes, so a whole block can use the one value.
+    bool isSettled() const noexcept
+    {
+        return (float)((double)current + (double)(target - current) * 0.01) == current;
+    }
+
+    // The next n values.
+    void fill(float* values, int n) noexcept
+    {
+        if (isSettled())
+        {
+            for (int i = 0; i < n; ++i)
+                values[i] = current;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            values[i] = next();
+    }
+
     void setBoth(float value) noexcept { current = target = value; }
 };

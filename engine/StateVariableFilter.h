@@ -3,23 +3,11 @@
 #include <cmath>
 
 // One step of a two-pole topology-preserving-transform state-variable section for one channel.
-// The order of the single-precision operations is fixed: the engine's results are exact to it.
 struct TptOutputs
 {
     float lowpass;
     float highpass;
 };
-
-inline TptOutputs tptStep(float g, float R2, float x, float& s1, float& s2) noexcept
-{
-    const float k = g + R2;
-    const float hp = (x - s1 * k - s2) / (k * g + 1.0f);
-    const float bp = hp * g + s1;
-    s1 = bp + hp * g;
-    const float lp = bp * g + s2;
-    s2 = lp + bp * g;
-    return {lp, hp};
-}
 
 // Prewarped coefficient tan(pi fc / fs), computed in double precision and stored as float.
 inline float tptCoefficient(double cutoffHz, double sampleRate) noexcept
@@ -28,7 +16,12 @@ inline float tptCoefficient(double cutoffHz, double sampleRate) noexcept
 }
 
 // Two-pole TPT state-variable filter for two channels (0 left, 1 right), used for its low-pass or
-// high-pass output. Audio thread for steps; sample rate and states from the preparing thread.
+// high-pass output. The section's equations are multiplied out once, when the cut-off is set, so
+// that a step's states depend on the previous ones through one product and two sums:
+//   hp = (x - k s1 - s2) / (k g + 1),  s1' = s1 + 2 g hp,  s2' = s2 + 2 g s1 + 2 g^2 hp,
+//   lp = s2 + g s1 + g^2 hp,
+// which is the same filter as the textbook form, with a third of its latency per sample.
+// Audio thread for steps; sample rate and states from the preparing thread.
 struct StateVariableFilter
 {
     float sampleRate = 0.0f;
@@ -38,20 +31,63 @@ struct StateVariableFilter
     float s1[2] = {0.0f, 0.0f};
     float s2[2] = {0.0f, 0.0f};
 
+    void setCoefficient(float newG) noexcept
+    {
+        g = newG;
+        const float k = g + R2;
+        const float reciprocal = 1.0f / (k * g + 1.0f);
+        inputWeight = reciprocal;
+        state1Weight = -k * reciprocal;
+        state2Weight = -reciprocal;
+        twoG = 2.0f * g;
+        twoGSquared = 2.0f * g * g;
+        gSquared = g * g;
+    }
+
     void setCutoff(float newCutoff) noexcept
     {
-        g = tptCoefficient((double)newCutoff, (double)sampleRate);
+        setCoefficient(tptCoefficient((double)newCutoff, (double)sampleRate));
         cutoff = newCutoff;
     }
 
-    TptOutputs step(int channel, float x) noexcept { return tptStep(g, R2, x, s1[channel], s2[channel]); }
+    // One step with the states passed in: a block keeps them in locals, which the compiler can
+    // hold in registers, where members might be written through any float pointer.
+    TptOutputs step(float x, float& state1, float& state2) const noexcept
+    {
+        const float hp = x * inputWeight + (state1 * state1Weight + state2 * state2Weight);
+        const float lp = (state2 + g * state1) + gSquared * hp;
+        const float nextState2 = (state2 + twoG * state1) + twoGSquared * hp;
+        state1 = state1 + twoG * hp;
+        state2 = nextState2;
+        return {lp, hp};
+    }
+
+    TptOutputs step(int channel, float x) noexcept { return step(x, s1[channel], s2[channel]); }
 
     float lowpass(int channel, float x) noexcept { return step(channel, x).lowpass; }
     float highpass(int channel, float x) noexcept { return step(channel, x).highpass; }
+
+    // The states of both channels, taken out for a block and put back after it.
+    struct States
+    {
+        float left1, left2, right1, right2;
+    };
+    States states() const noexcept { return {s1[0], s2[0], s1[1], s2[1]}; }
+    void setStates(const States& states) noexcept
+    {
+        s1[0] = states.left1;
+        s2[0] = states.left2;
+        s1[1] = states.right1;
+        s2[1] = states.right2;
+    }
 
     void resetStates() noexcept
     {
         s1[0] = s1[1] = 0.0f;
         s2[0] = s2[1] = 0.0f;
     }
+
+  private:
+    float inputWeight = 1.0f, state1Weight = -std::sqrt(2.0f), state2Weight = -1.0f;
+    float twoG = 0.0f, twoGSquared = 0.0f, gSquared = 0.0f;
 };

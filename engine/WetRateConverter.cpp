@@ -83,3 +83,44 @@ StereoSample WetRateConverter::interpolate() noexcept
     return {BandLimited::dotProduct(row, wetLeft.oldestFirst(), tapsPerStep),
             BandLimited::dotProduct(row, wetRight.oldestFirst(), tapsPerStep)};
 }
+
+int WetRateConverter::decimate(const float* left, const float* right, int n, float* engineLeft,
+                               float* engineRight) noexcept
+{
+    phaseBeforeBlock = phase;
+    int completed = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        StereoSample engineInput;
+        if (decimate({left[i], right[i]}, engineInput))
+        {
+            engineLeft[completed] = engineInput.left;
+            engineRight[completed] = engineInput.right;
+            ++completed;
+        }
+    }
+    return completed;
+}
+
+void WetRateConverter::interpolate(const float* wetLeftIn, const float* wetRightIn, float* left, float* right,
+                                   int n) noexcept
+{
+    // The phase is replayed from where the block began, so each wet sample joins the history at
+    // the host sample that completed its engine sample, before that sample is interpolated.
+    const int phaseAfterBlock = phase;
+    phase = phaseBeforeBlock;
+    int next = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (++phase == rateFactor)
+        {
+            phase = 0;
+            pushWet({wetLeftIn[next], wetRightIn[next]});
+            ++next;
+        }
+        const StereoSample wet = interpolate();
+        left[i] = wet.left;
+        right[i] = wet.right;
+    }
+    phase = phaseAfterBlock;
+}

@@ -38,6 +38,16 @@ class WetRateConverter
     // The wet signal at the host rate for the host sample just decimated.
     StereoSample interpolate() noexcept;
 
+    // The same a block at a time: decimates n host samples, writes the engine samples they
+    // complete and returns how many there are.
+    int decimate(const float* left, const float* right, int n, float* engineLeft,
+                 float* engineRight) noexcept;
+
+    // Given the wet chain's output for the engine samples the last decimate() completed, the wet
+    // signal at the host rate for its n host samples: what one sample at a time would give.
+    void interpolate(const float* wetLeftIn, const float* wetRightIn, float* left, float* right,
+                     int n) noexcept;
+
   private:
     // The last `size` values of one signal, oldest first, readable as one contiguous run.
     struct History
@@ -54,6 +64,7 @@ class WetRateConverter
     int rateFactor = 1;
     int length = 0;
     int phase = 0;                       // host samples since the last completed engine sample
+    int phaseBeforeBlock = 0;            // the phase where the last decimated block began
     std::vector<float> decimatorTaps;    // reversed, to meet the history oldest first
     std::vector<float> interpolatorTaps; // one reversed row of tapsPerStep per phase, times the factor
     History inputLeft, inputRight, wetLeft, wetRight;

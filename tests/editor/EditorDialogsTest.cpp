@@ -1,5 +1,6 @@
 // The save and delete dialogs: the name field, Return, outside clicks, cancelling and failures.
 #include "editor/EditorTestSupport.h"
+#include "resources/CanvasLayout.h"
 
 #include <functional>
 
@@ -171,24 +172,41 @@ TEST_F(EditorDialogs, APressOutsideThePanelClosesEitherDialog)
             dialog->mouseDown(mouseEventAt(*dialog, {c.x, 500.0f}));
             EXPECT_EQ(dialog->isVisible(), !c.closes);
         }
-    EXPECT_EQ(presetDialogPanel(1826, 1018), juce::Rectangle<int>(401, 195, 1023, 628));
+    EXPECT_EQ(presetDialogPanel(CanvasLayout::width, CanvasLayout::height),
+              juce::Rectangle<int>(401, 195, 1023, 628));
 }
 
 TEST_F(EditorDialogs, DialogChildrenSitWhereTheArtworkExpectsThem)
 {
     auto& save = canvas().saveWindow;
-    EXPECT_EQ(save.saveButton.getBounds(), juce::Rectangle<int>(665, 581, 227, 68));
-    EXPECT_EQ(save.cancelButton.getBounds(), juce::Rectangle<int>(934, 581, 227, 68));
-    EXPECT_EQ(save.nameEditor.getBounds(), juce::Rectangle<int>(648, 465, 530, 67));
+    EXPECT_EQ(save.saveButton.getBounds(), CanvasLayout::dialogConfirmButton);
+    EXPECT_EQ(save.cancelButton.getBounds(), CanvasLayout::dialogCancelButton);
+    EXPECT_EQ(save.nameEditor.getBounds(), CanvasLayout::dialogNameEditor);
     EXPECT_EQ(save.saveButton.getName(), "SAVE");
     auto& remove = canvas().deleteWindow;
-    EXPECT_EQ(remove.deleteButton.getBounds(), juce::Rectangle<int>(665, 581, 227, 68));
-    EXPECT_EQ(remove.cancelButton.getBounds(), juce::Rectangle<int>(934, 581, 227, 68));
-    EXPECT_EQ(remove.nameLabel.getBounds(), juce::Rectangle<int>(401, 472, 1023, 75));
+    EXPECT_EQ(remove.deleteButton.getBounds(), CanvasLayout::dialogConfirmButton);
+    EXPECT_EQ(remove.cancelButton.getBounds(), CanvasLayout::dialogCancelButton);
+    EXPECT_EQ(remove.nameLabel.getBounds(), CanvasLayout::dialogNameLabel);
     EXPECT_EQ(remove.nameLabel.getName(), "PRESETNAME");
     EXPECT_EQ(remove.deleteButton.getName(), "DELETE");
     EXPECT_TRUE(remove.nameLabel.getFont().isBold());
     EXPECT_FLOAT_EQ(remove.nameLabel.getFont().getHeight(), 40.0f);
+}
+
+TEST_F(EditorDialogs, ChildrenLieOnThePanelTheBackdropsDraw)
+{
+    const auto panel = CanvasLayout::dialogPanel;
+    auto& save = canvas().saveWindow;
+    auto& remove = canvas().deleteWindow;
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*>{&save.saveButton, &save.cancelButton, &save.nameEditor,
+                                                 &remove.deleteButton, &remove.cancelButton})
+        EXPECT_TRUE(panel.contains(child->getBounds()))
+            << child->getName() << " " << child->getBounds().toString();
+    // The name label spans the whole press area so that long names stay centred; its row is on the panel.
+    EXPECT_TRUE(panel.getVerticalRange().contains(remove.nameLabel.getBounds().getVerticalRange()));
+    // A press anywhere on the drawn panel keeps the dialog open.
+    EXPECT_TRUE(presetDialogPanel(CanvasLayout::width, CanvasLayout::height).contains(panel));
 }
 
 TEST_F(EditorDialogs, CancellingTheDeleteDialogKeepsThePreset)

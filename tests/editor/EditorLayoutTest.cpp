@@ -1,6 +1,7 @@
 // The window shell and the canvas: child rectangles and stacking, the remembered width, the size
 // limits, the canvas scale and the host's display scale.
 #include "editor/EditorTestSupport.h"
+#include "resources/CanvasLayout.h"
 
 namespace
 {
@@ -14,32 +15,32 @@ struct ExpectedChild
 std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
 {
     return {
-        {"bypassButton", &w.bypassButton, {96, 87, 154, 58}},
-        {"deleteIconButton", &w.deleteIconButton, {1640, 92, 40, 40}},
-        {"modulateButton", &w.modulateButton, {255, 87, 154, 58}},
-        {"saveIconButton", &w.saveIconButton, {1584, 92, 40, 40}},
-        {"plateSlider", &w.plateSlider, {1387, 460, 200, 205}},
-        {"widthSlider", &w.widthSlider, {1079, 421, 75, 75}},
-        {"versionLabel", &w.versionLabel, {966, 870, 100, 100}},
-        {"versionToggle", &w.versionToggle, {846, 886, 133, 75}},
-        {"previousPresetButton", &w.previousPresetButton, {1312, 90, 41, 41}},
-        {"nextPresetButton", &w.nextPresetButton, {1355, 90, 42, 40}},
-        {"inputGainSlider", &w.inputGainSlider, {509, 900, 80, 68}},
-        {"outputGainSlider", &w.outputGainSlider, {1258, 900, 80, 68}},
-        {"inputMeter", &w.inputMeter, {93, 909, 344, 42}},
-        {"outputMeter", &w.outputMeter, {1347, 909, 344, 42}},
-        {"presetSelector", &w.presetSelector, {548, 80, 730, 64}},
-        {"presetMessage", &w.presetMessage, {548, 146, 730, 26}},
-        {"inputClip", &w.inputClip, {458, 917, 26, 26}},
-        {"outputClip", &w.outputClip, {1712, 917, 26, 26}},
-        {"mixSlider", &w.mixSlider, {828, 363, 170, 170}},
-        {"timeSlider", &w.timeSlider, {239, 458, 200, 205}},
-        {"preDelaySlider", &w.preDelaySlider, {674, 421, 75, 75}},
-        {"driveSlider", &w.driveSlider, {858, 659, 110, 110}},
-        {"highpassSlider", &w.highpassSlider, {674, 675, 75, 75}},
-        {"lowpassSlider", &w.lowpassSlider, {1078, 675, 75, 75}},
-        {"saveWindow", &w.saveWindow, {0, 0, 1826, 1018}},
-        {"deleteWindow", &w.deleteWindow, {0, 0, 1826, 1018}},
+        {"bypassButton", &w.bypassButton, CanvasLayout::bypassButton},
+        {"deleteIconButton", &w.deleteIconButton, CanvasLayout::deleteIconButton},
+        {"modulateButton", &w.modulateButton, CanvasLayout::modulateButton},
+        {"saveIconButton", &w.saveIconButton, CanvasLayout::saveIconButton},
+        {"plateSlider", &w.plateSlider, CanvasLayout::plateSlider},
+        {"widthSlider", &w.widthSlider, CanvasLayout::widthSlider},
+        {"versionLabel", &w.versionLabel, CanvasLayout::versionLabel},
+        {"versionToggle", &w.versionToggle, CanvasLayout::versionToggle},
+        {"previousPresetButton", &w.previousPresetButton, CanvasLayout::previousPresetButton},
+        {"nextPresetButton", &w.nextPresetButton, CanvasLayout::nextPresetButton},
+        {"inputGainSlider", &w.inputGainSlider, CanvasLayout::inputGainSlider},
+        {"outputGainSlider", &w.outputGainSlider, CanvasLayout::outputGainSlider},
+        {"inputMeter", &w.inputMeter, CanvasLayout::inputMeter},
+        {"outputMeter", &w.outputMeter, CanvasLayout::outputMeter},
+        {"presetSelector", &w.presetSelector, CanvasLayout::presetSelector},
+        {"presetMessage", &w.presetMessage, CanvasLayout::presetMessage},
+        {"inputClip", &w.inputClip, CanvasLayout::inputClip},
+        {"outputClip", &w.outputClip, CanvasLayout::outputClip},
+        {"mixSlider", &w.mixSlider, CanvasLayout::mixSlider},
+        {"timeSlider", &w.timeSlider, CanvasLayout::timeSlider},
+        {"preDelaySlider", &w.preDelaySlider, CanvasLayout::preDelaySlider},
+        {"driveSlider", &w.driveSlider, CanvasLayout::driveSlider},
+        {"highpassSlider", &w.highpassSlider, CanvasLayout::highpassSlider},
+        {"lowpassSlider", &w.lowpassSlider, CanvasLayout::lowpassSlider},
+        {"saveWindow", &w.saveWindow, {0, 0, CanvasLayout::width, CanvasLayout::height}},
+        {"deleteWindow", &w.deleteWindow, {0, 0, CanvasLayout::width, CanvasLayout::height}},
     };
 }
 
@@ -71,6 +72,32 @@ TEST_F(EditorLayout, EveryChildSitsAtItsRectangleInStackingOrder)
     }
 }
 
+TEST_F(EditorLayout, ControlsLieOnTheCanvasAndOnlyTheVersionHotSpotCoversAnother)
+{
+    auto& window = openEditor().getMainWindow();
+    const juce::Rectangle<int> canvasArea{0, 0, CanvasLayout::width, CanvasLayout::height};
+    std::vector<ExpectedChild> controls;
+    for (const auto& child : childrenInStackingOrder(window))
+        if (child.component != &window.saveWindow && child.component != &window.deleteWindow)
+            controls.push_back(child);
+    for (size_t a = 0; a < controls.size(); ++a)
+    {
+        SCOPED_TRACE(controls[a].name);
+        const auto bounds = controls[a].component->getBounds();
+        EXPECT_FALSE(bounds.isEmpty());
+        EXPECT_TRUE(canvasArea.contains(bounds)) << bounds.toString();
+        for (size_t b = a + 1; b < controls.size(); ++b)
+        {
+            // The invisible hot spot over the logo reaches under the label it shows.
+            const bool versionPair = (controls[a].component == &window.versionLabel &&
+                                      controls[b].component == &window.versionToggle) ||
+                                     (controls[a].component == &window.versionToggle &&
+                                      controls[b].component == &window.versionLabel);
+            EXPECT_EQ(bounds.intersects(controls[b].component->getBounds()), versionPair) << controls[b].name;
+        }
+    }
+}
+
 TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
 {
     auto& window = openEditor().getMainWindow();
@@ -88,7 +115,8 @@ TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
 TEST_F(EditorLayout, CanvasFillsTheEditorAtTheDesignSize)
 {
     auto& editor = openEditor();
-    EXPECT_EQ(editor.getMainWindow().getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
+    EXPECT_EQ(editor.getMainWindow().getBounds(),
+              juce::Rectangle<int>(0, 0, CanvasLayout::width, CanvasLayout::height));
     const auto covered =
         editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds());
     EXPECT_NEAR(covered.getWidth(), editor.getWidth(), 1);
@@ -163,9 +191,9 @@ TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)
         SCOPED_TRACE(width);
         editor.setSize(width, (int)((float)width / 1.7937132f));
         const auto transform = window.getTransform();
-        EXPECT_FLOAT_EQ(transform.mat00, (float)width / 1826.0f);
-        EXPECT_FLOAT_EQ(transform.mat11, (float)width / 1826.0f);
-        EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(0, 0, 1826, 1018));
+        EXPECT_FLOAT_EQ(transform.mat00, (float)width / (float)CanvasLayout::width);
+        EXPECT_FLOAT_EQ(transform.mat11, (float)width / (float)CanvasLayout::width);
+        EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(0, 0, CanvasLayout::width, CanvasLayout::height));
 
         for (auto* control : std::initializer_list<juce::Component*>{
                  &window.mixSlider, &window.driveSlider, &window.presetSelector, &window.bypassButton,

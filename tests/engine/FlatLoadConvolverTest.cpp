@@ -150,7 +150,7 @@ struct EnginePair
     template <typename Engine> void prepare(Engine& engine, double sampleRate)
     {
         engine.resetConvolvers();
-        prepareOneSecondDelay(engine.tailAlignmentDelay, sampleRate);
+        engine.prepareAlignment(sampleRate);
         engine.setTailAlignment(sampleRate);
     }
 

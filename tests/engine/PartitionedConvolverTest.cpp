@@ -116,7 +116,7 @@ class ConvolutionEngineTest : public ::testing::Test
     void prepare(double rate)
     {
         engine->resetConvolvers();
-        prepareOneSecondDelay(engine->tailAlignmentDelay, rate);
+        engine->prepareAlignment(rate);
         engine->setTailAlignment(rate);
     }
 
@@ -216,8 +216,8 @@ TEST_F(ConvolutionEngineTest, AlignmentNeverCarriesOverFromAnotherRate)
 {
     EXPECT_GT(ConvolutionEngine::tailAlignmentFor(80000.0), 90.0f);
     engine->process(0.0f, 0.0f); // at 48 kHz: 874.4
-    EXPECT_FLOAT_EQ(engine->tailAlignmentDelay.getDelay(), 874.4f);
+    EXPECT_FLOAT_EQ(engine->tailAlignmentSamples, 874.4f);
     prepare(96000.0);
     engine->process(0.0f, 0.0f);
-    EXPECT_EQ(engine->tailAlignmentDelay.getDelay(), 0.0f);
+    EXPECT_EQ(engine->tailAlignmentSamples, 0.0f);
 }

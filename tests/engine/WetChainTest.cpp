@@ -25,8 +25,6 @@ InputStage preparedInputStage(double rate)
 {
     InputStage stage;
     stage.prepare(rate);
-    stage.presetSettledStates();
-    stage.setBlockWeights();
     return stage;
 }
 } // namespace
@@ -111,12 +109,15 @@ TEST(InputStage, SilenceRightAfterPreparingStaysSilent)
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
         auto stage = preparedInputStage(rate);
-        SmoothedParameter drive{0.323375f, 1.0f};
+        stage.setParameters(0.0f, 1.0f, 1.0f);
         float worst = 0.0f;
-        for (int n = 0; n < 20000; ++n)
+        for (int block = 0; block < 20000 / InputStage::maximumBlock; ++block)
         {
-            const auto out = stage.process({}, {}, {1.0f, 1.0f, drive.next()});
-            worst = std::max({worst, std::abs(out.left), std::abs(out.right)});
+            float head[InputStage::maximumBlock] = {}, left[InputStage::maximumBlock] = {},
+                  right[InputStage::maximumBlock] = {};
+            stage.process(head, head, left, right, InputStage::maximumBlock);
+            for (int i = 0; i < InputStage::maximumBlock; ++i)
+                worst = std::max({worst, std::abs(left[i]), std::abs(right[i])});
         }
         EXPECT_LT(worst, settledSilenceTolerance) << rate;
     }
@@ -125,11 +126,11 @@ TEST(InputStage, SilenceRightAfterPreparingStaysSilent)
 TEST(InputStage, DcBlockerSitsAtTwentyPointSixHertz)
 {
     auto stage = preparedInputStage(48000.0);
-    EXPECT_EQ(stage.dcBlocker.cutoff, 20.6f);
-    EXPECT_FLOAT_EQ(stage.dcBlocker.g, (float)std::tan(3.141592653589793 * (double)20.6f / 48000.0));
+    EXPECT_EQ(stage.dcBlockingFilter().cutoff, 20.6f);
+    EXPECT_FLOAT_EQ(stage.dcBlockingFilter().g, (float)std::tan(3.141592653589793 * (double)20.6f / 48000.0));
     stage.reset();
-    EXPECT_EQ(stage.dcBlocker.s1[0], 0.0f);
-    EXPECT_EQ(stage.dcBlocker.s2[1], 0.0f);
+    EXPECT_EQ(stage.dcBlockingFilter().s1[0], 0.0f);
+    EXPECT_EQ(stage.dcBlockingFilter().s2[1], 0.0f);
 }
 
 class ToneFiltersLevel : public ::testing::TestWithParam<double>
@@ -181,27 +182,26 @@ namespace
 std::unique_ptr<ModulationStage> preparedModulationStage(double rate)
 {
     auto stage = std::make_unique<ModulationStage>();
-    stage->modulationLfo.sampleRate = (float)rate;
-    prepareOneSecondDelay(stage->modulationDelay, rate);
+    stage->prepare(rate);
     return stage;
 }
 
-// Runs blocks of 512 as the audio callback does and returns the range of delays used after the
-// skipped blocks.
-std::pair<float, float> delayRange(ModulationStage& stage, bool modulate, double rate, int blocks,
-                                   int skipBlocks = 0)
+// Runs blocks of 512 as the audio callback does (in the stage's pieces of 64) and returns the
+// range of delays used after the skipped blocks.
+std::pair<float, float> delayRange(ModulationStage& stage, bool modulate, int blocks, int skipBlocks = 0)
 {
     float lowest = 1e9f, highest = -1e9f;
     for (int block = 0; block < blocks; ++block)
     {
-        stage.setBlockValues(modulate, rate);
+        stage.setParameters(modulate);
         for (int n = 0; n < 512; ++n)
         {
-            stage.process({});
+            float left = 0.0f, right = 0.0f;
+            stage.process(&left, &right, 1);
             if (block >= skipBlocks)
             {
-                lowest = std::min(lowest, stage.modulatedDelaySamples);
-                highest = std::max(highest, stage.modulatedDelaySamples);
+                lowest = std::min(lowest, stage.lastDelaySamples());
+                highest = std::max(highest, stage.lastDelaySamples());
             }
         }
     }
@@ -217,11 +217,11 @@ TEST(ModulationStage, OffKeepsTheCentreDelayExactly)
     for (const auto& [rate, centre] : {std::pair<double, float>{48000.0, 981.6f}, {44100.0, 901.845f}})
     {
         auto stage = preparedModulationStage(rate);
-        const auto [lowest, highest] = delayRange(*stage, false, rate, 20);
-        EXPECT_EQ(lowest, stage->modulationBaseSamples);
-        EXPECT_EQ(highest, stage->modulationBaseSamples);
-        EXPECT_NEAR(stage->modulationBaseSamples, centre, centreTolerance) << rate;
-        EXPECT_EQ(stage->modulationLfo.phase, 0.0f);
+        const auto [lowest, highest] = delayRange(*stage, false, 20);
+        EXPECT_EQ(lowest, stage->centreDelaySamples());
+        EXPECT_EQ(highest, stage->centreDelaySamples());
+        EXPECT_NEAR(stage->centreDelaySamples(), centre, centreTolerance) << rate;
+        EXPECT_EQ(stage->oscillator().phase, 0.0f);
     }
 }
 
@@ -229,7 +229,7 @@ TEST(ModulationStage, OnSwingsAroundTheCentreOncePerCycle)
 {
     auto stage = preparedModulationStage(48000.0);
     // A cycle is 75,590.6 samples; skip the depth's glide (10 blocks), then watch two cycles.
-    const auto [lowest, highest] = delayRange(*stage, true, 48000.0, 10 + 2 * 148, 10);
+    const auto [lowest, highest] = delayRange(*stage, true, 10 + 2 * 148, 10);
     // Sampling the sine misses its peak by far less than this; the float delay itself resolves 6e-5.
     constexpr float peakTolerance = 1e-3f;
     EXPECT_NEAR(highest, 981.6f + 19.632f, peakTolerance);
@@ -237,20 +237,21 @@ TEST(ModulationStage, OnSwingsAroundTheCentreOncePerCycle)
     // A smoother stops where 1 % of the remaining distance is below half a float step of its
     // value: for 19.6 that leaves up to 9.5e-5 of the distance.
     constexpr float smootherSettlingGap = 1e-4f;
-    EXPECT_NEAR(stage->modulationLfo.depth.current, 19.632f, smootherSettlingGap);
+    EXPECT_NEAR(stage->oscillator().depth.current, 19.632f, smootherSettlingGap);
 }
 
 TEST(ModulationStage, CycleLastsOneOverTheRate)
 {
     auto stage = preparedModulationStage(48000.0);
-    stage->setBlockValues(true, 48000.0);
+    stage->setParameters(true);
+    auto& lfo = stage->oscillator();
     // Count upward zero crossings of the phase wrap over ten cycles.
     int wraps = 0, firstWrap = -1, lastWrap = -1;
     for (int n = 0; n < 10 * 75591 + 100; ++n)
     {
-        const float before = stage->modulationLfo.phase;
-        stage->modulationLfo.step();
-        if (stage->modulationLfo.phase < before)
+        const float before = lfo.phase;
+        lfo.step();
+        if (lfo.phase < before)
         {
             if (firstWrap < 0)
                 firstWrap = n;
@@ -263,26 +264,42 @@ TEST(ModulationStage, CycleLastsOneOverTheRate)
     EXPECT_NEAR((double)(lastWrap - firstWrap) / (wraps - 1), 75590.6, 75.6);
 }
 
+// The sine is a folded series rather than the library's: it must agree with it to far below what
+// a float delay resolves, over the whole cycle and at its ends.
+TEST(ModulationStage, SineOfThePhaseMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    for (int i = -50000; i <= 50000; ++i)
+    {
+        const float phase = (float)i / 100000.0f;
+        worst = std::max(
+            worst, std::abs(ModulationLfo::sineOfPhase(phase) - std::sin((double)phase * 6.28318530718)));
+    }
+    EXPECT_LT(worst, 1e-13);
+}
+
 TEST(ModulationStage, FrozenPhaseIsKeptWhenSwitchedOffAndOn)
 {
     auto stage = preparedModulationStage(48000.0);
-    delayRange(*stage, true, 48000.0, 30);
-    const float phase = stage->modulationLfo.phase;
-    delayRange(*stage, false, 48000.0, 30);
-    EXPECT_EQ(stage->modulationLfo.phase, phase);
-    delayRange(*stage, true, 48000.0, 1);
-    EXPECT_NE(stage->modulationLfo.phase, phase);
+    delayRange(*stage, true, 30);
+    const float phase = stage->oscillator().phase;
+    delayRange(*stage, false, 30);
+    EXPECT_EQ(stage->oscillator().phase, phase);
+    delayRange(*stage, true, 1);
+    EXPECT_NE(stage->oscillator().phase, phase);
 }
 
 TEST(PreDelayStage, GlidesToANewTimeWithTheSmoother)
 {
-    SmoothedParameter preDelaySmoothed;
-    preDelaySmoothed.target = (float)(48000.0 * 0.001 * 500.0);
-    EXPECT_EQ(preDelaySmoothed.target, 24000.0f);
+    PreDelayStage stage;
+    stage.prepare(48000.0);
+    stage.setParameters(500.0f);
     int reached63 = -1, reached99 = -1;
     for (int n = 1; n <= 1000; ++n)
     {
-        const float d = preDelaySmoothed.next();
+        float left = 0.0f, right = 0.0f;
+        stage.process(&left, &right, 1);
+        const float d = stage.currentDelaySamples();
         if (reached63 < 0 && d >= 0.63f * 24000.0f)
             reached63 = n;
         if (reached99 < 0 && d >= 0.99f * 24000.0f)
@@ -292,22 +309,40 @@ TEST(PreDelayStage, GlidesToANewTimeWithTheSmoother)
     EXPECT_NEAR(reached99, 460, 3);
 }
 
+// Run in uneven pieces, as the chain cuts host blocks, the settled delay holds.
 TEST(PreDelayStage, DelaysTheWetPairBySettledTime)
 {
-    PreDelayStage stage;
-    prepareOneSecondDelay(stage.preDelayLine, 48000.0);
     const auto input = EngineTestSupport::noise(2000, 21);
+    auto run = [&](float milliseconds)
+    {
+        PreDelayStage stage;
+        stage.prepare(48000.0);
+        stage.setParameters(milliseconds);
+        for (int n = 0; n < 2000; ++n) // settle the glide on silence
+        {
+            float left = 0.0f, right = 0.0f;
+            stage.process(&left, &right, 1);
+        }
+        std::vector<float> left(input), right(input.size());
+        for (size_t n = 0; n < input.size(); ++n)
+            right[n] = -input[n];
+        for (size_t start = 0, piece = 1; start < input.size(); start += piece, piece = piece % 64 + 7)
+        {
+            const int n = (int)std::min(piece, input.size() - start);
+            stage.process(left.data() + start, right.data() + start, n);
+        }
+        return std::make_pair(left, right);
+    };
+    const auto [atZeroLeft, atZeroRight] = run(0.0f);
     for (size_t n = 0; n < input.size(); ++n)
     {
-        const auto atZero = stage.process({input[n], -input[n]}, 0.0f);
-        ASSERT_EQ(atZero.left, input[n]) << "pre-delay 0 passes the same sample";
-        ASSERT_EQ(atZero.right, -input[n]);
+        ASSERT_EQ(atZeroLeft[n], input[n]) << "pre-delay 0 passes the same sample";
+        ASSERT_EQ(atZeroRight[n], -input[n]);
     }
-    PreDelayStage delayed;
-    prepareOneSecondDelay(delayed.preDelayLine, 48000.0);
+    // The glide toward 480 samples stops within 1.5e-3 of it (where 1 % of the gap is below half a
+    // float step); a read that far from a whole sample moves a sample by at most that times the
+    // largest step between neighbours (2 here), far below any wrong delay.
+    const auto [delayed, unused] = run(10.0f);
     for (size_t n = 0; n < input.size(); ++n)
-    {
-        const auto out = delayed.process({input[n], 0.0f}, 480.0f); // 10 ms
-        ASSERT_EQ(out.left, n >= 480 ? input[n - 480] : 0.0f) << n;
-    }
+        ASSERT_NEAR(delayed[n], n >= 480 ? input[n - 480] : 0.0f, 4e-3f) << n;
 }

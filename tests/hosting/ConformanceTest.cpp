@@ -6,6 +6,7 @@
 
 #include "BuiltModules.h"
 #include "HostDrive.h"
+#include "HostExpectations.h"
 #include "PluginChunks.h"
 
 // The built modules driven as hosts drive them: many rates and block sizes, hostile signals,
@@ -17,9 +18,7 @@ using HostDrive::Signal;
 
 using BuiltModules::parameterNamed;
 
-const juce::StringArray parameterNames{"Bypass",  "Input Gain", "Output Gain", "Time",
-                                       "Mix",     "Plate",      "Width",       "Pre Delay",
-                                       "Lowpass", "Highpass",   "Modulate",    "Drive"};
+const juce::StringArray& parameterNames = HostExpectations::parameterIds;
 
 // The plug-in's parameter values as its chunk holds them, by ID.
 std::map<juce::String, juce::String> parameterValuesIn(const juce::MemoryBlock& chunk)
@@ -201,7 +200,7 @@ TEST(CrossFormatState, ChunkFromOneFormatRestoresTheSameParametersInTheOther)
         // The target writes back what it now holds: every parameter, at full precision.
         const auto sent = parameterValuesIn(chunk);
         const auto held = parameterValuesIn(PluginChunks::chunk(to, *target));
-        EXPECT_EQ(sent.size(), 12u);
+        EXPECT_EQ(sent.size(), (size_t)HostExpectations::parameterCount);
         for (const auto& [id, value] : sent)
             EXPECT_EQ(held.count(id) ? held.at(id) : "(missing)", value) << id;
     }

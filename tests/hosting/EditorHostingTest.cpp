@@ -6,6 +6,7 @@
 
 #include "BuiltModules.h"
 #include "HostDrive.h"
+#include "HostExpectations.h"
 #include "PluginChunks.h"
 
 // The plug-in's window as a VST3 host opens it: on screen, many times, while audio runs, and at a
@@ -62,8 +63,8 @@ TEST(Vst3Editor, OpensAndClosesFiftyTimesWhileAudioRuns)
         editor->addToDesktop(0);
         editor->setVisible(true);
         pump(20);
-        EXPECT_EQ(editor->getWidth(), 1018) << "opening " << opening;
-        EXPECT_EQ(editor->getHeight(), 567) << "opening " << opening;
+        EXPECT_EQ(editor->getWidth(), HostExpectations::editorWidth) << "opening " << opening;
+        EXPECT_EQ(editor->getHeight(), HostExpectations::editorHeight) << "opening " << opening;
         editor.reset();
         pump(5);
     }
@@ -93,7 +94,9 @@ TEST(Vst3Editor, HostDisplayScaleShowsTheWholeCanvas)
     {
         float scale;
         int width, height;
-    } cases[] = {{2.0f, 2036, 1134}, {1.5f, 1527, 851}, {1.0f, 1018, 567}};
+    } cases[] = {{2.0f, 2036, 1134},
+                 {1.5f, 1527, 851},
+                 {1.0f, HostExpectations::editorWidth, HostExpectations::editorHeight}};
     for (const auto& c : cases)
     {
         editor->setScaleFactor(c.scale);

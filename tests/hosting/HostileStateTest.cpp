@@ -9,6 +9,7 @@
 
 #include "BuiltModules.h"
 #include "HostDrive.h"
+#include "HostExpectations.h"
 #include "PluginChunks.h"
 #include "presets/HostileInputs.h"
 
@@ -46,7 +47,7 @@ TEST(HostileState, Vst3ModuleRestoresWhatParsesAndIgnoresTheRest)
     auto fresh = BuiltModules::loadVst3(48000.0, 512);
     ASSERT_NE(fresh, nullptr);
     const auto defaults = reported(*fresh).values;
-    ASSERT_EQ(defaults.size(), 12u);
+    ASSERT_EQ(defaults.size(), (size_t)HostExpectations::parameterCount);
 
     auto instance = BuiltModules::loadVst3(48000.0, HostDrive::largestMixedBlock);
     ASSERT_NE(instance, nullptr);

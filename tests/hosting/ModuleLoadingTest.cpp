@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include "BuiltModules.h"
+#include "HostExpectations.h"
 
 // The built modules, loaded as hosts load them.
 namespace
@@ -14,19 +15,7 @@ namespace
 const juce::File vst3Bundle = BuiltModules::vst3Bundle();
 const juce::File lv2Bundle = BuiltModules::lv2Bundle();
 using BuiltModules::lv2Uri;
-
-// What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
-juce::uint32 vst3ParameterId(const juce::String& id)
-{
-    juce::uint32 hash = 0;
-    for (auto character : id)
-        hash = hash * 31 + (juce::uint32)character;
-    return hash & 0x7fffffff;
-}
-
-const juce::StringArray processorParameterIds{"Bypass",  "Input Gain", "Output Gain", "Time",
-                                              "Mix",     "Plate",      "Width",       "Pre Delay",
-                                              "Lowpass", "Highpass",   "Modulate",    "Drive"};
+namespace Expected = HostExpectations;
 
 // The 16 bytes of a class ID as the VST3 SDK lays them out on this platform: on Windows the
 // first two words are COM-ordered (little-endian), elsewhere every word is big-endian.
@@ -107,7 +96,7 @@ TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
 
     Steinberg::PFactoryInfo factoryInfo;
     ASSERT_EQ(module.factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
-    EXPECT_STREQ(factoryInfo.vendor, "Quenmark");
+    EXPECT_EQ(juce::String(factoryInfo.vendor), Expected::vendor);
     EXPECT_STREQ(factoryInfo.url, "");
     EXPECT_STREQ(factoryInfo.email, "");
     EXPECT_EQ(factoryInfo.flags, (Steinberg::int32)Steinberg::PFactoryInfo::kUnicode);
@@ -116,42 +105,32 @@ TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
     ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3),
               Steinberg::kResultOk);
 
-    struct ExpectedClass
+    ASSERT_EQ(module.factory->countClasses(), Expected::vst3ClassCount);
+    for (int index = 0; index < Expected::vst3ClassCount; ++index)
     {
-        const char* category;
-        const char* subCategories;
-        juce::uint32 word1, word2;
-    };
-    const ExpectedClass expected[] = {
-        {"Audio Module Class", "Fx|Reverb", 0xABCDEF01, 0x9182FAEB},
-        {"Component Controller Class", "Fx|Reverb", 0xABCDEF01, 0x1234ABCD},
-        {"Plugin Compatibility Class", "", 0xABCDEF01, 0xC0DEF00D},
-    };
-    ASSERT_EQ(module.factory->countClasses(), 3);
-    for (int index = 0; index < 3; ++index)
-    {
-        SCOPED_TRACE(expected[index].category);
+        const auto& expected = Expected::vst3Classes[index];
+        SCOPED_TRACE(expected.category);
         Steinberg::PClassInfo2 info;
         ASSERT_EQ(factory3->getClassInfo2(index, &info), Steinberg::kResultOk);
-        const auto bytes = classIdBytes(expected[index].word1, expected[index].word2);
+        const auto bytes = classIdBytes(expected.word1, expected.word2);
         EXPECT_EQ(std::memcmp(info.cid, bytes.data(), 16), 0);
-        EXPECT_EQ(std::memcmp(info.cid + 8, "QnmkCrvn", 8), 0);
-        EXPECT_STREQ(info.category, expected[index].category);
-        EXPECT_STREQ(info.name, "Corvane");
-        EXPECT_STREQ(info.subCategories, expected[index].subCategories);
-        EXPECT_STREQ(info.vendor, "Quenmark");
-        EXPECT_STREQ(info.version, "1.0.3");
+        EXPECT_EQ(std::memcmp(info.cid + 8, Expected::classIdCodes, 8), 0);
+        EXPECT_STREQ(info.category, expected.category);
+        EXPECT_EQ(juce::String(info.name), Expected::pluginName);
+        EXPECT_STREQ(info.subCategories, expected.subCategories);
+        EXPECT_EQ(juce::String(info.vendor), Expected::vendor);
+        EXPECT_EQ(juce::String(info.version), Expected::version);
         EXPECT_STREQ(info.sdkVersion, kVstVersionString);
         EXPECT_EQ(info.classFlags, 0u);
-        EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ(info.cardinality, Expected::vst3ClassCardinality);
 
         Steinberg::PClassInfoW wide;
         ASSERT_EQ(factory3->getClassInfoUnicode(index, &wide), Steinberg::kResultOk);
         EXPECT_EQ(std::memcmp(wide.cid, bytes.data(), 16), 0);
-        EXPECT_EQ(fromUtf16(wide.name), "Corvane");
-        EXPECT_EQ(fromUtf16(wide.vendor), "Quenmark");
+        EXPECT_EQ(fromUtf16(wide.name), Expected::pluginName);
+        EXPECT_EQ(fromUtf16(wide.vendor), Expected::vendor);
     }
-    EXPECT_NE(factory3->getClassInfo2(3, nullptr), Steinberg::kResultOk);
+    EXPECT_NE(factory3->getClassInfo2(Expected::vst3ClassCount, nullptr), Steinberg::kResultOk);
 
     // The compatibility class can be created and declares no older classes.
     Steinberg::PClassInfo2 compatibility;
@@ -171,29 +150,31 @@ TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
     auto instance = instantiate(format, vst3Bundle.getFullPathName(), 48000.0, 512, &description);
     ASSERT_NE(instance, nullptr);
 
-    EXPECT_EQ(description.name, "Corvane");
-    EXPECT_EQ(description.manufacturerName, "Quenmark");
-    EXPECT_EQ(description.version, "1.0.3");
-    EXPECT_EQ(description.category, "Fx|Reverb");
+    EXPECT_EQ(description.name, Expected::pluginName);
+    EXPECT_EQ(description.manufacturerName, Expected::vendor);
+    EXPECT_EQ(description.version, Expected::version);
+    EXPECT_EQ(description.category, Expected::category);
     EXPECT_FALSE(description.isInstrument);
-    EXPECT_EQ(description.numInputChannels, 2);
-    EXPECT_EQ(description.numOutputChannels, 2);
+    EXPECT_EQ(description.numInputChannels, Expected::inputChannels);
+    EXPECT_EQ(description.numOutputChannels, Expected::outputChannels);
 
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ(parameters.size(), 13);
-    for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(parameters.size(), Expected::vst3ParameterCount);
+    for (int i = 0; i < Expected::parameterCount; ++i)
     {
-        SCOPED_TRACE(processorParameterIds[i]);
+        const auto& id = Expected::parameterIds[i];
+        SCOPED_TRACE(id);
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[i]);
         ASSERT_NE(hosted, nullptr);
-        EXPECT_EQ(hosted->getName(1024), processorParameterIds[i]);
-        EXPECT_EQ(hosted->getParameterID(), juce::String(vst3ParameterId(processorParameterIds[i])));
+        EXPECT_EQ(hosted->getName(1024), id);
+        EXPECT_EQ(hosted->getParameterID(), juce::String(Expected::vst3ParameterId(id)));
     }
-    auto* hostBypass = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[12]);
+    auto* hostBypass =
+        dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[Expected::parameterCount]);
     ASSERT_NE(hostBypass, nullptr);
-    EXPECT_EQ(hostBypass->getName(1024), "Bypass");
-    EXPECT_EQ(hostBypass->getParameterID(), juce::String(0x62797073u));
-    EXPECT_EQ(instance->getBypassParameter(), parameters[12]);
+    EXPECT_EQ(hostBypass->getName(1024), Expected::hostBypassName);
+    EXPECT_EQ(hostBypass->getParameterID(), juce::String(Expected::hostBypassParameterId));
+    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::parameterCount]);
 
     // One unnamed program: the wrapper publishes no program list and no program-change
     // parameter for it, so the framework's host sees no programs at all.
@@ -205,11 +186,28 @@ TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
 
     // The plug-in reports its latency when prepared; the wrapper tells the host through
     // restartComponent, delivered on the message thread.
+    const int latency = Expected::latencySamplesAt(48000.0);
     instance->prepareToPlay(48000.0, 512);
-    for (int wait = 0; wait < 50 && instance->getLatencySamples() != 72; ++wait)
+    for (int wait = 0; wait < 50 && instance->getLatencySamples() != latency; ++wait)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    EXPECT_EQ(instance->getLatencySamples(), 72);
+    EXPECT_EQ(instance->getLatencySamples(), latency);
     instance->releaseResources();
+}
+
+TEST(Vst3Module, ParameterTextsAsTheHostShowsThem)
+{
+    juce::VST3PluginFormat format;
+    auto instance = instantiate(format, vst3Bundle.getFullPathName(), 48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), Expected::parameterCount);
+
+    for (int i = 0; i < Expected::parameterCount; ++i)
+        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), Expected::defaultTexts[i])
+            << Expected::parameterIds[i];
+    for (const auto& c : Expected::parameterTexts)
+        EXPECT_EQ(parameters[c.index]->getText(c.normalised, 1024), c.text)
+            << Expected::parameterIds[c.index] << " at " << c.normalised;
 }
 
 TEST(Vst3Module, HostBypassAndThePluginsOwnBypassStayIndependent)
@@ -239,9 +237,9 @@ TEST(Lv2Module, LoadsAndRunsAudioKeepingLengthAndChannels)
     juce::PluginDescription description;
     auto instance = instantiate(format, lv2Uri, 44100.0, 512, &description);
     ASSERT_NE(instance, nullptr);
-    EXPECT_EQ(description.name, "Corvane");
-    EXPECT_EQ(description.manufacturerName, "Quenmark");
-    EXPECT_GE(instance->getParameters().size(), 12);
+    EXPECT_EQ(description.name, Expected::pluginName);
+    EXPECT_EQ(description.manufacturerName, Expected::vendor);
+    EXPECT_GE(instance->getParameters().size(), Expected::parameterCount);
 
     instance->setPlayConfigDetails(2, 2, 44100.0, 512);
     instance->prepareToPlay(44100.0, 512);

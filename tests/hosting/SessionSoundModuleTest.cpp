@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BuiltModules.h"
+#include "HostExpectations.h"
 #include "PluginChunks.h"
 #include "support/SessionDrive.h"
 
@@ -24,16 +25,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double ra
     {
         instance->setPlayConfigDetails(2, 2, rate, block);
         instance->prepareToPlay(rate, block);
-        const int expected = (int)(rate * 0.0015);
+        const int expected = HostExpectations::latencySamplesAt(rate);
         for (int wait = 0; wait < 50 && instance->getLatencySamples() != expected; ++wait)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
     return instance;
 }
 
-const juce::StringArray parameterNames{"Bypass",  "Input Gain", "Output Gain", "Time",
-                                       "Mix",     "Plate",      "Width",       "Pre Delay",
-                                       "Lowpass", "Highpass",   "Modulate",    "Drive"};
+const juce::StringArray& parameterNames = HostExpectations::parameterIds;
 
 // The plug-in's chunk with one parameter's value replaced by the text of `value` ("nan", "inf").
 juce::MemoryBlock withValue(const juce::MemoryBlock& chunk, const juce::String& id, float value)
@@ -145,7 +144,7 @@ TEST_P(SessionSoundThroughTheModule, ADryImpulseComesBackWholeAtTheLatencyAt4410
     input[0][at] = input[1][at] = 1.0f;
     const auto output = SessionDrive::run(*instance, input, {512});
     const int latency = instance->getLatencySamples();
-    EXPECT_EQ(latency, 66);
+    EXPECT_EQ(latency, HostExpectations::latencySamplesAt(44100.0));
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_NEAR(output[(size_t)c][(size_t)(at + latency)], 1.0f, 1e-5f);
@@ -183,7 +182,7 @@ TEST(Vst3SessionSound, BypassedOutputIsTheInputDelayedByTheReportedLatency)
             const auto input = SessionDrive::noise((int)rate, 15);
             const auto output = SessionDrive::run(*instance, input, {512});
             const int latency = instance->getLatencySamples();
-            EXPECT_EQ(latency, (int)(rate * 0.0015));
+            EXPECT_EQ(latency, HostExpectations::latencySamplesAt(rate));
             const int from = hostBypass ? 512 : (int)rate / 2;
             for (int c = 0; c < 2; ++c)
                 for (int n = from; n < (int)input[0].size(); ++n)

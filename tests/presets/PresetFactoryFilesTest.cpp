@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "core/ParameterTreeHost.h"
 #include "presets/PresetManager.h"
-#include "presets/generator/FactoryPresetDesigns.h"
-#include "presets/generator/ParameterTreeHost.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tools/factory-presets/FactoryPresetDesigns.h"
 
 namespace
 {

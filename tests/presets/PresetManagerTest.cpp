@@ -5,8 +5,8 @@
 #include <thread>
 #include <tuple>
 
+#include "core/ParameterTreeHost.h"
 #include "presets/PresetManager.h"
-#include "presets/generator/ParameterTreeHost.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/ParameterTreeHost.h"
 #include "core/PluginProcessor.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetManager.h"
-#include "presets/generator/ParameterTreeHost.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

@@ -18,6 +18,26 @@ TEST(ResourceCatalogue, HoldsEveryImageFontAndImpulseResponse)
     EXPECT_EQ(BinaryData::namedResourceListSize, imageCount + fontCount + impulseResponseCount);
 }
 
+TEST(ResourceCatalogue, FindsAResourceByTheNameOfItsFile)
+{
+    int size = -1;
+    EXPECT_EQ(BinaryData::findResourceByFileName("EMT 3 sec_V3.wav", size), BinaryData::EMT_3_sec_V3_wav);
+    EXPECT_EQ(size, BinaryData::EMT_3_sec_V3_wavSize);
+    EXPECT_EQ(BinaryData::findResourceByFileName("Stretched - Black 1 sec.wav", size),
+              BinaryData::Stretched__Black_1_sec_wav);
+    EXPECT_EQ(size, BinaryData::Stretched__Black_1_sec_wavSize);
+    EXPECT_EQ(BinaryData::findResourceByFileName("background.png", size), BinaryData::background_png);
+    EXPECT_EQ(size, BinaryData::background_pngSize);
+
+    // Only whole file names: not the name without its extension, nor the resource's identifier.
+    for (const char* notAFileName : {"EMT 3 sec_V3", "EMT_3_sec_V3_wav", "emt 3 sec_v3.wav", ""})
+    {
+        size = -1;
+        EXPECT_EQ(BinaryData::findResourceByFileName(notAFileName, size), nullptr) << notAFileName;
+        EXPECT_EQ(size, 0) << notAFileName;
+    }
+}
+
 //==============================================================================
 juce::Typeface::Ptr typefaceFrom(const char* data, int size)
 {

@@ -2,6 +2,7 @@
 // does what the editor relies on (knobs turn, meters fill, dialogs veil the window).
 
 #include "resources/BinaryData.h"
+#include "resources/CanvasLayout.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -300,10 +301,11 @@ TEST(MeterStrip, TwoTopAndTwoBottomRowsOfEveryFrameAreClear)
 //==============================================================================
 // The canvas rectangles of the controls drawn over the background.
 const juce::Rectangle<int> controlsOnTheBackground[] = {
-    {239, 458, 200, 205}, {1387, 460, 200, 205}, {828, 363, 170, 170}, {674, 421, 75, 75},
-    {1079, 421, 75, 75},  {674, 675, 75, 75},    {1078, 675, 75, 75},  {858, 659, 110, 110},
-    {509, 900, 80, 68},   {1258, 900, 80, 68},   {93, 909, 344, 42},   {1347, 909, 344, 42},
-    {458, 917, 26, 26},   {1712, 917, 26, 26},
+    CanvasLayout::timeSlider,       CanvasLayout::plateSlider, CanvasLayout::mixSlider,
+    CanvasLayout::preDelaySlider,   CanvasLayout::widthSlider, CanvasLayout::highpassSlider,
+    CanvasLayout::lowpassSlider,    CanvasLayout::driveSlider, CanvasLayout::inputGainSlider,
+    CanvasLayout::outputGainSlider, CanvasLayout::inputMeter,  CanvasLayout::outputMeter,
+    CanvasLayout::inputClip,        CanvasLayout::outputClip,
 };
 
 TEST(Background, EveryControlHasLegendsAroundIt)
@@ -340,8 +342,7 @@ TEST(Background, PanelIsDark)
 }
 
 //==============================================================================
-// The dialog panel as drawn in the backdrops, and the margin its edges may be soft in.
-const juce::Rectangle<int> dialogPanel{450, 234, 924, 528};
+// The margin the edges of the dialog panel drawn in the backdrops may be soft in.
 constexpr int panelEdgeMargin = 3;
 
 class DialogBackdrop : public testing::TestWithParam<std::string>
@@ -363,7 +364,7 @@ TEST_P(DialogBackdrop, VeilsTheWindowAroundAnOpaquePanel)
         EXPECT_NEAR(backdrop.getPixelAt(point.x, point.y).getAlpha(), veilAlpha, veilTolerance)
             << point.toString();
 
-    const auto inside = dialogPanel.reduced(panelEdgeMargin);
+    const auto inside = CanvasLayout::dialogPanel.reduced(panelEdgeMargin);
     for (int y = inside.getY(); y < inside.getBottom(); y += 7)
         for (int x = inside.getX(); x < inside.getRight(); x += 7)
             ASSERT_EQ(backdrop.getPixelAt(x, y).getAlpha(), 255) << x << ", " << y;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "WindowsModule.h"
+#include "tests/hosting/HostExpectations.h"
 
 // The plug-in's window as a Windows VST3 host opens it: on screen, again and again, while audio
 // runs. CTest runs these once as they are and once with Wine's DXGI switched off, the case in
@@ -54,8 +55,8 @@ TEST(WindowsVst3Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
         editor->setVisible(true);
         pump(50);
         EXPECT_TRUE(editor->isOnDesktop()) << "opening " << opening;
-        EXPECT_EQ(editor->getWidth(), 1018) << "opening " << opening;
-        EXPECT_EQ(editor->getHeight(), 567) << "opening " << opening;
+        EXPECT_EQ(editor->getWidth(), HostExpectations::editorWidth) << "opening " << opening;
+        EXPECT_EQ(editor->getHeight(), HostExpectations::editorHeight) << "opening " << opening;
         editor.reset();
         pump(10);
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "WindowsModule.h"
+#include "tests/hosting/HostExpectations.h"
 
 // The module file as Windows sees it: what it exports and imports, its version resource and its
 // manifest.
@@ -83,10 +84,11 @@ juce::File systemFolder()
 // The version resource's string for a key of the US English, Unicode table.
 juce::String versionString(const std::vector<BYTE>& block, const juce::String& key)
 {
-    const auto query = ("\\StringFileInfo\\040904b0\\" + key).toWideCharPointer();
+    // The text must outlive the query: a wide pointer into a temporary would dangle.
+    const juce::String query = "\\StringFileInfo\\040904b0\\" + key;
     void* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), query, &value, &length) || value == nullptr)
+    if (!VerQueryValueW(block.data(), query.toWideCharPointer(), &value, &length) || value == nullptr)
         return "<missing>";
     return juce::String(static_cast<const wchar_t*>(value));
 }
@@ -153,9 +155,12 @@ TEST(WindowsModuleFile, VersionResourceNamesTheFileVersionAndUsEnglishStrings)
     EXPECT_EQ(translation->language, 0x0409);
     EXPECT_EQ(translation->codePage, 1200);
 
-    const std::pair<const char*, const char*> strings[] = {
-        {"CompanyName", "Quenmark"}, {"FileDescription", "Corvane"}, {"ProductName", "Corvane"},
-        {"FileVersion", "1.0.2"},    {"ProductVersion", "1.0.2"},
+    const std::pair<const char*, juce::String> strings[] = {
+        {"CompanyName", HostExpectations::vendor},
+        {"FileDescription", HostExpectations::pluginName},
+        {"ProductName", HostExpectations::pluginName},
+        {"FileVersion", "1.0.2"},
+        {"ProductVersion", "1.0.2"},
     };
     for (const auto& [key, value] : strings)
         EXPECT_EQ(versionString(block, key), value) << key;

@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include "WindowsModule.h"
+#include "tests/hosting/HostExpectations.h"
 
 // The factory as a Windows VST3 host reads it: LoadLibrary, InitDll, GetPluginFactory.
 namespace
@@ -22,7 +23,7 @@ std::array<juce::uint8, 16> classIdBytes(juce::uint32 word1, juce::uint32 word2)
     bytes[5] = (juce::uint8)(word2 >> 24);
     bytes[6] = (juce::uint8)word2;
     bytes[7] = (juce::uint8)(word2 >> 8);
-    std::memcpy(bytes.data() + 8, "QnmkCrvn", 8);
+    std::memcpy(bytes.data() + 8, HostExpectations::classIdCodes, 8);
     return bytes;
 }
 
@@ -90,7 +91,7 @@ TEST(WindowsVst3Factory, ListsThreeClassesWithTheirIdsBytesAndInfo)
 
     Steinberg::PFactoryInfo factoryInfo;
     ASSERT_EQ(module.factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
-    EXPECT_STREQ(factoryInfo.vendor, "Quenmark");
+    EXPECT_EQ(juce::String(factoryInfo.vendor), HostExpectations::vendor);
     EXPECT_STREQ(factoryInfo.url, "");
     EXPECT_STREQ(factoryInfo.email, "");
     EXPECT_EQ(factoryInfo.flags, (Steinberg::int32)Steinberg::PFactoryInfo::kUnicode);
@@ -99,45 +100,36 @@ TEST(WindowsVst3Factory, ListsThreeClassesWithTheirIdsBytesAndInfo)
     ASSERT_EQ(module.factory->queryInterface(Steinberg::IPluginFactory3::iid, (void**)&factory3),
               Steinberg::kResultOk);
 
-    struct ExpectedClass
+    const auto classCount = HostExpectations::vst3ClassCount;
+    ASSERT_EQ(module.factory->countClasses(), classCount);
+    for (int index = 0; index < classCount; ++index)
     {
-        const char* category;
-        const char* subCategories;
-        juce::uint32 word1, word2;
-    };
-    const ExpectedClass expected[] = {
-        {"Audio Module Class", "Fx|Reverb", 0xABCDEF01, 0x9182FAEB},
-        {"Component Controller Class", "Fx|Reverb", 0xABCDEF01, 0x1234ABCD},
-        {"Plugin Compatibility Class", "", 0xABCDEF01, 0xC0DEF00D},
-    };
-    ASSERT_EQ(module.factory->countClasses(), 3);
-    for (int index = 0; index < 3; ++index)
-    {
-        SCOPED_TRACE(expected[index].category);
+        const auto& expected = HostExpectations::vst3Classes[index];
+        SCOPED_TRACE(expected.category);
         Steinberg::PClassInfo2 info;
         ASSERT_EQ(factory3->getClassInfo2(index, &info), Steinberg::kResultOk);
-        const auto bytes = classIdBytes(expected[index].word1, expected[index].word2);
+        const auto bytes = classIdBytes(expected.word1, expected.word2);
         EXPECT_EQ(std::memcmp(info.cid, bytes.data(), 16), 0);
-        EXPECT_STREQ(info.category, expected[index].category);
-        EXPECT_STREQ(info.name, "Corvane");
-        EXPECT_STREQ(info.subCategories, expected[index].subCategories);
-        EXPECT_STREQ(info.vendor, "Quenmark");
-        EXPECT_STREQ(info.version, "1.0.3");
+        EXPECT_STREQ(info.category, expected.category);
+        EXPECT_EQ(juce::String(info.name), HostExpectations::pluginName);
+        EXPECT_STREQ(info.subCategories, expected.subCategories);
+        EXPECT_EQ(juce::String(info.vendor), HostExpectations::vendor);
+        EXPECT_EQ(juce::String(info.version), HostExpectations::version);
         EXPECT_STREQ(info.sdkVersion, kVstVersionString);
         EXPECT_EQ(info.classFlags, 0u);
-        EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ(info.cardinality, HostExpectations::vst3ClassCardinality);
 
         Steinberg::PClassInfoW wide;
         ASSERT_EQ(factory3->getClassInfoUnicode(index, &wide), Steinberg::kResultOk);
         EXPECT_EQ(std::memcmp(wide.cid, bytes.data(), 16), 0);
-        EXPECT_EQ(fromUtf16(wide.name), "Corvane");
-        EXPECT_EQ(fromUtf16(wide.vendor), "Quenmark");
-        EXPECT_EQ(fromUtf16(wide.version), "1.0.3");
+        EXPECT_EQ(fromUtf16(wide.name), HostExpectations::pluginName);
+        EXPECT_EQ(fromUtf16(wide.vendor), HostExpectations::vendor);
+        EXPECT_EQ(fromUtf16(wide.version), HostExpectations::version);
     }
-    EXPECT_NE(factory3->getClassInfo2(3, nullptr), Steinberg::kResultOk);
+    EXPECT_NE(factory3->getClassInfo2(classCount, nullptr), Steinberg::kResultOk);
 
     // Each class can be created; the compatibility object declares no older classes.
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < classCount; ++index)
     {
         Steinberg::PClassInfo2 info;
         factory3->getClassInfo2(index, &info);
@@ -164,7 +156,7 @@ TEST(WindowsVst3Factory, ModuleFunctionsReturnTrueAndTheFactoryIsShared)
         EXPECT_TRUE(second.exitModule());
     }
     // The first user's factory outlives the second user's release.
-    EXPECT_EQ(first.factory->countClasses(), 3);
+    EXPECT_EQ(first.factory->countClasses(), HostExpectations::vst3ClassCount);
     first.releaseFactory();
     EXPECT_TRUE(first.exitModule());
 }

@@ -5,24 +5,14 @@
 #include <cmath>
 
 #include "WindowsModule.h"
+#include "tests/hosting/HostExpectations.h"
 
 // The Windows module driven through the framework's VST3 hosting, as a Windows host drives it.
 namespace
 {
 using WindowsModule::load;
 
-// What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
-juce::uint32 vst3ParameterId(const juce::String& id)
-{
-    juce::uint32 hash = 0;
-    for (auto character : id)
-        hash = hash * 31 + (juce::uint32)character;
-    return hash & 0x7fffffff;
-}
-
-const juce::StringArray processorParameterIds{"Bypass",  "Input Gain", "Output Gain", "Time",
-                                              "Mix",     "Plate",      "Width",       "Pre Delay",
-                                              "Lowpass", "Highpass",   "Modulate",    "Drive"};
+namespace Expected = HostExpectations;
 
 std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
 {
@@ -82,29 +72,31 @@ TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
     auto instance = load(48000.0, 512, &description);
     ASSERT_NE(instance, nullptr);
 
-    EXPECT_EQ(description.name, "Corvane");
-    EXPECT_EQ(description.manufacturerName, "Quenmark");
-    EXPECT_EQ(description.version, "1.0.3");
-    EXPECT_EQ(description.category, "Fx|Reverb");
+    EXPECT_EQ(description.name, Expected::pluginName);
+    EXPECT_EQ(description.manufacturerName, Expected::vendor);
+    EXPECT_EQ(description.version, Expected::version);
+    EXPECT_EQ(description.category, Expected::category);
     EXPECT_FALSE(description.isInstrument);
-    EXPECT_EQ(description.numInputChannels, 2);
-    EXPECT_EQ(description.numOutputChannels, 2);
+    EXPECT_EQ(description.numInputChannels, Expected::inputChannels);
+    EXPECT_EQ(description.numOutputChannels, Expected::outputChannels);
 
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ(parameters.size(), 13);
-    for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(parameters.size(), Expected::vst3ParameterCount);
+    for (int i = 0; i < Expected::parameterCount; ++i)
     {
-        SCOPED_TRACE(processorParameterIds[i]);
+        const auto& id = Expected::parameterIds[i];
+        SCOPED_TRACE(id);
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[i]);
         ASSERT_NE(hosted, nullptr);
-        EXPECT_EQ(hosted->getName(1024), processorParameterIds[i]);
-        EXPECT_EQ(hosted->getParameterID(), juce::String(vst3ParameterId(processorParameterIds[i])));
+        EXPECT_EQ(hosted->getName(1024), id);
+        EXPECT_EQ(hosted->getParameterID(), juce::String(Expected::vst3ParameterId(id)));
     }
-    auto* hostBypass = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[12]);
+    auto* hostBypass =
+        dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[Expected::parameterCount]);
     ASSERT_NE(hostBypass, nullptr);
-    EXPECT_EQ(hostBypass->getName(1024), "Bypass");
-    EXPECT_EQ(hostBypass->getParameterID(), juce::String(0x62797073u));
-    EXPECT_EQ(instance->getBypassParameter(), parameters[12]);
+    EXPECT_EQ(hostBypass->getName(1024), Expected::hostBypassName);
+    EXPECT_EQ(hostBypass->getParameterID(), juce::String(Expected::hostBypassParameterId));
+    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::parameterCount]);
 
     EXPECT_EQ(instance->getNumPrograms(), 0);
     EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
@@ -113,9 +105,9 @@ TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
     EXPECT_TRUE(instance->hasEditor());
 
     // 1.5 ms of dry delay, reported when prepared and delivered to the host on the message thread.
-    for (const auto& [rate, latency] :
-         {std::pair{48000.0, 72}, std::pair{44100.0, 66}, std::pair{96000.0, 144}})
+    for (const double rate : {48000.0, 44100.0, 96000.0})
     {
+        const int latency = Expected::latencySamplesAt(rate);
         instance->prepareToPlay(rate, 512);
         for (int wait = 0; wait < 50 && instance->getLatencySamples() != latency; ++wait)
             WindowsModule::pump(20);
@@ -129,27 +121,14 @@ TEST(WindowsVst3Host, ParameterTextsAsTheHostShowsThem)
     auto instance = load(48000.0, 512);
     ASSERT_NE(instance, nullptr);
     const auto& parameters = instance->getParameters();
-    ASSERT_GE(parameters.size(), 12);
+    ASSERT_GE(parameters.size(), Expected::parameterCount);
 
-    const char* defaults[] = {"Off",     "0.00dB", "0.00dB", "2",   "30%", "2",
-                              "100.00%", "2.80ms", "Off",    "Off", "On",  "0%"};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), defaults[i])
-            << processorParameterIds[i];
-
-    const struct
-    {
-        int index;
-        float normalised;
-        const char* text;
-    } cases[] = {
-        {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},        {4, 1.0f, "100%"},
-        {5, 0.0f, "0"},        {6, 1.0f, "200.00%"}, {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
-        {9, 1.0f, "20000Hz"},  {11, 0.5f, "50%"},    {11, 1.0f, "100%"},    {0, 1.0f, "On"},
-    };
-    for (const auto& c : cases)
+    for (int i = 0; i < Expected::parameterCount; ++i)
+        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), Expected::defaultTexts[i])
+            << Expected::parameterIds[i];
+    for (const auto& c : Expected::parameterTexts)
         EXPECT_EQ(parameters[c.index]->getText(c.normalised, 1024), c.text)
-            << processorParameterIds[c.index] << " at " << c.normalised;
+            << Expected::parameterIds[c.index] << " at " << c.normalised;
 }
 
 TEST(WindowsVst3Host, HostBypassAndThePluginsOwnBypassStayIndependent)
@@ -187,7 +166,7 @@ TEST(WindowsVst3Host, StateRoundTripGivesIdenticalBytesAndValues)
     restored->getStateInformation(second);
     EXPECT_TRUE(first == second) << "get -> set -> get changed the state";
 
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < Expected::parameterCount; ++i)
         EXPECT_FLOAT_EQ(restored->getParameters()[i]->getValue(), parameters[i]->getValue()) << i;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "RenderOptions.h"
 #include "core/PluginProcessor.h"
 #include "presets/PresetFiles.h"

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BareDisplay.h"
+#include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "presets/PresetFolders.h"
@@ -174,10 +175,10 @@ int main(int argc, char** argv)
         auto processorOnHeap = std::make_unique<AudioPluginAudioProcessor>();
         auto& processor = *processorOnHeap;
         writeSamplePresets(processor);
-        setParameter(processor, "Mix", 0.42f);
-        setParameter(processor, "Pre Delay", 24.0f);
-        setParameter(processor, "Lowpass", 8000.0f);
-        setParameter(processor, "Drive", 12.0f);
+        setParameter(processor, ParameterIds::mix, 0.42f);
+        setParameter(processor, ParameterIds::preDelay, 24.0f);
+        setParameter(processor, ParameterIds::lowpass, 8000.0f);
+        setParameter(processor, ParameterIds::drive, 12.0f);
         setLevels(processor, silence);
 
         Snapshotter snap(processor, outputFolder);

@@ -1,9 +1,10 @@
-#include "Canvas.h"
 #include "Painting.h"
 #include "Pieces.h"
 #include "Selectors.h"
 
 #include <cmath>
+
+#include "resources/CanvasLayout.h"
 
 using namespace juce;
 
@@ -78,7 +79,7 @@ void drawKnobScale(Graphics& g, Point<float> centre, float tickRadius, float tic
 
 void drawChassis(Graphics& g)
 {
-    const auto bounds = Rectangle<float>(0.0f, 0.0f, (float)canvas::width, (float)canvas::height);
+    const auto bounds = Rectangle<float>(0.0f, 0.0f, (float)CanvasLayout::width, (float)CanvasLayout::height);
     ColourGradient vignette(Colours::transparentBlack, bounds.getCentreX(), bounds.getCentreY() - 80.0f,
                             Colours::black.withAlpha(0.42f), 0.0f, 0.0f, true);
     vignette.addColour(0.55, Colours::transparentBlack);
@@ -110,7 +111,8 @@ void drawHeader(Graphics& g)
     hardware::drawRecess(g, headerBand, 10.0f, palette::panelDark.withAlpha(0.85f));
 
     // The two latching buttons sit on a shared bezel.
-    const auto buttons = canvas::bypassButton.getUnion(canvas::modulateButton).toFloat().reduced(4.0f, 0.0f);
+    const auto buttons =
+        CanvasLayout::bypassButton.getUnion(CanvasLayout::modulateButton).toFloat().reduced(4.0f, 0.0f);
     hardware::drawRecess(g, buttons.expanded(4.0f, 0.0f), 8.0f, palette::recess);
 
     auto presetFont = legends::bold(smallTitleSize);
@@ -118,19 +120,19 @@ void drawHeader(Graphics& g)
     legends::drawInBox(g, "PRESET", {412.0f, 92.0f, 122.0f, 40.0f}, presetFont, palette::legend,
                        Justification::centredRight);
 
-    const auto arrows = canvas::previousPresetButton.getUnion(canvas::nextPresetButton).toFloat();
+    const auto arrows = CanvasLayout::previousPresetButton.getUnion(CanvasLayout::nextPresetButton).toFloat();
     hardware::drawRecess(g, arrows.expanded(5.0f, 4.0f), 8.0f, palette::recess);
 
     // The two icons stand close together, so their legends go outside them.
     const auto iconLegend = legends::bold(18.0f);
-    const auto save = canvas::saveIconButton.toFloat();
-    const auto remove = canvas::deleteIconButton.toFloat();
+    const auto save = CanvasLayout::saveIconButton.toFloat();
+    const auto remove = CanvasLayout::deleteIconButton.toFloat();
     legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend,
                        palette::legendDim, Justification::centredRight);
     legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withWidth(82.0f), iconLegend,
                        palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE",
-                         {arrows.getCentreX(), (float)canvas::nextPresetButton.getBottom() + 16.0f},
+                         {arrows.getCentreX(), (float)CanvasLayout::nextPresetButton.getBottom() + 16.0f},
                          legends::bold(18.0f), palette::legendDim);
 }
 
@@ -186,36 +188,36 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
 
 void drawCentreControls(Graphics& g)
 {
-    const auto mix = centreOf(canvas::mixSlider);
+    const auto mix = centreOf(CanvasLayout::mixSlider);
     drawTitle(g, "MIX", {mix.x, mix.y - 136.0f}, 34.0f);
     drawKnobScale(g, mix, 71.0f, 7.0f, 21, 101.0f, {{0.0f, "0"}, {0.5f, "50"}, {1.0f, "100"}}, 24.0f);
     drawScaleLabel(g, "DRY", mix.translated(-98.0f, 98.0f), 24.0f);
     drawScaleLabel(g, "WET", mix.translated(98.0f, 98.0f), 24.0f);
 
-    const auto preDelay = centreOf(canvas::preDelaySlider);
+    const auto preDelay = centreOf(CanvasLayout::preDelaySlider);
     drawTitle(g, "PRE-DELAY", {preDelay.x, preDelay.y - smallTitleOffset}, smallTitleSize);
     drawKnobScale(g, preDelay, 31.0f, 5.0f, 11, 56.0f,
                   {{0.0f, "0"}, {skewedProportion(10.0f, 0.0f, 500.0f, 0.2f), "10"}, {1.0f, "500"}});
     drawScaleLabel(g, "ms", preDelay.translated(0.0f, 52.0f));
 
-    const auto width = centreOf(canvas::widthSlider);
+    const auto width = centreOf(CanvasLayout::widthSlider);
     drawTitle(g, "WIDTH", {width.x, width.y - smallTitleOffset}, smallTitleSize);
     drawKnobScale(g, width, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "0"}, {0.5f, "100"}, {1.0f, "200"}});
     drawScaleLabel(g, "%", width.translated(0.0f, 52.0f));
 
     constexpr float filterSkew = 0.229905f;
     const auto oneK = skewedProportion(1000.0f, 20.0f, 20000.0f, filterSkew);
-    const auto highpass = centreOf(canvas::highpassSlider);
+    const auto highpass = centreOf(CanvasLayout::highpassSlider);
     drawTitle(g, "HIGH-PASS", {highpass.x, highpass.y - smallTitleOffset}, smallTitleSize);
     drawKnobScale(g, highpass, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "OFF"}, {oneK, "1k"}, {1.0f, "20k"}});
     drawScaleLabel(g, "Hz", highpass.translated(0.0f, 52.0f));
 
-    const auto lowpass = centreOf(canvas::lowpassSlider);
+    const auto lowpass = centreOf(CanvasLayout::lowpassSlider);
     drawTitle(g, "LOW-PASS", {lowpass.x, lowpass.y - smallTitleOffset}, smallTitleSize);
     drawKnobScale(g, lowpass, 31.0f, 5.0f, 11, 56.0f, {{0.0f, "20"}, {oneK, "1k"}, {1.0f, "OFF"}});
     drawScaleLabel(g, "Hz", lowpass.translated(0.0f, 52.0f));
 
-    const auto drive = centreOf(canvas::driveSlider);
+    const auto drive = centreOf(CanvasLayout::driveSlider);
     drawTitle(g, "DRIVE", {drive.x, highpass.y - smallTitleOffset}, smallTitleSize);
     drawKnobScale(g, drive, 47.0f, 6.0f, 11, 70.0f, {{0.0f, "0"}, {0.5f, ""}, {1.0f, "100"}});
 }
@@ -263,12 +265,12 @@ void drawGainControl(Graphics& g, const Rectangle<int>& knob, const String& titl
 
 void drawBottomRow(Graphics& g)
 {
-    drawMeterScale(g, canvas::inputMeter);
-    drawMeterScale(g, canvas::outputMeter);
-    drawClipLegend(g, canvas::inputClip);
-    drawClipLegend(g, canvas::outputClip);
-    drawGainControl(g, canvas::inputGainSlider, "INPUT");
-    drawGainControl(g, canvas::outputGainSlider, "OUTPUT");
+    drawMeterScale(g, CanvasLayout::inputMeter);
+    drawMeterScale(g, CanvasLayout::outputMeter);
+    drawClipLegend(g, CanvasLayout::inputClip);
+    drawClipLegend(g, CanvasLayout::outputClip);
+    drawGainControl(g, CanvasLayout::inputGainSlider, "INPUT");
+    drawGainControl(g, CanvasLayout::outputGainSlider, "OUTPUT");
 
     // The maker's mark; a click on it shows the version just to its right.
     auto maker = legends::bold(26.0f);
@@ -284,7 +286,7 @@ namespace pieces
 {
 Image background()
 {
-    Image image(Image::RGB, canvas::width, canvas::height, true);
+    Image image(Image::RGB, CanvasLayout::width, CanvasLayout::height, true);
     hardware::brushMetal(image, image.getBounds(), palette::panel, 1826, 3.2f);
 
     Graphics g(image);
@@ -294,8 +296,8 @@ Image background()
     drawPlate(g, timePlate);
     drawPlate(g, centrePlate);
     drawPlate(g, platePlate);
-    drawSelectorPanel(g, canvas::timeSlider, "DECAY TIME", selectors::decaySeconds(), true);
-    drawSelectorPanel(g, canvas::plateSlider, "PLATE", selectors::plateNames(), false);
+    drawSelectorPanel(g, CanvasLayout::timeSlider, "DECAY TIME", selectors::decaySeconds(), true);
+    drawSelectorPanel(g, CanvasLayout::plateSlider, "PLATE", selectors::plateNames(), false);
     drawCentreControls(g);
     drawBottomRow(g);
     return image;

@@ -1,10 +1,11 @@
 #include "ContactSheet.h"
 
-#include "Canvas.h"
 #include "Catalogue.h"
 #include "Painting.h"
 
 #include <map>
+
+#include "resources/CanvasLayout.h"
 
 using namespace juce;
 
@@ -53,56 +54,59 @@ void drawAt(Graphics& g, const Image& image, Rectangle<int> bounds)
 // The main window as the editor puts it together, with the controls at typical settings.
 Image assembleEditor(const Artwork& art)
 {
-    Image editor(Image::RGB, canvas::width, canvas::height, true);
+    Image editor(Image::RGB, CanvasLayout::width, CanvasLayout::height, true);
     Graphics g(editor);
     g.drawImageAt(art.at("background.png").strip, 0, 0);
 
     const std::pair<Rectangle<int>, std::pair<const char*, float>> knobs[] = {
-        {canvas::timeSlider, {"time.png", 2.0f / 6.0f}},
-        {canvas::plateSlider, {"plate.png", 0.5f}},
-        {canvas::mixSlider, {"mix.png", 0.3f}},
-        {canvas::preDelaySlider, {"small.png", 0.25f}},
-        {canvas::widthSlider, {"small.png", 0.5f}},
-        {canvas::highpassSlider, {"small.png", 0.0f}},
-        {canvas::lowpassSlider, {"small.png", 1.0f}},
-        {canvas::driveSlider, {"drive.png", 0.1f}},
-        {canvas::inputGainSlider, {"input_output_slider.png", 0.5f}},
-        {canvas::outputGainSlider, {"input_output_slider.png", 0.62f}},
+        {CanvasLayout::timeSlider, {"time.png", 2.0f / 6.0f}},
+        {CanvasLayout::plateSlider, {"plate.png", 0.5f}},
+        {CanvasLayout::mixSlider, {"mix.png", 0.3f}},
+        {CanvasLayout::preDelaySlider, {"small.png", 0.25f}},
+        {CanvasLayout::widthSlider, {"small.png", 0.5f}},
+        {CanvasLayout::highpassSlider, {"small.png", 0.0f}},
+        {CanvasLayout::lowpassSlider, {"small.png", 1.0f}},
+        {CanvasLayout::driveSlider, {"drive.png", 0.1f}},
+        {CanvasLayout::inputGainSlider, {"input_output_slider.png", 0.5f}},
+        {CanvasLayout::outputGainSlider, {"input_output_slider.png", 0.62f}},
     };
     for (const auto& [bounds, strip] : knobs)
         g.drawImageAt(art.at(strip.first).frameAt(strip.second), bounds.getX(), bounds.getY());
 
-    drawAt(g, art.at("bypass_button.png").frameAt(0.0f), canvas::bypassButton);
-    drawAt(g, art.at("modulation_button.png").frameAt(1.0f), canvas::modulateButton);
-    g.drawImageAt(art.at("preset_dropdown.png").strip, canvas::presetSelector.getX(),
-                  canvas::presetSelector.getY());
+    drawAt(g, art.at("bypass_button.png").frameAt(0.0f), CanvasLayout::bypassButton);
+    drawAt(g, art.at("modulation_button.png").frameAt(1.0f), CanvasLayout::modulateButton);
+    g.drawImageAt(art.at("preset_dropdown.png").strip, CanvasLayout::presetSelector.getX(),
+                  CanvasLayout::presetSelector.getY());
     g.setColour(Colours::white);
     g.setFont(legends::regular(32.0f));
-    g.drawText("INITIALIZE", canvas::presetSelector.withTrimmedLeft(7).withTrimmedRight(39).reduced(0, 1),
+    g.drawText("INITIALIZE",
+               CanvasLayout::presetSelector.withTrimmedLeft(7).withTrimmedRight(39).reduced(0, 1),
                Justification::centred);
-    g.drawImage(art.at("preset_left_button.png").strip, canvas::previousPresetButton.toFloat());
-    g.drawImage(art.at("preset_right_button.png").strip, canvas::nextPresetButton.toFloat());
-    g.drawImageAt(art.at("save_icon.png").strip, canvas::saveIconButton.getX(),
-                  canvas::saveIconButton.getY());
-    g.drawImageAt(art.at("delete_icon.png").strip, canvas::deleteIconButton.getX(),
-                  canvas::deleteIconButton.getY());
+    g.drawImage(art.at("preset_left_button.png").strip, CanvasLayout::previousPresetButton.toFloat());
+    g.drawImage(art.at("preset_right_button.png").strip, CanvasLayout::nextPresetButton.toFloat());
+    g.drawImageAt(art.at("save_icon.png").strip, CanvasLayout::saveIconButton.getX(),
+                  CanvasLayout::saveIconButton.getY());
+    g.drawImageAt(art.at("delete_icon.png").strip, CanvasLayout::deleteIconButton.getX(),
+                  CanvasLayout::deleteIconButton.getY());
 
     const auto& meter = art.at("meter.png");
     for (auto [bounds, left, right] :
-         {std::tuple<Rectangle<int>, float, float>{canvas::inputMeter, 0.7f, 0.55f},
-          std::tuple<Rectangle<int>, float, float>{canvas::outputMeter, 0.95f, 1.0f}})
+         {std::tuple<Rectangle<int>, float, float>{CanvasLayout::inputMeter, 0.7f, 0.55f},
+          std::tuple<Rectangle<int>, float, float>{CanvasLayout::outputMeter, 0.95f, 1.0f}})
     {
         g.drawImageAt(meter.frameAt(left), bounds.getX(), bounds.getY());
         g.drawImageAt(meter.frameAt(right).getClippedImage({0, 0, 344, 16}), bounds.getX(),
                       bounds.getY() + 26);
     }
-    g.drawImageAt(art.at("clipping.png").frameAt(0.0f), canvas::inputClip.getX(), canvas::inputClip.getY());
-    g.drawImageAt(art.at("clipping.png").frameAt(1.0f), canvas::outputClip.getX(), canvas::outputClip.getY());
+    g.drawImageAt(art.at("clipping.png").frameAt(0.0f), CanvasLayout::inputClip.getX(),
+                  CanvasLayout::inputClip.getY());
+    g.drawImageAt(art.at("clipping.png").frameAt(1.0f), CanvasLayout::outputClip.getX(),
+                  CanvasLayout::outputClip.getY());
 
     // Where the version read-out appears when the maker's mark is clicked.
     g.setColour(Colours::white);
     g.setFont(legends::regular(32.0f));
-    g.drawText("v1.0.3", canvas::versionLabel.reduced(5, 1), Justification::centredLeft);
+    g.drawText("v1.0.3", CanvasLayout::versionLabel.reduced(5, 1), Justification::centredLeft);
     return editor;
 }
 
@@ -113,20 +117,20 @@ Image assembleDialog(const Image& editor, const Artwork& art, bool saving)
     g.drawImageAt(art.at(saving ? "save_user_preset_window.png" : "delete_user_preset_window.png").strip, 0,
                   0);
     g.drawImageAt(art.at(saving ? "save_button.png" : "delete_button.png").strip,
-                  canvas::dialogConfirmButton.getX(), canvas::dialogConfirmButton.getY());
-    g.drawImageAt(art.at("cancel_button.png").strip, canvas::dialogCancelButton.getX(),
-                  canvas::dialogCancelButton.getY());
+                  CanvasLayout::dialogConfirmButton.getX(), CanvasLayout::dialogConfirmButton.getY());
+    g.drawImageAt(art.at("cancel_button.png").strip, CanvasLayout::dialogCancelButton.getX(),
+                  CanvasLayout::dialogCancelButton.getY());
     if (saving)
     {
         g.setColour(Colours::black);
         g.setFont(legends::regular(33.0f));
-        g.drawText("Big Vocal Plate", canvas::dialogNameEditor, Justification::centred);
+        g.drawText("Big Vocal Plate", CanvasLayout::dialogNameEditor, Justification::centred);
     }
     else
     {
         g.setColour(Colours::white);
         g.setFont(legends::bold(40.0f));
-        g.drawText("Big Vocal Plate", canvas::dialogNameLabel, Justification::centred);
+        g.drawText("Big Vocal Plate", CanvasLayout::dialogNameLabel, Justification::centred);
     }
     return dialog;
 }
@@ -180,15 +184,15 @@ bool writeContactSheet(const File& imageFolder, const File& output, String& erro
 
     const auto editor = assembleEditor(art);
     const auto minimumEditor = editor.rescaled(509, 283, Graphics::highResamplingQuality);
-    const auto halfWidth = canvas::width / 2;
-    const auto halfHeight = canvas::height / 2;
+    const auto halfWidth = CanvasLayout::width / 2;
+    const auto halfHeight = CanvasLayout::height / 2;
 
     Image sheet(Image::RGB, sheetWidth, 4200, true);
     Graphics g(sheet);
     g.fillAll(Colour(0xff3a3c40));
     g.drawImageAt(editor, 0, 0);
 
-    auto y = canvas::height + gutter;
+    auto y = CanvasLayout::height + gutter;
     g.drawImage(assembleDialog(editor, art, true), {0.0f, (float)y, (float)halfWidth, (float)halfHeight});
     g.drawImage(assembleDialog(editor, art, false),
                 {(float)halfWidth, (float)y, (float)halfWidth, (float)halfHeight});

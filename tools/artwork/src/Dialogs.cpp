@@ -1,6 +1,7 @@
-#include "Canvas.h"
 #include "Painting.h"
 #include "Pieces.h"
+
+#include "resources/CanvasLayout.h"
 
 using namespace juce;
 
@@ -13,7 +14,7 @@ void drawTitle(Graphics& g, const String& text, float centreY)
 {
     auto font = legends::bold(42.0f);
     font.setExtraKerningFactor(0.08f);
-    legends::drawCentred(g, text, {canvas::dialogPanel.toFloat().getCentreX(), centreY}, font,
+    legends::drawCentred(g, text, {CanvasLayout::dialogPanel.toFloat().getCentreX(), centreY}, font,
                          palette::legend);
 }
 
@@ -21,10 +22,10 @@ void drawTitle(Graphics& g, const String& text, float centreY)
 // dialog's title and an engraved rule below it.
 Image dialogBackdrop(const String& title, const std::function<void(Graphics&)>& drawContent)
 {
-    Image image(Image::ARGB, canvas::width, canvas::height, true);
+    Image image(Image::ARGB, CanvasLayout::width, CanvasLayout::height, true);
     image.clear(image.getBounds(), Colour(0xff050506).withAlpha(veilOpacity));
 
-    const auto panelArea = canvas::dialogPanel;
+    const auto panelArea = CanvasLayout::dialogPanel;
     hardware::brushMetal(image, panelArea, palette::panel, 924, 3.0f);
 
     Graphics g(image);
@@ -55,7 +56,7 @@ Image saveDialog()
     return dialogBackdrop("SAVE PRESET",
                           [](Graphics& g)
                           {
-                              const auto field = canvas::dialogNameEditor.toFloat();
+                              const auto field = CanvasLayout::dialogNameEditor.toFloat();
                               auto caption = legends::bold(24.0f);
                               caption.setExtraKerningFactor(0.12f);
                               legends::drawCentred(g, "PRESET NAME",
@@ -73,8 +74,8 @@ Image deleteDialog()
         "DELETE PRESET",
         [](Graphics& g)
         {
-            const auto nameRow = canvas::dialogNameLabel.toFloat();
-            const auto centreX = canvas::dialogPanel.toFloat().getCentreX();
+            const auto nameRow = CanvasLayout::dialogNameLabel.toFloat();
+            const auto centreX = CanvasLayout::dialogPanel.toFloat().getCentreX();
             legends::drawCentred(g, "This user preset will be deleted:", {centreX, nameRow.getY() - 40.0f},
                                  legends::regular(26.0f), palette::legendDim);
             hardware::drawRecess(g, {500.0f, nameRow.getY() - 4.0f, 824.0f, nameRow.getHeight() + 8.0f}, 8.0f,

@@ -28,6 +28,7 @@ struct IrFileEntry
     unsigned variant;           // imperfection seed variant: 0 for the bank files
 };
 
+// Every file of resources/ImpulseResponses.cmake, in its order.
 const std::vector<IrFileEntry>& irCatalogue();
 const IrFileEntry* findIrFile(const std::string& fileName);
 const IrFileEntry& bankFile(PlateId plate, double nominalDecaySeconds);

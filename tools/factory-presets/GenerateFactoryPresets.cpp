@@ -5,9 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/ParameterTreeHost.h"
 #include "presets/PresetManager.h"
-#include "presets/generator/FactoryPresetDesigns.h"
-#include "presets/generator/ParameterTreeHost.h"
+#include "tools/factory-presets/FactoryPresetDesigns.h"
 
 namespace
 {

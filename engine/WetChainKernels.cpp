@@ -1,0 +1,199 @@
+#include "engine/WetChainKernels.h"
+
+#include <cstring>
+
+#include "engine/SpectrumKernels.h"
+
+// The eight-lane type is only ever a local of functions inlined into their callers; no value of
+// it crosses a call, so the ABI note about passing it without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace WetChainKernels
+{
+namespace
+{
+typedef float Lanes __attribute__((vector_size(lanes * sizeof(float))));
+
+// -24 dB, then a further 0.71: the convolved plate is far louder than the input.
+constexpr float wetScale = 0.06309573f;
+constexpr float wetTrim = 0.71f;
+constexpr float driveScale = 0.323375f;
+
+inline Lanes load(const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float* p, Lanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline Lanes splat(float x) noexcept
+{
+    return Lanes{} + x;
+}
+
+// tanh(x) = x P(x^2) / Q(x^2) with a 13th-degree odd numerator and a 6th-degree even denominator,
+// exact to float precision within +-7.9; beyond that the float tanh is 1 anyway. Below 0.0004 the
+// function is x itself to float precision.
+template <typename T> inline T tanhRational(T x) noexcept
+{
+    constexpr float clampAt = 7.90531110763549805f;
+    const T clamped = x > clampAt ? T{} + clampAt : (x < -clampAt ? T{} - clampAt : x);
+    const T x2 = clamped * clamped;
+    T p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = clamped * p;
+    T q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    const T magnitude = x < 0.0f ? -x : x;
+    return magnitude < 0.0004f ? x : p / q;
+}
+
+// The Chebyshev series T1..T25 by its recurrence, each term weighted as the shaper does.
+inline Lanes shape(Lanes y, const InputStageCoefficients& c) noexcept
+{
+    const Lanes twoY = y + y;
+    Lanes previous = splat(1.0f);
+    Lanes current = y;
+    Lanes out = y * c.amplitude[0];
+#pragma GCC unroll 32
+    for (int j = 1; j < numHarmonics; ++j)
+    {
+        const Lanes next = twoY * current - previous;
+        const float weight = (j + 1) % 2 == 0 ? c.evenWeight : c.oddWeight;
+        out = (next * weight) * c.amplitude[j] + out;
+        previous = current;
+        current = next;
+    }
+    return out;
+}
+
+__attribute__((always_inline)) inline void
+saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left, float* right,
+                      const float* gain, const float* width, const float* drive,
+                      const InputStageCoefficients& c, int n) noexcept
+{
+    for (int i = 0; i < n; i += lanes)
+    {
+        const Lanes g = load(gain + i);
+        const Lanes sL = (load(left + i) + load(headLeft + i)) * wetScale * wetTrim * g;
+        const Lanes sR = (load(right + i) + load(headRight + i)) * wetScale * wetTrim * g;
+        const Lanes mid = (sR + sL) * 0.5f;
+        const Lanes side = (sL - sR) * 0.5f * load(width + i);
+        const Lanes d = load(drive + i);
+        store(left + i, shape(tanhRational((mid + side) * 0.5f * driveScale * d), c));
+        store(right + i, shape(tanhRational((mid - side) * 0.5f * driveScale * d), c));
+    }
+}
+
+typedef double DoubleLanes __attribute__((vector_size(lanes / 2 * sizeof(double))));
+typedef float HalfLanes __attribute__((vector_size(lanes / 2 * sizeof(float))));
+
+// sin(2 pi p) by the oscillator's folded Taylor series (see ModulationLfo::sineOfPhase).
+__attribute__((always_inline)) inline void modulationSwingsLanes(const float* phases, const float* depths,
+                                                                 float* swings, int n) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr double halfPi = 1.5707963267948966;
+    constexpr int half = lanes / 2;
+    for (int i = 0; i < n; i += half)
+    {
+        HalfLanes p, d;
+        std::memcpy(&p, phases + i, sizeof p);
+        std::memcpy(&d, depths + i, sizeof d);
+        const DoubleLanes x = __builtin_convertvector(p, DoubleLanes) * 6.28318530718;
+        const DoubleLanes folded = x > halfPi ? pi - x : (x < -halfPi ? -pi - x : x);
+        const DoubleLanes x2 = folded * folded;
+        DoubleLanes q = x2 * (-1.0 / 121645100408832000.0) + 1.0 / 355687428096000.0;
+        q = q * x2 - 1.0 / 1307674368000.0;
+        q = q * x2 + 1.0 / 6227020800.0;
+        q = q * x2 - 1.0 / 39916800.0;
+        q = q * x2 + 1.0 / 362880.0;
+        q = q * x2 - 1.0 / 5040.0;
+        q = q * x2 + 1.0 / 120.0;
+        q = q * x2 - 1.0 / 6.0;
+        q = q * x2 + 1.0;
+        const HalfLanes sine = __builtin_convertvector(folded * q, HalfLanes);
+        const HalfLanes swing = __builtin_convertvector(
+            __builtin_convertvector(sine, DoubleLanes) * __builtin_convertvector(d, DoubleLanes), HalfLanes);
+        std::memcpy(swings + i, &swing, sizeof swing);
+    }
+}
+
+void modulationSwingsSse(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    modulationSwingsLanes(phases, depths, swings, n);
+}
+
+#if defined(_WIN32)
+void modulationSwingsAvx2(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    modulationSwingsSse(phases, depths, swings, n);
+}
+#else
+__attribute__((target("avx2,fma"))) void modulationSwingsAvx2(const float* phases, const float* depths,
+                                                              float* swings, int n) noexcept
+{
+    modulationSwingsLanes(phases, depths, swings, n);
+}
+#endif
+
+void saturateAndShapeSse(const float* headLeft, const float* headRight, float* left, float* right,
+                         const float* gain, const float* width, const float* drive,
+                         const InputStageCoefficients& c, int n) noexcept
+{
+    saturateAndShapeLanes(headLeft, headRight, left, right, gain, width, drive, c, n);
+}
+
+#if defined(_WIN32)
+// The Windows toolchain does not keep 32-byte stack slots aligned, so AVX code there could fault
+// on a spilled register; SSE does the work there.
+void saturateAndShapeAvx2(const float* headLeft, const float* headRight, float* left, float* right,
+                          const float* gain, const float* width, const float* drive,
+                          const InputStageCoefficients& c, int n) noexcept
+{
+    saturateAndShapeSse(headLeft, headRight, left, right, gain, width, drive, c, n);
+}
+#else
+__attribute__((target("avx2,fma"))) void saturateAndShapeAvx2(const float* headLeft, const float* headRight,
+                                                              float* left, float* right, const float* gain,
+                                                              const float* width, const float* drive,
+                                                              const InputStageCoefficients& c, int n) noexcept
+{
+    saturateAndShapeLanes(headLeft, headRight, left, right, gain, width, drive, c, n);
+}
+#endif
+} // namespace
+
+void saturateAndShape(const float* headLeft, const float* headRight, float* left, float* right,
+                      const float* gain, const float* width, const float* drive,
+                      const InputStageCoefficients& coefficients, int n) noexcept
+{
+    if (SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2)
+        saturateAndShapeAvx2(headLeft, headRight, left, right, gain, width, drive, coefficients, n);
+    else
+        saturateAndShapeSse(headLeft, headRight, left, right, gain, width, drive, coefficients, n);
+}
+
+void modulationSwings(const float* phases, const float* depths, float* swings, int n) noexcept
+{
+    if (SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2)
+        modulationSwingsAvx2(phases, depths, swings, n);
+    else
+        modulationSwingsSse(phases, depths, swings, n);
+}
+
+float tanhApproximation(float x) noexcept
+{
+    return tanhRational(x);
+}
+} // namespace WetChainKernels

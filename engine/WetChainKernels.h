@@ -1,0 +1,35 @@
+#pragma once
+
+// The wet chain's element-wise arithmetic over a block: sum of head and tail, gain, width, tanh
+// saturation and the harmonic shaper. Nothing in it depends on the sample before, so it runs eight
+// samples at a time, with AVX2 and FMA where the CPU has them (the kind the spectral kernels chose)
+// and SSE otherwise. The tanh is a rational approximation whose error against the exact function
+// stays within eight units in the last place (held to it by a test), and which saturates at +-1.
+namespace WetChainKernels
+{
+constexpr int numHarmonics = 25;
+// Every block the kernels take is padded to a multiple of this many samples.
+constexpr int lanes = 8;
+
+struct InputStageCoefficients
+{
+    float amplitude[numHarmonics];
+    float evenWeight;
+    float oddWeight;
+};
+
+// For each sample i < n (rounded up to a multiple of `lanes`; the arrays hold that many):
+//   s = (tail + head) * wetScale * wetTrim * gain, per channel;
+//   mid/side width, tanh(x * 0.5 * driveScale * drive), then the Chebyshev series.
+// The results replace the tail pair.
+void saturateAndShape(const float* headLeft, const float* headRight, float* left, float* right,
+                      const float* gain, const float* width, const float* drive,
+                      const InputStageCoefficients& coefficients, int n) noexcept;
+
+// swings[i] = (float)(sin(2 pi phases[i]) rounded to float, times depths[i]), in double precision,
+// for phases in [-0.5, 0.5]; n is rounded up to a multiple of `lanes` as above.
+void modulationSwings(const float* phases, const float* depths, float* swings, int n) noexcept;
+
+// The approximation the kernels use, one value at a time.
+float tanhApproximation(float x) noexcept;
+} // namespace WetChainKernels
