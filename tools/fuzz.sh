@@ -24,6 +24,10 @@ seconds=${CORVANE_FUZZ_SECONDS:-60}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+# The framework's juce_core expands __DATE__ and __TIME__ (in Time::getCompilationDate, which
+# nothing here calls): with the compiler's clock they differ in every build, and ccache could never
+# reuse that object, the longest compile of a build. A fixed date makes it reusable.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
 
 if [ ! -d "$build/generated/ir" ]; then
   echo "No generated files in $build/generated: run tools/build.sh first" >&2

@@ -30,7 +30,13 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "${launcher[@]}" "$@"
 
 targets=(corvane_core_VST3)
+prefix_ready=""
 if grep -q '^CORVANE_BUILD_WINDOWS_HOST_TEST:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(corvane_windows_host_tests)
+  # The test program is listed under Wine right after its link, and a new Wine prefix takes
+  # Wine a while to set up, mostly waiting: made alongside the compilation, it is ready by then.
+  "$top/tools/windows/wine-run.sh" "$build/wine-prefix" cmd /c exit >/dev/null 2>&1 &
+  prefix_ready=$!
 fi
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
+[ -z "$prefix_ready" ] || wait "$prefix_ready" || true
