@@ -666,7 +666,11 @@ int engineFactor(double rate)
 }
 
 // Runs blocks of noise through `process`; `switchTime` is called at the start of every load's blocks. Warm-up
-// as in the module's measurement: the first load, then for "settled" also the rebuild behind it.
+// as in the module's measurement: the first load, then for "settled" also the rebuild behind it. The figure
+// is the least of five runs of two loads' length each: what the code costs, without what other work on the
+// machine took from it.
+constexpr int cpuRuns = 5;
+
 double cpuPercent(double rate, bool loading, int blockSize,
                   const std::function<void(float*, float*, int)>& process,
                   const std::function<void(bool)>& switchTime)
@@ -674,21 +678,27 @@ double cpuPercent(double rate, bool loading, int blockSize,
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(1);
     const int blocksPerLoad = samplesPerLoad * engineFactor(rate) / blockSize + 1;
+    int loadsStarted = 0;
     auto runBlocks = [&](int blocks, bool switching)
     {
         for (int b = 0; b < blocks; ++b)
         {
             if (switching && b % blocksPerLoad == 0)
-                switchTime((b / blocksPerLoad) % 2 == 0);
+                switchTime(loadsStarted++ % 2 == 0);
             fillNoise(buffer, random);
             process(buffer.getWritePointer(0), buffer.getWritePointer(1), blockSize);
         }
     };
     runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / blockSize), false);
-    const int measured = blocksPerLoad * 3;
-    const double start = processCpuSeconds();
-    runBlocks(measured, loading);
-    return (processCpuSeconds() - start) / ((double)measured * blockSize / rate) * 100.0;
+    const int measured = blocksPerLoad * 2;
+    double least = 1e9;
+    for (int run = 0; run < cpuRuns; ++run)
+    {
+        const double start = processCpuSeconds();
+        runBlocks(measured, loading);
+        least = std::min(least, processCpuSeconds() - start);
+    }
+    return least / ((double)measured * blockSize / rate) * 100.0;
 }
 
 double processorPercent(double rate, const Setting& setting, bool loading, int blockSize = 512)
@@ -766,11 +776,40 @@ double modulePercent(double rate, const Setting& setting, bool loading)
     return cpu * 100.0;
 }
 
+// The four convolvers alone, settled, in stretches of 64 samples as the engine runs them; the least of
+// five runs, in % of one core.
+double convolversPercent(const ImpulseResponseBank& bank)
+{
+    auto engine = settledEngine<ConvolutionEngine>(bank);
+    constexpr int stretch = 64;
+    alignas(32) float left[stretch], right[stretch], out[4][stretch];
+    juce::Random random(5);
+    volatile float sink = 0.0f;
+    constexpr int stretches = 48000 * 4 / stretch;
+    double least = 1e9;
+    for (int run = 0; run < cpuRuns; ++run)
+    {
+        const double start = processCpuSeconds();
+        for (int s = 0; s < stretches; ++s)
+        {
+            for (int n = 0; n < stretch; ++n)
+            {
+                left[n] = random.nextFloat() - 0.5f;
+                right[n] = -left[n];
+            }
+            engine->convolve(left, right, stretch, out[0], out[1], out[2], out[3]);
+            sink = sink + out[0][0] + out[3][stretch - 1];
+        }
+        least = std::min(least, processCpuSeconds() - start);
+    }
+    return least / (stretches * stretch / sampleRate) * 100.0;
+}
+
 void print()
 {
     auto processor = preparedProcessor(512);
     const auto& bank = processor->getImpulseResponseBank();
-    const double convolvers = convolutionCpuPerAudioSecond<ConvolutionEngine>(bank) * 100.0;
+    const double convolvers = convolversPercent(bank);
     const double zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
                                     bank.irBankRight[plateForComparison][timeForComparison], 512)
                             .cpuPerAudioSecond *

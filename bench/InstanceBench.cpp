@@ -75,7 +75,7 @@ double processCpuSeconds()
 // `rate`, parameters given as normalised values by name ("Drive=0.5"), blocks of 512 of noise;
 // "loading" switches the time every 106,382 engine samples so that an IR load runs throughout,
 // "settled" measures after the first load and the rebuild behind it have finished. Prints one
-// number.
+// number: the least of five runs.
 int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescription& description, int argc,
                      char** argv)
 {
@@ -106,12 +106,13 @@ int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescripti
     juce::Random random(1);
     const int engineFactor = rate > 80000.0 ? (rate > 160000.0 ? 4 : 2) : 1;
     const int blocksPerLoad = 106382 * engineFactor / block + 1;
+    int loadsStarted = 0;
     auto runBlocks = [&](int blocks, bool switching)
     {
         for (int b = 0; b < blocks; ++b)
         {
             if (switching && b % blocksPerLoad == 0)
-                setNormalised("Time", (b / blocksPerLoad) % 2 == 0 ? 0.5f : 1.0f / 3.0f);
+                setNormalised("Time", loadsStarted++ % 2 == 0 ? 0.5f : 1.0f / 3.0f);
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < block; ++n)
                     buffer.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
@@ -119,10 +120,16 @@ int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescripti
         }
     };
     runBlocks(blocksPerLoad + (loading ? 0 : (int)(rate * 6) / block), false);
-    const int measured = blocksPerLoad * 3;
-    const double start = processCpuSeconds();
-    runBlocks(measured, loading);
-    std::printf("%.6f\n", (processCpuSeconds() - start) / ((double)measured * block / rate));
+    // The least of five runs of two loads' length, as corvane_bench measures the processor.
+    const int measured = blocksPerLoad * 2;
+    double least = 1e9;
+    for (int run = 0; run < 5; ++run)
+    {
+        const double start = processCpuSeconds();
+        runBlocks(measured, loading);
+        least = std::min(least, processCpuSeconds() - start);
+    }
+    std::printf("%.6f\n", least / ((double)measured * block / rate));
     return 0;
 }
 

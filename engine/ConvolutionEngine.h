@@ -83,6 +83,16 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         return out;
     }
 
+    // A stretch of samples through the four convolvers, the tail not yet aligned.
+    void convolve(const float* left, const float* right, int n, float* headOutLeft, float* headOutRight,
+                  float* tailOutLeft, float* tailOutRight) noexcept
+    {
+        headLeft.process(left, headOutLeft, n);
+        headRight.process(right, headOutRight, n);
+        tailLeft.process(left, tailOutLeft, n);
+        tailRight.process(right, tailOutRight, n);
+    }
+
     // Delays a block of the tail pair (n <= StereoDelayLine::maximumBlock) by the alignment, in place.
     void alignTail(float* left, float* right, int n) noexcept
     {

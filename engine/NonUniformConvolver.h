@@ -243,6 +243,7 @@ class LongPartitionSegment
         std::memcpy(spectrum, raw, sizeof(float) * (size_t)B);
         zero(spectrum + B, (size_t)B);
         pffft_transform(setup.get(), spectrum, spectrum, scratch.get(), PFFFT_FORWARD);
+        SpectrumKernels::swapPairedLayout(spectrum, 2 * B);
         macDone = 0;
     }
 
@@ -255,14 +256,13 @@ class LongPartitionSegment
     {
         due = std::min<int64_t>((due + 15) & ~(int64_t)15, totalMacFloats());
         const int spectrumFloats = 2 * B;
-        const float scale = 1.0f / (float)spectrumFloats;
         while (macDone < due)
         {
             const int j = (int)(macDone / spectrumFloats);
             const int begin = (int)(macDone % spectrumFloats);
             const int end = (int)std::min<int64_t>(spectrumFloats, begin + (due - macDone));
-            SpectrumKernels::multiplyAccumulate(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(),
-                                                begin, end, scale);
+            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j],
+                                                      accumulator.get(), begin, end);
             macDone += end - begin;
         }
     }
@@ -272,6 +272,7 @@ class LongPartitionSegment
     {
         advanceProducts(totalMacFloats());
         float* acc = accumulator.get();
+        SpectrumKernels::swapPairedLayout(acc, 2 * B);
         pffft_transform(setup.get(), acc, acc, scratch.get(), PFFFT_BACKWARD);
         float* window = windows.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
         float* tail = overlap.get();
@@ -308,11 +309,19 @@ class LongPartitionSegment
             }
             zero(free->spectrum + B, (size_t)B);
             pffft_transform(setup.get(), free->spectrum, free->spectrum, scratch.get(), PFFFT_FORWARD);
+            SpectrumKernels::swapPairedLayout(free->spectrum, 2 * B);
+            scale(free->spectrum, 2 * B, 1.0f / (float)(2 * B)); // the inverse transform's normalisation
             free->partition = j;
             free->state = RebaseSlot::State::ready;
             stale[(size_t)j] = false;
             return;
         }
+    }
+
+    static void scale(float* spectrum, int floats, float factor) noexcept
+    {
+        for (int i = 0; i < floats; ++i)
+            spectrum[i] *= factor;
     }
 
     bool isInSlot(int j) const noexcept
@@ -461,6 +470,43 @@ template <int N> class NonUniformConvolver
             runSegmentEvents();
         ++samplesSeen;
         return outputBlock()[writePos];
+    }
+
+    // n samples in and out, the same as n calls of processSample: the work that falls on a sample
+    // (a boundary, a long-partition event) is done at that sample, and the older products due by
+    // the end of a stretch are done at its end, before anything can look at them.
+    void process(const float* in, float* out, int n) noexcept
+    {
+        holdsState = true;
+        while (n > 0)
+        {
+            int step = std::min(n, blockSize - writePos);
+            const int64_t toEvent = nextSegmentEvent - samplesSeen;
+            if (toEvent < step)
+                step = (int)toEvent + 1;
+            std::memcpy(workBuffer() + writePos, in, sizeof(float) * (size_t)step);
+            // All but the step's last sample read the output block held now; the last one may be
+            // the first of the next block.
+            std::memcpy(out, outputBlock() + writePos + 1, sizeof(float) * (size_t)(step - 1));
+            samplesSeen += step - 1;
+            writePos += step;
+            if (writePos == blockSize)
+            {
+                processBlockBoundary();
+                writePos = 0;
+            }
+            else
+            {
+                accumulateActiveUpTo(dueAfter(writePos));
+            }
+            if (samplesSeen == nextSegmentEvent)
+                runSegmentEvents();
+            ++samplesSeen;
+            out[step - 1] = outputBlock()[writePos];
+            in += step;
+            out += step;
+            n -= step;
+        }
     }
 
     // Replaces partition k; it acts from the next block boundary on, also on input already held.

@@ -45,6 +45,12 @@ template <int N> class PartitionedConvolver
 
     void release() noexcept { reset(); }
 
+    void process(const float* in, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample(in[i]);
+    }
+
     float processSample(float x) noexcept
     {
         workBuffer[writePos] = x;

@@ -76,19 +76,27 @@ void PlateReverb::switchImpulseResponseIfChanged(float plateValue, float timeVal
 }
 
 // A partition load due at a sample of the engine's clock is done just before that sample, so loads
-// fall on the same samples whatever the host's blocks.
+// fall on the same samples whatever the host's blocks: the convolvers run the stretches between.
 void PlateReverb::convolveWithLoads(const float* inputLeft, const float* inputRight, int n) noexcept
 {
     auto& b = buffers;
-    for (int i = 0; i < n; ++i)
+    auto convolveStretch = [&](int from, int to)
     {
-        switcher.runLoadPass(1, convolution);
-        const auto out = convolution.convolve(inputLeft[i], inputRight[i]);
-        b.headLeft[i] = out.head.left;
-        b.headRight[i] = out.head.right;
-        b.wetLeft[i] = out.alignedTail.left;
-        b.wetRight[i] = out.alignedTail.right;
-    }
+        convolution.convolve(inputLeft + from, inputRight + from, to - from, b.headLeft + from,
+                             b.headRight + from, b.wetLeft + from, b.wetRight + from);
+    };
+    int start = 0;
+    if (switcher.isLoading())
+        for (int i = 0; i < n; ++i)
+        {
+            if (switcher.loadIsDue())
+            {
+                convolveStretch(start, i);
+                start = i;
+            }
+            switcher.runLoadPass(1, convolution);
+        }
+    convolveStretch(start, n);
 }
 
 void PlateReverb::processWet(const float* inputLeft, const float* inputRight, int n) noexcept

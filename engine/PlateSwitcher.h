@@ -80,6 +80,15 @@ struct PlateSwitcher
         return true;
     }
 
+    bool isLoading() const noexcept { return partitionLoadCounter != idle; }
+
+    // Whether a load is scheduled at the counter value held now, i.e. before the next sample.
+    bool loadIsDue() const noexcept
+    {
+        PartitionTarget target{};
+        return isLoading() && scheduledLoad(partitionLoadCounter, target);
+    }
+
     // Runs the schedule over one block's samples, before the block's audio. `load` receives each
     // PartitionTarget while partitionLoadCounter still holds the counter value of that load.
     template <typename LoadFunction> void runLoadPass(int numSamples, LoadFunction&& load)

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 namespace SpectrumKernels
 {
 namespace
@@ -25,6 +27,7 @@ struct RealBins
 };
 
 MultiplyAccumulate chosen = multiplyAccumulateSse;
+MultiplyAccumulatePaired chosenPaired = multiplyAccumulatePairedSse;
 Kind chosenKind = Kind::sse;
 
 struct ChooseAtStartUp
@@ -78,6 +81,72 @@ __attribute__((target("avx2,fma"))) void multiplyAccumulateAvx2(const float* a, 
         realBins.store(acc, scale);
 }
 
+void swapPairedLayout(float* spectrum, int floats) noexcept
+{
+    for (int i = 0; i < floats; i += 16)
+        for (int k = 4; k < 8; ++k)
+            std::swap(spectrum[i + k], spectrum[i + k + 4]);
+}
+
+namespace
+{
+// In the paired layout DC and Nyquist are the real floats 0 and 8 of the first run; the vector
+// loop has treated them as one complex bin. Their sums, and acc's values before the loop.
+struct PairedRealBins
+{
+    float dc, nyquist;
+
+    PairedRealBins(const float* a, const float* b, const float* acc) noexcept
+        : dc(acc[0] + a[0] * b[0]), nyquist(acc[8] + a[8] * b[8])
+    {
+    }
+
+    void store(float* acc) const noexcept
+    {
+        acc[0] = dc;
+        acc[8] = nyquist;
+    }
+};
+} // namespace
+
+void multiplyAccumulatePairedSse(const float* a, const float* b, float* acc, int begin, int end) noexcept
+{
+    if (begin >= end)
+        return;
+    const PairedRealBins realBins(a, b, acc);
+    for (int run = begin; run < end; run += 16)
+        for (int h = 0; h < 8; h += 4)
+        {
+            const __m128 ar = _mm_load_ps(a + run + h), ai = _mm_load_ps(a + run + 8 + h);
+            const __m128 br = _mm_load_ps(b + run + h), bi = _mm_load_ps(b + run + 8 + h);
+            const __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+            const __m128 im = _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+            _mm_store_ps(acc + run + h, _mm_add_ps(_mm_load_ps(acc + run + h), re));
+            _mm_store_ps(acc + run + 8 + h, _mm_add_ps(_mm_load_ps(acc + run + 8 + h), im));
+        }
+    if (begin == 0)
+        realBins.store(acc);
+}
+
+__attribute__((target("avx2,fma"))) void multiplyAccumulatePairedAvx2(const float* a, const float* b,
+                                                                      float* acc, int begin, int end) noexcept
+{
+    if (begin >= end)
+        return;
+    const PairedRealBins realBins(a, b, acc);
+    for (int run = begin; run < end; run += 16)
+    {
+        const __m256 ar = _mm256_load_ps(a + run), ai = _mm256_load_ps(a + run + 8);
+        const __m256 br = _mm256_load_ps(b + run), bi = _mm256_load_ps(b + run + 8);
+        const __m256 re = _mm256_fnmadd_ps(ai, bi, _mm256_fmadd_ps(ar, br, _mm256_load_ps(acc + run)));
+        const __m256 im = _mm256_fmadd_ps(ai, br, _mm256_fmadd_ps(ar, bi, _mm256_load_ps(acc + run + 8)));
+        _mm256_store_ps(acc + run, re);
+        _mm256_store_ps(acc + run + 8, im);
+    }
+    if (begin == 0)
+        realBins.store(acc);
+}
+
 bool cpuHasAvx2() noexcept
 {
     __builtin_cpu_init();
@@ -88,6 +157,10 @@ MultiplyAccumulate active() noexcept
 {
     return chosen;
 }
+MultiplyAccumulatePaired activePaired() noexcept
+{
+    return chosenPaired;
+}
 Kind activeKind() noexcept
 {
     return chosenKind;
@@ -97,6 +170,7 @@ void force(Kind kind) noexcept
 {
     chosenKind = kind;
     chosen = kind == Kind::avx2 ? multiplyAccumulateAvx2 : multiplyAccumulateSse;
+    chosenPaired = kind == Kind::avx2 ? multiplyAccumulatePairedAvx2 : multiplyAccumulatePairedSse;
 }
 
 void chooseFromCpu() noexcept

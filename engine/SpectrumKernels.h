@@ -25,11 +25,27 @@ void multiplyAccumulateSse(const float* a, const float* b, float* acc, int begin
 void multiplyAccumulateAvx2(const float* a, const float* b, float* acc, int begin, int end,
                             float scale) noexcept;
 
+// The long partitions' spectra are kept in the paired layout instead: each run of 16 floats holds
+// the 8 real parts of its two groups, then their 8 imaginary parts, so that the products need no
+// shuffles. DC sits at float 0 and Nyquist at float 8. The conversion swaps the middle quarters of
+// each run of 16, so it is its own inverse.
+void swapPairedLayout(float* spectrum, int floats) noexcept;
+
+// acc[i] += a * b over the floats [begin, end) of spectra in the paired layout; begin and end are
+// multiples of 16. With no scale and no shuffle, each complex product is four fused
+// multiply-adds into the accumulator. (Scaling by a power of two is exact, so the caller folds
+// the transform's normalisation into one of the spectra.)
+using MultiplyAccumulatePaired = void (*)(const float* a, const float* b, float* acc, int begin, int end);
+
+void multiplyAccumulatePairedSse(const float* a, const float* b, float* acc, int begin, int end) noexcept;
+void multiplyAccumulatePairedAvx2(const float* a, const float* b, float* acc, int begin, int end) noexcept;
+
 bool cpuHasAvx2() noexcept;
 
 // The kernel the convolvers call. Chosen from the CPU at start-up; tests may force one kind
 // (never while audio runs).
 MultiplyAccumulate active() noexcept;
+MultiplyAccumulatePaired activePaired() noexcept;
 Kind activeKind() noexcept;
 void force(Kind kind) noexcept;
 void chooseFromCpu() noexcept;
@@ -38,5 +54,10 @@ inline void multiplyAccumulate(const float* a, const float* b, float* acc, int b
                                float scale) noexcept
 {
     active()(a, b, acc, begin, end, scale);
+}
+
+inline void multiplyAccumulatePaired(const float* a, const float* b, float* acc, int begin, int end) noexcept
+{
+    activePaired()(a, b, acc, begin, end);
 }
 } // namespace SpectrumKernels

@@ -21,57 +21,58 @@ constexpr size_t alignment = 64;
 // nothing touches before the buffer is written, and they go back to the system when it is freed.
 constexpr size_t ownMappingBytes = 64 * 1024;
 
-// Each buffer keeps, just before its first float, the pointer calloc gave (null for a mapping of
-// its own) and, before that, the length of its own mapping.
-inline float* allocateZeroedAligned(size_t bytes)
-{
 #if defined(__linux__)
-    if (bytes >= ownMappingBytes)
-    {
-        const size_t length = bytes + alignment;
-        void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED)
-            return nullptr;
-        auto* header = static_cast<void**>(base) + alignment / sizeof(void*);
-        header[-1] = nullptr;
-        reinterpret_cast<size_t*>(header)[-2] = length;
-        return reinterpret_cast<float*>(header);
-    }
-#endif
-    void* raw = std::calloc(1, bytes + alignment + sizeof(void*));
-    if (raw == nullptr)
-        return nullptr;
-    const auto address =
-        (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + alignment - 1) & ~(uintptr_t)(alignment - 1);
-    reinterpret_cast<void**>(address)[-1] = raw;
-    return reinterpret_cast<float*>(address);
+inline void* mapZeroedBytes(size_t bytes)
+{
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
 }
+#endif
 
+// A buffer from calloc keeps the pointer calloc gave just before its first float; a mapping of its
+// own keeps nothing in it (a byte written there would put its first page in place at once), and
+// its deleter holds the mapping's length instead.
 struct AlignedDeleter
 {
+    size_t mappedBytes = 0;
+
     void operator()(float* p) const noexcept
     {
         if (p == nullptr)
             return;
-        void* raw = reinterpret_cast<void**>(p)[-1];
 #if defined(__linux__)
-        if (raw == nullptr)
+        if (mappedBytes > 0)
         {
-            munmap(reinterpret_cast<char*>(p) - alignment, reinterpret_cast<size_t*>(p)[-2]);
+            munmap(p, mappedBytes);
             return;
         }
 #endif
-        std::free(raw);
+        std::free(reinterpret_cast<void**>(p)[-1]);
     }
 };
 using Floats = std::unique_ptr<float[], AlignedDeleter>;
 
+inline Floats allocateZeroedAligned(size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= ownMappingBytes)
+        return Floats(static_cast<float*>(mapZeroedBytes(bytes)), AlignedDeleter{bytes});
+#endif
+    void* raw = std::calloc(1, bytes + alignment + sizeof(void*));
+    if (raw == nullptr)
+        return Floats();
+    const auto address =
+        (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + alignment - 1) & ~(uintptr_t)(alignment - 1);
+    reinterpret_cast<void**>(address)[-1] = raw;
+    return Floats(reinterpret_cast<float*>(address));
+}
+
 inline Floats allocateFloats(size_t count)
 {
-    auto* memory = allocateZeroedAligned(sizeof(float) * count);
+    auto memory = allocateZeroedAligned(sizeof(float) * count);
     if (memory == nullptr)
         throw std::bad_alloc();
-    return Floats(memory);
+    return memory;
 }
 
 inline void zero(float* p, size_t count) noexcept

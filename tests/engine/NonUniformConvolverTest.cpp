@@ -249,6 +249,52 @@ TEST(SpectrumKernels, EachKernelMatchesPffftsMultiplyAccumulateWholeAndInSlices)
     }
 }
 
+// The paired kernels take spectra in the paired layout, with the normalisation folded into one of
+// them: against PFFFT's multiply-accumulate in its own layout, whole and in slices, several
+// products in turn into one accumulator.
+TEST(SpectrumKernels, PairedKernelsMatchPffftsMultiplyAccumulateWholeAndInSlices)
+{
+    constexpr int size = 2048;
+    const std::vector<std::vector<int>> slicings = {{}, {16, 1024, 2032}};
+    PFFFT_Setup* setup = pffft_new_setup(size, PFFFT_REAL);
+    juce::Random random(95);
+    AlignedSpectra s;
+    for (const auto& cuts : slicings)
+        for (const auto kind : kernelsOnThisCpu())
+        {
+            for (int i = 0; i < size; ++i)
+                s.expected[i] = s.actual[i] = random.nextFloat();
+            SpectrumKernels::swapPairedLayout(s.actual, size);
+            auto kernel = kind == SpectrumKernels::Kind::avx2 ? SpectrumKernels::multiplyAccumulatePairedAvx2
+                                                              : SpectrumKernels::multiplyAccumulatePairedSse;
+            for (int product = 0; product < 3; ++product)
+            {
+                for (int i = 0; i < size; ++i)
+                {
+                    s.a[i] = random.nextFloat() * 2.0f - 1.0f;
+                    s.b[i] = random.nextFloat() * 2.0f - 1.0f;
+                }
+                pffft_zconvolve_accumulate(setup, s.a, s.b, s.expected, 0.25f);
+                SpectrumKernels::swapPairedLayout(s.a, size);
+                SpectrumKernels::swapPairedLayout(s.b, size);
+                for (int i = 0; i < size; ++i)
+                    s.b[i] *= 0.25f;
+                int begin = 0;
+                for (const int cut : cuts)
+                {
+                    kernel(s.a, s.b, s.actual, begin, cut);
+                    begin = cut;
+                }
+                kernel(s.a, s.b, s.actual, begin, size);
+            }
+            SpectrumKernels::swapPairedLayout(s.actual, size);
+            for (int i = 0; i < size; ++i)
+                ASSERT_NEAR(s.actual[i], s.expected[i], 2e-6f)
+                    << nameOf(kind) << ", " << cuts.size() << " cuts, float " << i;
+        }
+    pffft_destroy_setup(setup);
+}
+
 TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
 {
     SpectrumKernels::chooseFromCpu();
@@ -260,4 +306,45 @@ TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
     }
     EXPECT_EQ(SpectrumKernels::activeKind(),
               SpectrumKernels::cpuHasAvx2() ? SpectrumKernels::Kind::avx2 : SpectrumKernels::Kind::sse);
+}
+
+// A stretch of samples at once gives what the same samples one at a time give, bit for bit,
+// whatever the stretches' lengths and wherever loads fall between them: boundaries, long-partition
+// events and loads all meet the same state either way.
+TEST(NonUniformConvolver, StretchesOfAnyLengthEqualSampleBySample)
+{
+    constexpr int N = ConvolutionEngine::tailPartitions;
+    auto bySample = std::make_unique<NonUniformConvolver<N>>();
+    auto byStretch = std::make_unique<NonUniformConvolver<N>>();
+    byStretch->setLane(1);
+    bySample->setLane(1);
+    const auto a = randomTaps(N, 91);
+    const auto b = randomTaps(N, 92);
+    const auto input = EngineTestSupport::noise(48000 * 6, 93);
+    std::vector<float> expected(input.size()), actual(input.size());
+    juce::Random random(94);
+    int nextLoad = 0; // one partition of A, then of B, every 61 samples from sample 0 on
+    size_t t = 0;
+    while (t < input.size())
+    {
+        const int length = std::min<int>(random.nextInt({1, 1300}), (int)(input.size() - t));
+        // Loads fall only between stretches; the stretch lengths carry them to odd sample phases.
+        while ((int)t >= nextLoad * 61 && nextLoad < 2 * N)
+        {
+            const auto& taps = nextLoad < N ? a : b;
+            const int k = nextLoad % N;
+            bySample->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+            byStretch->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+            ++nextLoad;
+        }
+        for (int i = 0; i < length; ++i)
+            expected[t + (size_t)i] = bySample->processSample(input[t + (size_t)i]);
+        byStretch->process(input.data() + t, actual.data() + t, length);
+        t += (size_t)length;
+    }
+    ASSERT_GT(EngineTestSupport::rms(expected, 48000, expected.size()), 1e-3);
+    size_t firstDifference = 0;
+    while (firstDifference < expected.size() && expected[firstDifference] == actual[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, expected.size()) << "first differing sample";
 }

@@ -52,6 +52,12 @@ template <int N> class FlatLoadConvolver
 
     void release() noexcept { reset(); }
 
+    void process(const float* in, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample(in[i]);
+    }
+
     float processSample(float x) noexcept
     {
         workBuffer[writePos] = x;
