@@ -34,6 +34,16 @@ inline Setup makeSetup(int size)
     return setup;
 }
 
+// An IR spectrum as the products take it: in the paired layout, with the inverse transform's
+// normalisation (a power of two, so exactly) folded in.
+inline void toPairedAndNormalised(float* spectrum, int floats) noexcept
+{
+    SpectrumKernels::swapPairedLayout(spectrum, floats);
+    const float factor = 1.0f / (float)floats;
+    for (int i = 0; i < floats; ++i)
+        spectrum[i] *= factor;
+}
+
 // Taps of a partition that holds none.
 alignas(64) inline const float silentPartition[irPartitionSize] = {};
 
@@ -309,19 +319,12 @@ class LongPartitionSegment
             }
             zero(free->spectrum + B, (size_t)B);
             pffft_transform(setup.get(), free->spectrum, free->spectrum, scratch.get(), PFFFT_FORWARD);
-            SpectrumKernels::swapPairedLayout(free->spectrum, 2 * B);
-            scale(free->spectrum, 2 * B, 1.0f / (float)(2 * B)); // the inverse transform's normalisation
+            toPairedAndNormalised(free->spectrum, 2 * B);
             free->partition = j;
             free->state = RebaseSlot::State::ready;
             stale[(size_t)j] = false;
             return;
         }
-    }
-
-    static void scale(float* spectrum, int floats, float factor) noexcept
-    {
-        for (int i = 0; i < floats; ++i)
-            spectrum[i] *= factor;
     }
 
     bool isInSlot(int j) const noexcept
@@ -520,13 +523,13 @@ template <int N> class NonUniformConvolver
         currentTaps[k] = taps;
         const bool alreadySummed = positionInActive[k] >= 0 && positionInActive[k] < nextActive;
         if (alreadySummed)
-            accumulateProduct(k, -inverseScale);
+            takeOutProduct(k);
         if (k < shortPartitions)
             transformInto(spectrumOf(k), taps);
         else
             refreshCorrection(k);
         if (alreadySummed)
-            accumulateProduct(k, inverseScale);
+            accumulateProduct(k);
         if (k >= shortPartitions && positionInActive[k] < 0 && !deltaIsZero[k])
             activate(k);
         if (medium.covers(k))
@@ -542,8 +545,6 @@ template <int N> class NonUniformConvolver
     int activeProducts() const noexcept { return activeCount; }
 
   private:
-    static constexpr float inverseScale = 1.0f / (float)fftSize;
-
     // Applies f(buffer, floats) to every buffer, the segments' included.
     template <typename Function> void forEachBuffer(Function&& f) noexcept
     {
@@ -571,6 +572,7 @@ template <int N> class NonUniformConvolver
         std::memcpy(spectrum, taps, sizeof(float) * blockSize);
         std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
         pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
+        NonUniformDetail::toPairedAndNormalised(spectrum, fftSize);
     }
 
     // The correction of partition k is the spectrum of its taps less the reference's.
@@ -589,6 +591,7 @@ template <int N> class NonUniformConvolver
             spectrum[i] = now[i] - reference[i];
         std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
         pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
+        NonUniformDetail::toPairedAndNormalised(spectrum, fftSize);
     }
 
     void activate(int k) noexcept
@@ -607,16 +610,26 @@ template <int N> class NonUniformConvolver
 
     // During a block, partition k meets the block k blocks before the one being written, which
     // is history entry k - 1 until the boundary pushes the new block.
-    void accumulateProduct(int k, float scale) noexcept
+    void accumulateProduct(int k) noexcept
     {
-        SpectrumKernels::multiplyAccumulate(historySpectrum(k - 1), spectrumOf(k), olderProducts(), 0,
-                                            fftSize, scale);
+        SpectrumKernels::multiplyAccumulatePaired(historySpectrum(k - 1), spectrumOf(k), olderProducts(), 0,
+                                                  fftSize);
+    }
+
+    // Only ever before partition k's spectrum is replaced: the spectrum is negated in place and
+    // its product added.
+    void takeOutProduct(int k) noexcept
+    {
+        float* spectrum = spectrumOf(k);
+        for (int i = 0; i < fftSize; ++i)
+            spectrum[i] = -spectrum[i];
+        accumulateProduct(k);
     }
 
     void accumulateActiveUpTo(int end) noexcept
     {
         for (; nextActive < end; ++nextActive)
-            accumulateProduct(active[nextActive], inverseScale);
+            accumulateProduct(active[nextActive]);
     }
 
     void runSegmentEvents() noexcept
@@ -643,11 +656,12 @@ template <int N> class NonUniformConvolver
         medium.storeBlock(block, work);
         longer.storeBlock(block, work);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
+        SpectrumKernels::swapPairedLayout(work, fftSize);
         pushInputSpectrum();
         std::memcpy(work, olderProducts(), sizeof(float) * fftSize);
-        SpectrumKernels::multiplyAccumulate(historySpectrum(0), spectrumOf(0), work, 0, fftSize,
-                                            inverseScale);
+        SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), work, 0, fftSize);
         std::memset(olderProducts(), 0, sizeof(float) * fftSize);
+        SpectrumKernels::swapPairedLayout(work, fftSize);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
 
         // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.
