@@ -59,14 +59,14 @@ class LongPartitionSegment
     // Where in a period of B samples each piece of work falls, in 512-blocks of the period, at
     // one offset within the block. Offsets keep the two channels and the two segments on separate
     // 64-sample slices of a block and away from the 512-sample boundary.
-    static constexpr int maxRebaseEvents = 6;
+    static constexpr int maxRebaseEvents = 12;
     struct Timing
     {
         int forwardBlock, inverseBlock, offsetInBlock;
         int rebaseBlocks[maxRebaseEvents];
         int rebaseCount;
     };
-    static constexpr int slotCount = 12;
+    static constexpr int slotCount = 24;
     // Products are advanced every this many samples between the two transforms.
     static constexpr int productStride = 32;
     static constexpr int maxBlocksPerPartition = 16;
@@ -390,8 +390,8 @@ template <int N> class NonUniformConvolver
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
-          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {2, 4, 6}, 3}),
-          longer(longBlocks, longFirst, longCount, {1, 14, 0, {3, 5, 7, 9, 11, 13}, 6})
+          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {1, 2, 3, 4, 5, 6}, 6}),
+          longer(longBlocks, longFirst, longCount, {1, 14, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12})
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
