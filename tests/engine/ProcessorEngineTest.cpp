@@ -267,6 +267,9 @@ TEST(ProcessorEngine, AudioThreadMeetsNoPageFaultAfterPrepareNorAfterARelease)
 {
     if (!RealtimeGuard::isActive())
         GTEST_SKIP() << "the sanitizers map their shadow memory on first use";
+    // The first run of the code maps the program's own pages and its constant tables: shared by
+    // every instance, and not what this is about. A second instance brings buffers of its own.
+    pageFaultsThroughALoadAndItsRebuild(*preparedProcessor(48000.0));
     auto processor = preparedProcessor(48000.0);
     EXPECT_EQ(pageFaultsThroughALoadAndItsRebuild(*processor), 0) << "after the first prepare";
     processor->releaseResources();
