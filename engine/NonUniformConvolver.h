@@ -458,21 +458,9 @@ template <int N> class NonUniformConvolver
 
     float processSample(float x) noexcept
     {
-        holdsState = true;
-        workBuffer()[writePos] = x;
-        if (++writePos == blockSize)
-        {
-            processBlockBoundary();
-            writePos = 0;
-        }
-        else
-        {
-            accumulateActiveUpTo(dueAfter(writePos));
-        }
-        if (samplesSeen == nextSegmentEvent)
-            runSegmentEvents();
-        ++samplesSeen;
-        return outputBlock()[writePos];
+        float y;
+        process(&x, &y, 1);
+        return y;
     }
 
     // n samples in and out, the same as n calls of processSample: the work that falls on a sample
