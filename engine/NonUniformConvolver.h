@@ -102,9 +102,12 @@ class LongPartitionSegment
         restart(); // the buffers are zero from their allocation
     }
 
-    void setOffsetInBlock(int offset) noexcept
+    // Where the transforms fall: the 512-blocks of the period and the offset within them.
+    void setTransformTiming(int forwardBlock, int inverseBlock, int offsetInBlock) noexcept
     {
-        timing.offsetInBlock = offset;
+        timing.forwardBlock = forwardBlock;
+        timing.inverseBlock = inverseBlock;
+        timing.offsetInBlock = offsetInBlock;
         nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
     bool covers(int subPartition) const noexcept
@@ -397,12 +400,16 @@ template <int N> class NonUniformConvolver
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
     }
 
-    // Staggers the long-partition work of the two channels of one engine so that their large
-    // transforms never fall on the same 64 samples: lane 0 or 1. Call before processing.
+    // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
+    // before processing. Over the 16 blocks of 512 samples in which both sizes repeat, the eight
+    // large transforms of the two lanes fall on eight different blocks (lane 0: 4096-tap at 0 and
+    // 7, 8192-tap at 1 and 14; lane 1: at 3 and 4, and at 2 and 13, each plus 8 for the 4096-tap
+    // size), so no host block of 512 carries two; within a block they sit on different 64-sample
+    // slices.
     void setLane(int lane) noexcept
     {
-        medium.setOffsetInBlock(96 + 64 * lane);
-        longer.setOffsetInBlock(288 + 64 * lane);
+        medium.setTransformTiming(lane == 0 ? 0 : 3, lane == 0 ? 7 : 4, 96 + 64 * lane);
+        longer.setTransformTiming(lane == 0 ? 1 : 2, lane == 0 ? 14 : 13, 288 + 64 * lane);
         nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 

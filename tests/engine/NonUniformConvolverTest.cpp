@@ -77,10 +77,11 @@ struct Scenario
     int resetAt = -1;
 };
 
-template <int N> void expectMatchesUniform(const Scenario& scenario)
+template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 0)
 {
     auto uniform = std::make_unique<PartitionedConvolver<N>>();
     auto fast = std::make_unique<NonUniformConvolver<N>>();
+    fast->setLane(lane);
     const auto a = randomTaps(N, 61);
     const auto b = randomTaps(N, 62);
     const auto input = EngineTestSupport::noise(scenario.length, 63);
@@ -111,7 +112,8 @@ template <int N> void expectMatchesUniform(const Scenario& scenario)
         }
         meter.add(uniform->processSample(input[(size_t)t]), fast->processSample(input[(size_t)t]));
     }
-    meter.expectWithinRounding(std::string(scenario.what) + ", " + std::to_string(N) + " partitions");
+    meter.expectWithinRounding(std::string(scenario.what) + ", " + std::to_string(N) + " partitions, lane " +
+                               std::to_string(lane));
 }
 } // namespace
 
@@ -134,6 +136,7 @@ TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
         for (const auto& scenario : scenarios)
         {
             expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario);
+            expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario, 1);
             expectMatchesUniform<ConvolutionEngine::headPartitions>(scenario);
         }
         // Shapes at the segment edges: no long part, a medium part cut short, one long partition.
