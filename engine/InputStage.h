@@ -86,27 +86,26 @@ class InputStage
     {
       public:
         DcBlocked(InputStage& stage, const float* left, const float* right) noexcept
-            : owner(stage), shapedLeft(left), shapedRight(right), states(stage.dcBlocker.states()),
+            : owner(stage), shapedLeft(left), shapedRight(right), states(stage.dcBlocker.laneStates()),
               fixedGain(stage.driveMoves ? 0.0f : makeUpGain(stage.drive.current))
         {
         }
-        ~DcBlocked() { owner.dcBlocker.setStates(states); }
+        ~DcBlocked() { owner.dcBlocker.setLaneStates(states); }
         DcBlocked(const DcBlocked&) = delete;
         DcBlocked& operator=(const DcBlocked&) = delete;
 
-        StereoSample operator()(int i) noexcept
+        StereoLanes operator()(int i) noexcept
         {
             const float gain = owner.driveMoves ? makeUpGain(owner.drives[i]) : fixedGain;
-            const auto& blocker = owner.dcBlocker;
-            return {gain * blocker.step(shapedLeft[i], states.left1, states.left2).highpass,
-                    gain * blocker.step(shapedRight[i], states.right1, states.right2).highpass};
+            const StereoLanes shaped{shapedLeft[i], shapedRight[i]};
+            return gain * owner.dcBlocker.step(shaped, states.s1, states.s2).highpass;
         }
 
       private:
         InputStage& owner;
         const float* shapedLeft;
         const float* shapedRight;
-        StateVariableFilter::States states;
+        StateVariableFilter::LaneStates states;
         float fixedGain;
     };
 
@@ -119,9 +118,9 @@ class InputStage
         auto output = dcBlocked(left, right);
         for (int i = 0; i < n; ++i)
         {
-            const StereoSample out = output(i);
-            left[i] = out.left;
-            right[i] = out.right;
+            const StereoLanes out = output(i);
+            left[i] = out[0];
+            right[i] = out[1];
         }
     }
 

@@ -9,6 +9,15 @@ struct TptOutputs
     float highpass;
 };
 
+// Both channels' samples in the two lanes of one vector register (left, right).
+using StereoLanes = float __attribute__((vector_size(8)));
+
+struct TptLaneOutputs
+{
+    StereoLanes lowpass;
+    StereoLanes highpass;
+};
+
 // Prewarped coefficient tan(pi fc / fs), computed in double precision and stored as float.
 inline float tptCoefficient(double cutoffHz, double sampleRate) noexcept
 {
@@ -62,6 +71,17 @@ struct StateVariableFilter
         return {lp, hp};
     }
 
+    // The same step for both channels at once, lane by lane the same operations as step().
+    TptLaneOutputs step(StereoLanes x, StereoLanes& state1, StereoLanes& state2) const noexcept
+    {
+        const StereoLanes hp = x * inputWeight + (state1 * state1Weight + state2 * state2Weight);
+        const StereoLanes lp = (state2 + g * state1) + gSquared * hp;
+        const StereoLanes nextState2 = (state2 + twoG * state1) + twoGSquared * hp;
+        state1 = state1 + twoG * hp;
+        state2 = nextState2;
+        return {lp, hp};
+    }
+
     TptOutputs step(int channel, float x) noexcept { return step(x, s1[channel], s2[channel]); }
 
     float lowpass(int channel, float x) noexcept { return step(channel, x).lowpass; }
@@ -73,6 +93,20 @@ struct StateVariableFilter
         float left1, left2, right1, right2;
     };
     States states() const noexcept { return {s1[0], s2[0], s1[1], s2[1]}; }
+
+    // The states of both channels in lanes, for a block.
+    struct LaneStates
+    {
+        StereoLanes s1, s2;
+    };
+    LaneStates laneStates() const noexcept { return {StereoLanes{s1[0], s1[1]}, StereoLanes{s2[0], s2[1]}}; }
+    void setLaneStates(const LaneStates& states) noexcept
+    {
+        s1[0] = states.s1[0];
+        s1[1] = states.s1[1];
+        s2[0] = states.s2[0];
+        s2[1] = states.s2[1];
+    }
     void setStates(const States& states) noexcept
     {
         s1[0] = states.left1;

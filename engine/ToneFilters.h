@@ -41,25 +41,26 @@ struct ToneFilters
     // n samples of the pair, in place.
     void process(float* left, float* right, int n) noexcept
     {
-        process(left, right, n, [left, right](int i) { return StereoSample{left[i], right[i]}; });
+        process(left, right, n, [left, right](int i) { return StereoLanes{left[i], right[i]}; });
     }
 
-    // n samples pulled from `source` (source(i) gives sample i, read before the i-th result is
-    // written), the results written to the pair. The four recurrences are independent of each other
-    // and of the source's, so the processor overlaps them all.
+    // n samples pulled from `source` (source(i) gives sample i of both channels in lanes, read
+    // before the i-th result is written), the results written to the pair. Both channels run in
+    // the lanes of one register; the two filters' recurrences and the source's are independent of
+    // each other, so the processor overlaps them.
     template <typename Source> void process(float* left, float* right, int n, Source&& source) noexcept
     {
-        auto low = lowpassFilter.states();
-        auto high = highpassFilter.states();
+        auto low = lowpassFilter.laneStates();
+        auto high = highpassFilter.laneStates();
         for (int i = 0; i < n; ++i)
         {
-            const StereoSample in = source(i);
-            const float lowLeft = lowpassFilter.step(in.left, low.left1, low.left2).lowpass;
-            const float lowRight = lowpassFilter.step(in.right, low.right1, low.right2).lowpass;
-            left[i] = highpassFilter.step(lowLeft, high.left1, high.left2).highpass;
-            right[i] = highpassFilter.step(lowRight, high.right1, high.right2).highpass;
+            const StereoLanes in = source(i);
+            const StereoLanes lowpassed = lowpassFilter.step(in, low.s1, low.s2).lowpass;
+            const StereoLanes out = highpassFilter.step(lowpassed, high.s1, high.s2).highpass;
+            left[i] = out[0];
+            right[i] = out[1];
         }
-        lowpassFilter.setStates(low);
-        highpassFilter.setStates(high);
+        lowpassFilter.setLaneStates(low);
+        highpassFilter.setLaneStates(high);
     }
 };
