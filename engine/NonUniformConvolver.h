@@ -102,12 +102,10 @@ class LongPartitionSegment
         restart(); // the buffers are zero from their allocation
     }
 
-    // Where the transforms fall: the 512-blocks of the period and the offset within them.
-    void setTransformTiming(int forwardBlock, int inverseBlock, int offsetInBlock) noexcept
+    // Where the work falls: the 512-blocks of the period and the offset within them.
+    void setTiming(const Timing& newTiming) noexcept
     {
-        timing.forwardBlock = forwardBlock;
-        timing.inverseBlock = inverseBlock;
-        timing.offsetInBlock = offsetInBlock;
+        timing = newTiming;
         nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
     bool covers(int subPartition) const noexcept
@@ -393,8 +391,8 @@ template <int N> class NonUniformConvolver
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
-          medium(mediumBlocks, mediumFirst, mediumCount, {0, 7, 0, {1, 2, 3, 4, 5, 6}, 6}),
-          longer(longBlocks, longFirst, longCount, {1, 14, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12})
+          medium(mediumBlocks, mediumFirst, mediumCount, mediumTimings[0]),
+          longer(longBlocks, longFirst, longCount, longTimings[0])
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
@@ -408,10 +406,18 @@ template <int N> class NonUniformConvolver
     // slices.
     void setLane(int lane) noexcept
     {
-        medium.setTransformTiming(lane == 0 ? 0 : 3, lane == 0 ? 7 : 4, 96 + 64 * lane);
-        longer.setTransformTiming(lane == 0 ? 1 : 2, lane == 0 ? 14 : 13, 288 + 64 * lane);
+        medium.setTiming(mediumTimings[lane]);
+        longer.setTiming(longTimings[lane]);
         nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
+
+    // Per lane: forward and inverse transform blocks, offset, and the blocks of the rebuilds (one
+    // transform each), which avoid the lane's own transform blocks.
+    using Timing = NonUniformDetail::LongPartitionSegment::Timing;
+    static constexpr Timing mediumTimings[2] = {{0, 7, 96, {1, 2, 3, 4, 5, 6}, 6},
+                                                {3, 4, 160, {0, 1, 2, 5, 6, 7}, 6}};
+    static constexpr Timing longTimings[2] = {{1, 14, 288, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12},
+                                              {2, 13, 352, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15}, 12}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
