@@ -2,21 +2,17 @@
 
 #include <cmath>
 
-// One step of a two-pole topology-preserving-transform state-variable section for one channel.
-struct TptOutputs
-{
-    float lowpass;
-    float highpass;
-};
-
 // Both channels' samples in the two lanes of one vector register (left, right).
 using StereoLanes = float __attribute__((vector_size(8)));
 
-struct TptLaneOutputs
+// One step of a two-pole topology-preserving-transform state-variable section: for one channel
+// (float) or for both in lanes (StereoLanes).
+template <typename Sample> struct TptOutputsOf
 {
-    StereoLanes lowpass;
-    StereoLanes highpass;
+    Sample lowpass;
+    Sample highpass;
 };
+using TptOutputs = TptOutputsOf<float>;
 
 // Prewarped coefficient tan(pi fc / fs), computed in double precision and stored as float.
 inline float tptCoefficient(double cutoffHz, double sampleRate) noexcept
@@ -60,23 +56,14 @@ struct StateVariableFilter
     }
 
     // One step with the states passed in: a block keeps them in locals, which the compiler can
-    // hold in registers, where members might be written through any float pointer.
-    TptOutputs step(float x, float& state1, float& state2) const noexcept
+    // hold in registers, where members might be written through any float pointer. For both
+    // channels in lanes, each lane does exactly the operations of one channel's step.
+    template <typename Sample>
+    TptOutputsOf<Sample> step(Sample x, Sample& state1, Sample& state2) const noexcept
     {
-        const float hp = x * inputWeight + (state1 * state1Weight + state2 * state2Weight);
-        const float lp = (state2 + g * state1) + gSquared * hp;
-        const float nextState2 = (state2 + twoG * state1) + twoGSquared * hp;
-        state1 = state1 + twoG * hp;
-        state2 = nextState2;
-        return {lp, hp};
-    }
-
-    // The same step for both channels at once, lane by lane the same operations as step().
-    TptLaneOutputs step(StereoLanes x, StereoLanes& state1, StereoLanes& state2) const noexcept
-    {
-        const StereoLanes hp = x * inputWeight + (state1 * state1Weight + state2 * state2Weight);
-        const StereoLanes lp = (state2 + g * state1) + gSquared * hp;
-        const StereoLanes nextState2 = (state2 + twoG * state1) + twoGSquared * hp;
+        const Sample hp = x * inputWeight + (state1 * state1Weight + state2 * state2Weight);
+        const Sample lp = (state2 + g * state1) + gSquared * hp;
+        const Sample nextState2 = (state2 + twoG * state1) + twoGSquared * hp;
         state1 = state1 + twoG * hp;
         state2 = nextState2;
         return {lp, hp};
