@@ -557,7 +557,7 @@ void printCallbackTimesByPhase()
     std::sort(byPhase.begin(), byPhase.end());
     std::printf("64-sample callbacks by position in the period, mean thread CPU: median %.1f us; slowest:",
                 byPhase[byPhase.size() / 2].first * 1e6);
-    for (size_t i = 0; i < 10; ++i)
+    for (size_t i = 0; i < 16; ++i)
     {
         const auto& p = byPhase[byPhase.size() - 1 - i];
         std::printf(" %d (%d in its 512) %.1f us, worst %.1f;", p.second, p.second % 512, p.first * 1e6,

@@ -12,6 +12,7 @@
 
 #include "engine/IrSlot.h"
 #include "engine/SpectrumKernels.h"
+#include "engine/StagedTransform.h"
 #include "engine/ZeroedMemory.h"
 
 namespace NonUniformDetail
@@ -50,22 +51,32 @@ alignas(64) inline const float silentPartition[irPartitionSize] = {};
 // A partition of B = 512 m taps that starts 2 B into the IR (or later) has a whole period of B
 // samples between the end of the input block it meets and the first output sample it feeds: its
 // forward transform, products and inverse transform are done a little at a time in that period,
-// never at a 512-sample boundary. One segment is a run of such partitions of one size,
-// overlap-add over transforms of 2 B points. Its IR spectra are a reference the caller keeps in
-// step with: they change only at the start of a period, one partition at a time (rebase).
+// never at a 512-sample boundary. The transforms run one radix pass at a time, a pass per 64-sample
+// slice, so that no callback of 64 samples carries a whole large transform. One segment is a run of such
+// partitions of one size, overlap-add over transforms of 2 B points. Its IR spectra are a reference the
+// caller keeps in step with: they change only at the start of a period, one partition at a time (rebase).
 class LongPartitionSegment
 {
   public:
-    // Where in a period of B samples each piece of work falls, in 512-blocks of the period, at
-    // one offset within the block. Offsets keep the two channels and the two segments on separate
-    // 64-sample slices of a block and away from the 512-sample boundary.
+    // Where in a period of B samples each piece of work falls, in the period's usable 64-sample
+    // slices: the first seven of every 512-block, the eighth being the one that carries the
+    // 512-sample boundary. Slice u is block u / 7, slice u % 7 of it. A transform takes one slice
+    // per stage, from its first slice on.
     static constexpr int maxRebaseEvents = 12;
     struct Timing
     {
-        int forwardBlock, inverseBlock, offsetInBlock;
-        int rebaseBlocks[maxRebaseEvents];
+        int forwardSlice, inverseSlice;
+        int rebaseSlices[maxRebaseEvents];
         int rebaseCount;
     };
+    static constexpr int usableSlicesPerBlock = 7;
+    static constexpr int sliceSamples = irPartitionSize / 8;
+    // The sample of the period at which the work of usable slice u is done: mid-slice.
+    static constexpr int positionOfSlice(int u) noexcept
+    {
+        return u / usableSlicesPerBlock * irPartitionSize + u % usableSlicesPerBlock * sliceSamples +
+               sliceSamples / 2;
+    }
     static constexpr int slotCount = 24;
     // Products are advanced every this many samples between the two transforms.
     static constexpr int productStride = 32;
@@ -91,7 +102,9 @@ class LongPartitionSegment
         : m(blocksPerPartition), B(blocksPerPartition * irPartitionSize), first(firstSubPartition),
           count(partitionCount), storedCount(std::max(partitionCount, 1)),
           heldB(partitionCount > 0 ? (size_t)B : 0), timing(workTiming),
-          setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}), scratch(allocateFloats(2 * heldB)),
+          setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}),
+          stages(partitionCount > 0 ? stagedTransformStageCount(setup.get()) : 1),
+          scratch(allocateFloats(2 * heldB)), rebuildScratch(allocateFloats(2 * heldB)),
           rawInput(allocateFloats(2 * heldB)), inputSpectra(allocateFloats(2 * heldB * (size_t)count)),
           irSpectraStorage(allocateFloats(2 * heldB * (size_t)(count + slotCount))),
           accumulator(allocateFloats(2 * heldB)), windows(allocateFloats(2 * heldB)),
@@ -126,6 +139,7 @@ class LongPartitionSegment
         f(windows.get(), 2 * heldB);
         f(overlap.get(), heldB);
         f(scratch.get(), 2 * heldB);
+        f(rebuildScratch.get(), 2 * heldB);
     }
 
     // Everything but the buffers back to the state of a fresh segment.
@@ -187,12 +201,16 @@ class LongPartitionSegment
         const int q = (int)(t - periodIndex * B);
         if (q == 0)
             startPeriod(periodIndex);
-        if (q == forwardAt())
-            transformNewestInput(periodIndex);
-        else if (q == inverseAt())
-            finishWindow(periodIndex);
-        else if (q > forwardAt() && q < inverseAt() && q % productStride == 0)
-            advanceProducts((int64_t)(q - forwardAt()) * totalMacFloats() / (inverseAt() - forwardAt()));
+        for (int k = 0; k < stages; ++k)
+        {
+            if (q == forwardAt(k))
+                runForwardStage(k, periodIndex);
+            if (q == inverseAt(k))
+                runInverseStage(k, periodIndex);
+        }
+        if (q > productsFrom() && q < productsTo() && q % productStride == 0)
+            advanceProducts((int64_t)(q - productsFrom()) * totalMacFloats() /
+                            (productsTo() - productsFrom()));
         for (int r = 0; r < timing.rebaseCount; ++r)
             if (q == rebaseAt(r))
                 prepareRebase(t, currentTaps);
@@ -200,12 +218,12 @@ class LongPartitionSegment
     }
 
   private:
-    int forwardAt() const noexcept { return timing.forwardBlock * irPartitionSize + timing.offsetInBlock; }
-    int inverseAt() const noexcept { return timing.inverseBlock * irPartitionSize + timing.offsetInBlock; }
-    int rebaseAt(int r) const noexcept
-    {
-        return timing.rebaseBlocks[r] * irPartitionSize + timing.offsetInBlock;
-    }
+    int forwardAt(int stage) const noexcept { return positionOfSlice(timing.forwardSlice + stage); }
+    int inverseAt(int stage) const noexcept { return positionOfSlice(timing.inverseSlice + stage); }
+    // The products run between the forward transform's last stage and the inverse's first.
+    int productsFrom() const noexcept { return forwardAt(stages - 1); }
+    int productsTo() const noexcept { return inverseAt(0); }
+    int rebaseAt(int r) const noexcept { return positionOfSlice(timing.rebaseSlices[r]); }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
 
     // The first position from q on at which anything is to be done in a period; the next
@@ -219,14 +237,17 @@ class LongPartitionSegment
                 next = at;
         };
         consider(0);
-        consider(forwardAt());
-        consider(inverseAt());
+        for (int k = 0; k < stages; ++k)
+        {
+            consider(forwardAt(k));
+            consider(inverseAt(k));
+        }
         for (int r = 0; r < timing.rebaseCount; ++r)
             consider(rebaseAt(r));
-        if (q > forwardAt() && q < inverseAt())
+        if (q > productsFrom() && q < productsTo())
             consider((q + productStride - 1) / productStride * productStride);
-        else if (q <= forwardAt())
-            consider((forwardAt() / productStride + 1) * productStride);
+        else if (q <= productsFrom())
+            consider((productsFrom() / productStride + 1) * productStride);
         return next;
     }
 
@@ -245,17 +266,21 @@ class LongPartitionSegment
     }
 
     // The input block that ended at the period start, zero-padded, becomes the newest entry of
-    // the input spectrum ring. In the first period that is the still silent other half.
-    void transformNewestInput(int64_t periodIndex) noexcept
+    // the input spectrum ring. In the first period that is the still silent other half. No
+    // product reads the ring until the last stage is done.
+    void runForwardStage(int stage, int64_t periodIndex) noexcept
     {
-        const float* raw = rawInput.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
-        newestInput = (newestInput + count - 1) % count;
-        float* spectrum = inputSpectrum(0);
-        std::memcpy(spectrum, raw, sizeof(float) * (size_t)B);
-        zero(spectrum + B, (size_t)B);
-        pffft_transform(setup.get(), spectrum, spectrum, scratch.get(), PFFFT_FORWARD);
-        SpectrumKernels::swapPairedLayout(spectrum, 2 * B);
-        macDone = 0;
+        if (stage == 0)
+        {
+            const float* raw = rawInput.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
+            newestInput = (newestInput + count - 1) % count;
+            std::memcpy(inputSpectrum(0), raw, sizeof(float) * (size_t)B);
+            zero(inputSpectrum(0) + B, (size_t)B);
+            macDone = 0;
+        }
+        runTransformStage(setup.get(), inputSpectrum(0), scratch.get(), stage, PFFFT_FORWARD);
+        if (stage == stages - 1)
+            SpectrumKernels::swapPairedLayout(inputSpectrum(0), 2 * B);
     }
 
     float* inputSpectrum(int age) noexcept
@@ -278,13 +303,23 @@ class LongPartitionSegment
         }
     }
 
-    // This period's window is the one after the window being played now.
-    void finishWindow(int64_t periodIndex) noexcept
+    // This period's window is the one after the window being played now: the products' sum,
+    // transformed back in stages and overlap-added at the last.
+    void runInverseStage(int stage, int64_t periodIndex) noexcept
     {
-        advanceProducts(totalMacFloats());
         float* acc = accumulator.get();
-        SpectrumKernels::swapPairedLayout(acc, 2 * B);
-        pffft_transform(setup.get(), acc, acc, scratch.get(), PFFFT_BACKWARD);
+        if (stage == 0)
+        {
+            advanceProducts(totalMacFloats());
+            SpectrumKernels::swapPairedLayout(acc, 2 * B);
+        }
+        runTransformStage(setup.get(), acc, scratch.get(), stage, PFFFT_BACKWARD);
+        if (stage == stages - 1)
+            finishWindow(acc, periodIndex);
+    }
+
+    void finishWindow(float* acc, int64_t periodIndex) noexcept
+    {
         float* window = windows.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
         float* tail = overlap.get();
         for (int i = 0; i < B; ++i)
@@ -319,7 +354,7 @@ class LongPartitionSegment
                             sizeof(float) * irPartitionSize);
             }
             zero(free->spectrum + B, (size_t)B);
-            pffft_transform(setup.get(), free->spectrum, free->spectrum, scratch.get(), PFFFT_FORWARD);
+            pffft_transform(setup.get(), free->spectrum, free->spectrum, rebuildScratch.get(), PFFFT_FORWARD);
             toPairedAndNormalised(free->spectrum, 2 * B);
             free->partition = j;
             free->state = RebaseSlot::State::ready;
@@ -340,7 +375,9 @@ class LongPartitionSegment
     const size_t heldB; // B, or 0 in a segment with no partitions
     Timing timing;
     Setup setup;
-    Floats scratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
+    const int stages; // of each transform
+    // The staged transforms' work in progress, and the rebuilds' own, which may fall between stages.
+    Floats scratch, rebuildScratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
     std::unique_ptr<float*[]> irSpectrum;
     std::unique_ptr<bool[]> stale;
     std::unique_ptr<int64_t[]> lastLoad;
@@ -399,11 +436,11 @@ template <int N> class NonUniformConvolver
     }
 
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
-    // before processing. Over the 16 blocks of 512 samples in which both sizes repeat, the eight
-    // large transforms of the two lanes fall on eight different blocks (lane 0: 4096-tap at 0 and
-    // 7, 8192-tap at 1 and 14; lane 1: at 3 and 4, and at 2 and 13, each plus 8 for the 4096-tap
-    // size), so no host block of 512 carries two; within a block they sit on different 64-sample
-    // slices.
+    // before processing. In the 112 usable 64-sample slices of a long period (see
+    // LongPartitionSegment::Timing), every stage of the two lanes' transforms has a slice of its
+    // own: the 4096-tap segment's forward transforms in slices 0-13 and inverse ones in 28-41 of
+    // each of its two periods; the 8192-tap segment's forward ones in 14-27 and inverse ones in
+    // 98-111, so that its products spread over most of the period.
     void setLane(int lane) noexcept
     {
         medium.setTiming(mediumTimings[lane]);
@@ -411,13 +448,34 @@ template <int N> class NonUniformConvolver
         nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 
-    // Per lane: forward and inverse transform blocks, offset, and the blocks of the rebuilds (one
-    // transform each), which avoid the lane's own transform blocks.
+    // Per lane: the first slices of the forward and inverse transforms, and the slices of the
+    // rebuilds (one unstaged transform each, only while a load runs), one per 512-block, on blocks
+    // other than the lane's transforms' where the period allows.
     using Timing = NonUniformDetail::LongPartitionSegment::Timing;
-    static constexpr Timing mediumTimings[2] = {{0, 7, 96, {1, 2, 3, 4, 5, 6}, 6},
-                                                {3, 4, 160, {0, 1, 2, 5, 6, 7}, 6}};
-    static constexpr Timing longTimings[2] = {{1, 14, 288, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12},
-                                              {2, 13, 352, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15}, 12}};
+    static constexpr int inBlock(int block, int slice) noexcept
+    {
+        return block * NonUniformDetail::LongPartitionSegment::usableSlicesPerBlock + slice;
+    }
+    static constexpr Timing mediumTimings[2] = {
+        {0,
+         28,
+         {inBlock(1, 6), inBlock(2, 6), inBlock(3, 6), inBlock(4, 6), inBlock(5, 6), inBlock(6, 6)},
+         6},
+        {7,
+         35,
+         {inBlock(0, 6), inBlock(2, 0), inBlock(3, 6), inBlock(5, 6), inBlock(6, 6), inBlock(7, 0)},
+         6}};
+    static constexpr Timing longTimings[2] = {
+        {14,
+         98,
+         {inBlock(2, 3), inBlock(3, 3), inBlock(4, 3), inBlock(5, 3), inBlock(6, 3), inBlock(7, 3),
+          inBlock(8, 3), inBlock(9, 3), inBlock(10, 3), inBlock(11, 3), inBlock(12, 3), inBlock(13, 3)},
+         12},
+        {21,
+         105,
+         {inBlock(0, 5), inBlock(3, 5), inBlock(4, 5), inBlock(5, 5), inBlock(6, 5), inBlock(7, 5),
+          inBlock(8, 5), inBlock(9, 5), inBlock(10, 5), inBlock(11, 5), inBlock(12, 5), inBlock(15, 5)},
+         12}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;

@@ -6,10 +6,12 @@
 #include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/SpectrumKernels.h"
+#include "engine/StagedTransform.h"
 
 #include <pffft.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +298,38 @@ TEST(SpectrumKernels, PairedKernelsMatchPffftsMultiplyAccumulateWholeAndInSlices
                     << nameOf(kind) << ", " << cuts.size() << " cuts, float " << i;
         }
     pffft_destroy_setup(setup);
+}
+
+// A transform run stage by stage, with anything done between the stages, is PFFFT's own transform
+// bit for bit, in both directions, at the sizes the convolvers use and at sizes whose radix passes
+// end in a pass of 2 (2048, 8192) or not (1024, 16384).
+TEST(StagedTransform, StagesInTurnGivePffftsTransformBitForBit)
+{
+    for (const int size : {1024, 2048, 8192, 16384})
+        for (const auto direction : {PFFFT_FORWARD, PFFFT_BACKWARD})
+        {
+            PFFFT_Setup* setup = pffft_new_setup(size, PFFFT_REAL);
+            auto buffer = [size]
+            { return static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)size)); };
+            float *expected = buffer(), *actual = buffer(), *scratch = buffer(), *otherScratch = buffer();
+            juce::Random random(size);
+            for (int i = 0; i < size; ++i)
+                expected[i] = actual[i] = random.nextFloat() * 2.0f - 1.0f;
+            pffft_transform(setup, expected, expected, otherScratch, direction);
+            const int stages = stagedTransformStageCount(setup);
+            EXPECT_GE(stages, size >= 8192 ? 6 : 5) << size;
+            for (int stage = 0; stage < stages; ++stage)
+            {
+                runTransformStage(setup, actual, scratch, stage, direction);
+                // Other transforms between the stages, with scratch of their own, change nothing.
+                pffft_transform(setup, otherScratch, otherScratch, nullptr, direction);
+            }
+            EXPECT_EQ(0, std::memcmp(expected, actual, sizeof(float) * (size_t)size))
+                << size << (direction == PFFFT_FORWARD ? " forward" : " backward");
+            for (auto* p : {expected, actual, scratch, otherScratch})
+                pffft_aligned_free(p);
+            pffft_destroy_setup(setup);
+        }
 }
 
 TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)

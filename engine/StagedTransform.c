@@ -1,0 +1,138 @@
+// PFFFT compiled together with its staged form: this file is the PFFFT library. Its radix passes
+// are internal to pffft.c, so the stages are written in the same translation unit.
+#include "pffft.c"
+
+#include "StagedTransform.h"
+
+#if !defined(PFFFT_SIMD_DISABLE)
+
+int stagedTransformStageCount(const PFFFT_Setup* setup)
+{
+    return setup->ifac[1] + 1;
+}
+
+// One radix pass of the forward real transform (pass = 1 .. nf), as rfftf1_ps runs it.
+static void forwardPass(PFFFT_Setup* setup, int pass, const v4sf* in, v4sf* out)
+{
+    const int n = setup->Ncvec * 2;
+    const int* ifac = setup->ifac;
+    const float* wa = setup->twiddle;
+    const int nf = ifac[1];
+    int l2 = n, iw = n - 1;
+    for (int k1 = 1; k1 <= pass; ++k1)
+    {
+        const int ip = ifac[nf - k1 + 2];
+        const int l1 = l2 / ip;
+        const int ido = n / l2;
+        iw -= (ip - 1) * ido;
+        if (k1 == pass)
+        {
+            switch (ip)
+            {
+            case 5:
+                radf5_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido], &wa[iw + 3 * ido]);
+                break;
+            case 4:
+                radf4_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido]);
+                break;
+            case 3:
+                radf3_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido]);
+                break;
+            default:
+                radf2_ps(ido, l1, in, out, &wa[iw]);
+                break;
+            }
+        }
+        l2 = l1;
+    }
+}
+
+// One radix pass of the backward real transform (pass = 1 .. nf), as rfftb1_ps runs it.
+static void backwardPass(PFFFT_Setup* setup, int pass, const v4sf* in, v4sf* out)
+{
+    const int n = setup->Ncvec * 2;
+    const int* ifac = setup->ifac;
+    const float* wa = setup->twiddle;
+    int l1 = 1, iw = 0;
+    for (int k1 = 1; k1 <= pass; ++k1)
+    {
+        const int ip = ifac[k1 + 1];
+        const int l2 = ip * l1;
+        const int ido = n / l2;
+        if (k1 == pass)
+        {
+            switch (ip)
+            {
+            case 5:
+                radb5_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido], &wa[iw + 3 * ido]);
+                break;
+            case 4:
+                radb4_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido]);
+                break;
+            case 3:
+                radb3_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido]);
+                break;
+            default:
+                radb2_ps(ido, l1, in, out, &wa[iw]);
+                break;
+            }
+        }
+        l1 = l2;
+        iw += (ip - 1) * ido;
+    }
+}
+
+static void copyVectors(const v4sf* from, v4sf* to, int count)
+{
+    for (int k = 0; k < count; ++k)
+        to[k] = from[k];
+}
+
+// The work alternates between the two buffers: stage s reads the one that stage s - 1 wrote.
+// Forward: passes 1 .. nf (stage s = pass s - 1), the first reading the data; then the finishing
+// step, and a copy back if the result is in the scratch. Backward: the preparing step from the data
+// into the scratch, then passes 1 .. nf (stage s = pass s), and a copy back if needed.
+void runTransformStage(PFFFT_Setup* setup, float* data, float* scratch, int stage,
+                       pffft_direction_t direction)
+{
+    v4sf* buffers[2] = {(v4sf*)data, (v4sf*)scratch};
+    const int nf = setup->ifac[1];
+    const int Ncvec = setup->Ncvec;
+    if (direction == PFFFT_FORWARD)
+    {
+        if (stage < nf)
+        {
+            forwardPass(setup, stage + 1, buffers[stage & 1], buffers[(stage + 1) & 1]);
+            return;
+        }
+        pffft_real_finalize(Ncvec, buffers[nf & 1], buffers[(nf + 1) & 1], (v4sf*)setup->e);
+        if (((nf + 1) & 1) == 1)
+            copyVectors(buffers[1], buffers[0], 2 * Ncvec);
+        return;
+    }
+    if (stage == 0)
+    {
+        pffft_real_preprocess(Ncvec, buffers[0], buffers[1], (v4sf*)setup->e);
+        return;
+    }
+    backwardPass(setup, stage, buffers[stage & 1], buffers[(stage + 1) & 1]);
+    if (stage == nf && ((nf + 1) & 1) == 1)
+        copyVectors(buffers[1], buffers[0], 2 * Ncvec);
+}
+
+#else
+
+int stagedTransformStageCount(const PFFFT_Setup* setup)
+{
+    (void)setup;
+    return 1;
+}
+
+void runTransformStage(PFFFT_Setup* setup, float* data, float* scratch, int stage,
+                       pffft_direction_t direction)
+{
+    if (stage == 0)
+        pffft_transform(setup, data, data, scratch, direction);
+}
+
+#endif
