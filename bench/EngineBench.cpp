@@ -365,6 +365,29 @@ void printBreakdown(const ImpulseResponseBank& bank)
             return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
         });
 
+    // The corrections' work over a load, counted rather than timed: the 512-tap products per block
+    // of one tail convolver, from a switch until they are back to the 15 of a settled convolver.
+    switcher->switchTo(0, 5, bank.irBankLeft[0][5], bank.irBankRight[0][5]);
+    int64_t productSum = 0, blocksCounted = 0, settledAfter = -1, peak = 0;
+    for (int n = 0; n < 48000 * 8 && settledAfter < 0; ++n)
+    {
+        switcher->runLoadPass(1, *engine);
+        engine->tailLeft.processSample(input[(size_t)(n % samples)]);
+        if (n % 512 == 511)
+        {
+            const int active = engine->tailLeft.activeProducts();
+            productSum += active;
+            peak = std::max<int64_t>(peak, active);
+            ++blocksCounted;
+            if (!switcher->isLoading() && active <= 15)
+                settledAfter = n + 1;
+        }
+    }
+    std::printf(
+        "\none load's corrections in a tail convolver: %.1f products of 512 taps per block on average "
+        "(15 when settled), %lld at most, settled again %lld samples after the switch\n",
+        (double)productSum / (double)blocksCounted, (long long)peak, (long long)settledAfter);
+
     std::printf(
         "\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "
         "settled %.4f,\n  the tail's alignment delay line %.4f, tail pair in the first %d s of a load "

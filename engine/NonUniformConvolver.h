@@ -255,14 +255,25 @@ class LongPartitionSegment
     // period before take effect here, before any product of this period.
     void startPeriod(int64_t periodIndex) noexcept
     {
-        const int64_t window = periodIndex + 1;
         for (auto& s : slot)
             if (s.state == RebaseSlot::State::ready)
-            {
-                std::swap(irSpectrum[(size_t)s.partition], s.spectrum);
-                s.state = RebaseSlot::State::switching;
-                s.firstSwitchBlock = window * m;
-            }
+                takeEffect(s, periodIndex);
+    }
+
+    // From now on the period's products of the slot's partition use its new spectrum, exactly as
+    // if it had been swapped in at the period start: none of them has been done yet.
+    void takeEffect(RebaseSlot& s, int64_t periodIndex) noexcept
+    {
+        std::swap(irSpectrum[(size_t)s.partition], s.spectrum);
+        s.state = RebaseSlot::State::switching;
+        s.firstSwitchBlock = (periodIndex + 1) * m;
+    }
+
+    // Whether no product of partition j has been done yet in this period (at position q of it):
+    // before the forward transform's first stage, or before the products reach partition j.
+    bool productStillAhead(int j, int q) const noexcept
+    {
+        return q < forwardAt(0) || (q < productsTo() && macDone <= (int64_t)j * 2 * B);
     }
 
     // The input block that ended at the period start, zero-padded, becomes the newest entry of
@@ -330,8 +341,14 @@ class LongPartitionSegment
         zero(acc, (size_t)(2 * B));
     }
 
-    // Takes the first stale partition that no load has touched for a whole period: its taps
-    // now, and their spectrum, wait in a slot for the next period start.
+    // A partition is rebuilt once no load has touched it for this long: loads that come closer
+    // together are taken to be one IR switch still loading it, and a rebuild then would be wasted.
+    int quietBeforeRebuild() const noexcept { return B / 4; }
+
+    // Takes a stale partition that no load has touched for a while: its taps now, and
+    // their spectrum. If the period's products have not reached it yet, the spectrum takes effect
+    // at once, a period sooner, so such a partition goes first; otherwise it waits in a slot for
+    // the next period start.
     template <typename TapsOf> void prepareRebase(int64_t now, TapsOf&& currentTaps) noexcept
     {
         RebaseSlot* free = nullptr;
@@ -343,24 +360,45 @@ class LongPartitionSegment
             }
         if (free == nullptr)
             return;
+        const int64_t periodIndex = now / B;
+        const int q = (int)(now - periodIndex * B);
+        auto rebuildable = [&](int j)
+        { return stale[(size_t)j] && now - lastLoad[(size_t)j] >= quietBeforeRebuild() && !isInSlot(j); };
+        int chosen = -1;
         for (int j = 0; j < count; ++j)
         {
-            if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < B || isInSlot(j))
+            if (!rebuildable(j))
                 continue;
-            for (int r = 0; r < m; ++r)
+            if (productStillAhead(j, q))
             {
-                free->snapshot[r] = currentTaps(first + j * m + r);
-                std::memcpy(free->spectrum + (size_t)(r * irPartitionSize), free->snapshot[r],
-                            sizeof(float) * irPartitionSize);
+                chosen = j;
+                break;
             }
-            zero(free->spectrum + B, (size_t)B);
-            pffft_transform(setup.get(), free->spectrum, free->spectrum, rebuildScratch.get(), PFFFT_FORWARD);
-            toPairedAndNormalised(free->spectrum, 2 * B);
-            free->partition = j;
-            free->state = RebaseSlot::State::ready;
-            stale[(size_t)j] = false;
-            return;
+            if (chosen < 0)
+                chosen = j;
         }
+        if (chosen < 0)
+            return;
+        rebuild(*free, chosen, currentTaps);
+        if (productStillAhead(chosen, q))
+            takeEffect(*free, periodIndex);
+    }
+
+    // The spectrum of partition j's taps held now, ready in the slot.
+    template <typename TapsOf> void rebuild(RebaseSlot& s, int j, TapsOf&& currentTaps) noexcept
+    {
+        for (int r = 0; r < m; ++r)
+        {
+            s.snapshot[r] = currentTaps(first + j * m + r);
+            std::memcpy(s.spectrum + (size_t)(r * irPartitionSize), s.snapshot[r],
+                        sizeof(float) * irPartitionSize);
+        }
+        zero(s.spectrum + B, (size_t)B);
+        pffft_transform(setup.get(), s.spectrum, s.spectrum, rebuildScratch.get(), PFFFT_FORWARD);
+        toPairedAndNormalised(s.spectrum, 2 * B);
+        s.partition = j;
+        s.state = RebaseSlot::State::ready;
+        stale[(size_t)j] = false;
     }
 
     bool isInSlot(int j) const noexcept
