@@ -326,6 +326,61 @@ template <typename Work> double microsecondsPerCall(int repeats, Work&& work)
 
 // Where the time goes: the convolvers settled, split into head and tail; the tail while an IR
 // loads (512-tap corrections for the whole long part); the kernels and transforms it is made of.
+// One IR switch through a settled engine's tail pair, from the switch until the 512-tap products
+// are back to the 15 of a settled convolver: their mean and peak count per block (counted, so the
+// same in every run) and the pair's CPU per second of audio over that time.
+struct LoadFigures
+{
+    double meanProducts = 0.0, cpu = 0.0;
+    int64_t peakProducts = 0, settledAfter = -1;
+};
+
+LoadFigures measureOneLoad(ConvolutionEngine& engine, const IrSlot& left, const IrSlot& right,
+                           const std::vector<float>& input)
+{
+    PlateSwitcher switcher;
+    switcher.switchTo(0, 0, left, right);
+    LoadFigures figures;
+    int64_t productSum = 0, blocksCounted = 0;
+    float sinkLeft = 0.0f, sinkRight = 0.0f;
+    const double start = threadCpuSeconds();
+    for (int n = 0; n < 48000 * 8 && figures.settledAfter < 0; ++n)
+    {
+        switcher.runLoadPass(1, engine);
+        const float x = input[(size_t)n % input.size()];
+        engine.tailLeft.process(&x, &sinkLeft, 1);
+        engine.tailRight.process(&x, &sinkRight, 1);
+        if (n % 512 == 511)
+        {
+            const int active = engine.tailLeft.activeProducts();
+            productSum += active;
+            figures.peakProducts = std::max<int64_t>(figures.peakProducts, active);
+            ++blocksCounted;
+            if (!switcher.isLoading() && active <= 15)
+                figures.settledAfter = n + 1;
+        }
+    }
+    figures.cpu = (threadCpuSeconds() - start) / ((double)figures.settledAfter / sampleRate);
+    figures.meanProducts = (double)productSum / (double)blocksCounted;
+    return figures;
+}
+
+// Three switches in turn between two IRs; the least CPU of the three, on a shared machine.
+LoadFigures leastOfThreeLoads(ConvolutionEngine& engine, const ImpulseResponseBank& bank,
+                              const std::vector<float>& input)
+{
+    LoadFigures least;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int time = i % 2 == 0 ? 5 : 6;
+        const auto figures = measureOneLoad(engine, bank.irBankLeft[0][(size_t)time],
+                                            bank.irBankRight[0][(size_t)time], input);
+        if (i == 0 || figures.cpu < least.cpu)
+            least = figures;
+    }
+    return least;
+}
+
 void printBreakdown(const ImpulseResponseBank& bank)
 {
     auto engine = settledEngine<ConvolutionEngine>(bank);
@@ -365,28 +420,12 @@ void printBreakdown(const ImpulseResponseBank& bank)
             return engine->tailLeft.processSample(x) + engine->tailRight.processSample(-x);
         });
 
-    // The corrections' work over a load, counted rather than timed: the 512-tap products per block
-    // of one tail convolver, from a switch until they are back to the 15 of a settled convolver.
-    switcher->switchTo(0, 5, bank.irBankLeft[0][5], bank.irBankRight[0][5]);
-    int64_t productSum = 0, blocksCounted = 0, settledAfter = -1, peak = 0;
-    for (int n = 0; n < 48000 * 8 && settledAfter < 0; ++n)
-    {
-        switcher->runLoadPass(1, *engine);
-        engine->tailLeft.processSample(input[(size_t)(n % samples)]);
-        if (n % 512 == 511)
-        {
-            const int active = engine->tailLeft.activeProducts();
-            productSum += active;
-            peak = std::max<int64_t>(peak, active);
-            ++blocksCounted;
-            if (!switcher->isLoading() && active <= 15)
-                settledAfter = n + 1;
-        }
-    }
+    const auto load = leastOfThreeLoads(*engine, bank, input);
     std::printf(
         "\none load's corrections in a tail convolver: %.1f products of 512 taps per block on average "
-        "(15 when settled), %lld at most, settled again %lld samples after the switch\n",
-        (double)productSum / (double)blocksCounted, (long long)peak, (long long)settledAfter);
+        "(15 when settled), %lld at most, settled again %lld samples after the switch; the tail pair "
+        "over that time %.4f (least of 3 loads)\n",
+        load.meanProducts, (long long)load.peakProducts, (long long)load.settledAfter, load.cpu);
 
     std::printf(
         "\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "

@@ -62,12 +62,10 @@ class LongPartitionSegment
     // slices: the first seven of every 512-block, the eighth being the one that carries the
     // 512-sample boundary. Slice u is block u / 7, slice u % 7 of it. A transform takes one slice
     // per stage, from its first slice on.
-    static constexpr int maxRebaseEvents = 12;
+    // Rebuilds run a stage per usable slice of one parity (a lane's own), one rebuild at a time.
     struct Timing
     {
-        int forwardSlice, inverseSlice;
-        int rebaseSlices[maxRebaseEvents];
-        int rebaseCount;
+        int forwardSlice, inverseSlice, rebuildParity;
     };
     static constexpr int usableSlicesPerBlock = 7;
     static constexpr int sliceSamples = irPartitionSize / 8;
@@ -87,6 +85,7 @@ class LongPartitionSegment
         enum class State
         {
             idle,
+            building, // the spectrum being transformed, a stage per rebuild slice
             ready,    // spectrum and snapshot of the partition's taps made, waiting for a period start
             switching // spectrum in use; the correction moves to the snapshot one block at a time
         } state = State::idle;
@@ -158,12 +157,17 @@ class LongPartitionSegment
         }
         newestInput = 0;
         macDone = 0;
+        staleCount = 0;
+        building = nullptr;
+        buildStage = 0;
         nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
 
     void noteLoad(int subPartition, int64_t now) noexcept
     {
         const int j = (subPartition - first) / m;
+        if (!stale[(size_t)j])
+            ++staleCount;
         stale[(size_t)j] = true;
         lastLoad[(size_t)j] = now;
     }
@@ -211,9 +215,8 @@ class LongPartitionSegment
         if (q > productsFrom() && q < productsTo() && q % productStride == 0)
             advanceProducts((int64_t)(q - productsFrom()) * totalMacFloats() /
                             (productsTo() - productsFrom()));
-        for (int r = 0; r < timing.rebaseCount; ++r)
-            if (q == rebaseAt(r))
-                prepareRebase(t, currentTaps);
+        if (isRebuildSlot(q))
+            advanceRebuild(t, currentTaps);
         nextEventTime = periodIndex * B + nextEventAfter(q + 1);
     }
 
@@ -223,7 +226,24 @@ class LongPartitionSegment
     // The products run between the forward transform's last stage and the inverse's first.
     int productsFrom() const noexcept { return forwardAt(stages - 1); }
     int productsTo() const noexcept { return inverseAt(0); }
-    int rebaseAt(int r) const noexcept { return positionOfSlice(timing.rebaseSlices[r]); }
+    bool isRebuildSlot(int q) const noexcept
+    {
+        const int inBlock = q % irPartitionSize;
+        const int slice = inBlock / sliceSamples;
+        const int u = q / irPartitionSize * usableSlicesPerBlock + slice;
+        return inBlock % sliceSamples == sliceSamples / 2 && slice < usableSlicesPerBlock &&
+               u % 2 == timing.rebuildParity;
+    }
+    // The next rebuild slot from q on; B if none is left in the period.
+    int nextRebuildSlotFrom(int q) const noexcept
+    {
+        constexpr int mid = sliceSamples / 2;
+        for (int at = q <= mid ? mid : (q - mid + sliceSamples - 1) / sliceSamples * sliceSamples + mid;
+             at < B; at += sliceSamples)
+            if (isRebuildSlot(at))
+                return at;
+        return B;
+    }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
 
     // The first position from q on at which anything is to be done in a period; the next
@@ -242,8 +262,8 @@ class LongPartitionSegment
             consider(forwardAt(k));
             consider(inverseAt(k));
         }
-        for (int r = 0; r < timing.rebaseCount; ++r)
-            consider(rebaseAt(r));
+        if (building != nullptr || staleCount > 0)
+            consider(nextRebuildSlotFrom(q));
         if (q > productsFrom() && q < productsTo())
             consider((q + productStride - 1) / productStride * productStride);
         else if (q <= productsFrom())
@@ -267,6 +287,25 @@ class LongPartitionSegment
         std::swap(irSpectrum[(size_t)s.partition], s.spectrum);
         s.state = RebaseSlot::State::switching;
         s.firstSwitchBlock = (periodIndex + 1) * m;
+    }
+
+    // The same while the period's products are still being summed, also if some of the slot's
+    // partition's are already in the sum: those are taken out with the old spectrum (negated in
+    // place, as the slot no longer needs it) and put in again with the new one.
+    void takeEffectDuringProducts(RebaseSlot& s, int q, int64_t periodIndex) noexcept
+    {
+        const int j = s.partition;
+        const bool redo = !productStillAhead(j, q);
+        takeEffect(s, periodIndex);
+        if (!redo)
+            return;
+        const int summed = (int)std::min<int64_t>(macDone - (int64_t)j * 2 * B, 2 * B);
+        float* old = s.spectrum;
+        for (int i = 0; i < summed; ++i)
+            old[i] = -old[i];
+        SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), old, accumulator.get(), 0, summed);
+        SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(),
+                                                  0, summed);
     }
 
     // Whether no product of partition j has been done yet in this period (at position q of it):
@@ -345,11 +384,32 @@ class LongPartitionSegment
     // together are taken to be one IR switch still loading it, and a rebuild then would be wasted.
     int quietBeforeRebuild() const noexcept { return B / 4; }
 
-    // Takes a stale partition that no load has touched for a while: its taps now, and
-    // their spectrum. If the period's products have not reached it yet, the spectrum takes effect
-    // at once, a period sooner, so such a partition goes first; otherwise it waits in a slot for
-    // the next period start.
-    template <typename TapsOf> void prepareRebase(int64_t now, TapsOf&& currentTaps) noexcept
+    // One step of the rebuild in progress, or the start of one: a stale partition that no load
+    // has touched for a while is taken, its taps now copied, then transformed a stage per rebuild
+    // slot. If the period's products have not reached the partition when its spectrum is done, it
+    // takes effect at once, a period sooner than at the next period start; partitions expected to
+    // be still ahead by then go first.
+    template <typename TapsOf> void advanceRebuild(int64_t now, TapsOf&& currentTaps) noexcept
+    {
+        const int64_t periodIndex = now / B;
+        const int q = (int)(now - periodIndex * B);
+        if (building == nullptr)
+        {
+            startRebuild(now, q, currentTaps);
+            return;
+        }
+        RebaseSlot& s = *building;
+        runTransformStage(setup.get(), s.spectrum, rebuildScratch.get(), buildStage, PFFFT_FORWARD);
+        if (++buildStage < stages)
+            return;
+        toPairedAndNormalised(s.spectrum, 2 * B);
+        s.state = RebaseSlot::State::ready;
+        building = nullptr;
+        if (q < productsTo())
+            takeEffectDuringProducts(s, q, periodIndex);
+    }
+
+    template <typename TapsOf> void startRebuild(int64_t now, int q, TapsOf&& currentTaps) noexcept
     {
         RebaseSlot* free = nullptr;
         for (auto& s : slot)
@@ -358,18 +418,15 @@ class LongPartitionSegment
                 free = &s;
                 break;
             }
-        if (free == nullptr)
+        if (free == nullptr || staleCount == 0)
             return;
-        const int64_t periodIndex = now / B;
-        const int q = (int)(now - periodIndex * B);
-        auto rebuildable = [&](int j)
-        { return stale[(size_t)j] && now - lastLoad[(size_t)j] >= quietBeforeRebuild() && !isInSlot(j); };
+        const int done = finishingPosition(q);
         int chosen = -1;
         for (int j = 0; j < count; ++j)
         {
-            if (!rebuildable(j))
+            if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < quietBeforeRebuild() || isInSlot(j))
                 continue;
-            if (productStillAhead(j, q))
+            if (productStillAheadAt(j, done))
             {
                 chosen = j;
                 break;
@@ -379,26 +436,44 @@ class LongPartitionSegment
         }
         if (chosen < 0)
             return;
-        rebuild(*free, chosen, currentTaps);
-        if (productStillAhead(chosen, q))
-            takeEffect(*free, periodIndex);
-    }
-
-    // The spectrum of partition j's taps held now, ready in the slot.
-    template <typename TapsOf> void rebuild(RebaseSlot& s, int j, TapsOf&& currentTaps) noexcept
-    {
+        RebaseSlot& s = *free;
         for (int r = 0; r < m; ++r)
         {
-            s.snapshot[r] = currentTaps(first + j * m + r);
+            s.snapshot[r] = currentTaps(first + chosen * m + r);
             std::memcpy(s.spectrum + (size_t)(r * irPartitionSize), s.snapshot[r],
                         sizeof(float) * irPartitionSize);
         }
         zero(s.spectrum + B, (size_t)B);
-        pffft_transform(setup.get(), s.spectrum, s.spectrum, rebuildScratch.get(), PFFFT_FORWARD);
-        toPairedAndNormalised(s.spectrum, 2 * B);
-        s.partition = j;
-        s.state = RebaseSlot::State::ready;
-        stale[(size_t)j] = false;
+        s.partition = chosen;
+        s.state = RebaseSlot::State::building;
+        stale[(size_t)chosen] = false;
+        --staleCount;
+        building = &s;
+        buildStage = 0;
+    }
+
+    // Where in the period a rebuild started at q finishes (B or more: in a later period).
+    int finishingPosition(int q) const noexcept
+    {
+        int at = q;
+        for (int step = 0; step < stages && at < B; ++step)
+            at = nextRebuildSlotFrom(at + 1);
+        return at;
+    }
+
+    // Whether partition j's products of this period will still be ahead at position q, as the
+    // products advance evenly from productsFrom() to productsTo().
+    bool productStillAheadAt(int j, int q) const noexcept
+    {
+        if (q >= B)
+            return false;
+        if (q <= productsFrom())
+            return true;
+        if (q >= productsTo())
+            return false;
+        const int64_t expected =
+            (int64_t)(q - productsFrom()) * totalMacFloats() / (productsTo() - productsFrom());
+        return expected + 16 <= (int64_t)j * 2 * B;
     }
 
     bool isInSlot(int j) const noexcept
@@ -422,6 +497,9 @@ class LongPartitionSegment
     RebaseSlot slot[slotCount];
     int newestInput = 0;
     int64_t macDone = 0;
+    int staleCount = 0;             // partitions whose taps changed since their spectrum was made
+    RebaseSlot* building = nullptr; // the rebuild in progress, and the stage it is at
+    int buildStage = 0;
     int64_t nextEventTime = 0;
 };
 } // namespace NonUniformDetail
@@ -486,34 +564,11 @@ template <int N> class NonUniformConvolver
         nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 
-    // Per lane: the first slices of the forward and inverse transforms, and the slices of the
-    // rebuilds (one unstaged transform each, only while a load runs), one per 512-block, on blocks
-    // other than the lane's transforms' where the period allows.
+    // Per lane: the first slices of the forward and inverse transforms, and the parity of the
+    // slices that carry the lane's rebuild stages (only while a load runs).
     using Timing = NonUniformDetail::LongPartitionSegment::Timing;
-    static constexpr int inBlock(int block, int slice) noexcept
-    {
-        return block * NonUniformDetail::LongPartitionSegment::usableSlicesPerBlock + slice;
-    }
-    static constexpr Timing mediumTimings[2] = {
-        {0,
-         28,
-         {inBlock(1, 6), inBlock(2, 6), inBlock(3, 6), inBlock(4, 6), inBlock(5, 6), inBlock(6, 6)},
-         6},
-        {7,
-         35,
-         {inBlock(0, 6), inBlock(2, 0), inBlock(3, 6), inBlock(5, 6), inBlock(6, 6), inBlock(7, 0)},
-         6}};
-    static constexpr Timing longTimings[2] = {
-        {14,
-         98,
-         {inBlock(2, 3), inBlock(3, 3), inBlock(4, 3), inBlock(5, 3), inBlock(6, 3), inBlock(7, 3),
-          inBlock(8, 3), inBlock(9, 3), inBlock(10, 3), inBlock(11, 3), inBlock(12, 3), inBlock(13, 3)},
-         12},
-        {21,
-         105,
-         {inBlock(0, 5), inBlock(3, 5), inBlock(4, 5), inBlock(5, 5), inBlock(6, 5), inBlock(7, 5),
-          inBlock(8, 5), inBlock(9, 5), inBlock(10, 5), inBlock(11, 5), inBlock(12, 5), inBlock(15, 5)},
-         12}};
+    static constexpr Timing mediumTimings[2] = {{0, 28, 0}, {7, 35, 1}};
+    static constexpr Timing longTimings[2] = {{14, 98, 0}, {21, 105, 1}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
