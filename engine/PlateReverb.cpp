@@ -86,16 +86,21 @@ void PlateReverb::convolveWithLoads(const float* inputLeft, const float* inputRi
                              b.headRight + from, b.wetLeft + from, b.wetRight + from);
     };
     int start = 0;
-    if (switcher.isLoading())
-        for (int i = 0; i < n; ++i)
+    for (int i = 0; switcher.isLoading();)
+    {
+        const int untilLoad = switcher.samplesUntilNextLoad();
+        if (untilLoad < 0 || i + untilLoad >= n)
         {
-            if (switcher.loadIsDue())
-            {
-                convolveStretch(start, i);
-                start = i;
-            }
-            switcher.runLoadPass(1, convolution);
+            switcher.skipSamplesWithoutLoads(n - i);
+            break;
         }
+        switcher.skipSamplesWithoutLoads(untilLoad);
+        i += untilLoad;
+        convolveStretch(start, i);
+        start = i;
+        switcher.runLoadPass(1, convolution);
+        ++i;
+    }
     convolveStretch(start, n);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ConvolutionEngine.h"
@@ -80,28 +81,57 @@ struct PlateSwitcher
         return true;
     }
 
+    // The counter value of the first scheduled load from counter value n on; idle if none is left.
+    static int nextScheduledLoadFrom(int n) noexcept
+    {
+        constexpr int sparseStep = irPartitionCount, denseStep = irPartitionCount / 8;
+        constexpr int firstDenseValue = (int)densePhaseStart + 1;
+        const int sparse = (n + sparseStep - 1) / sparseStep * sparseStep;
+        if (sparse < densePhaseStart)
+            return sparse;
+        const int dense = (std::max(n, firstDenseValue) + denseStep - 1) / denseStep * denseStep;
+        return dense <= lastCounterValue ? dense : idle;
+    }
+
     bool isLoading() const noexcept { return partitionLoadCounter != idle; }
 
-    // Whether a load is scheduled at the counter value held now, i.e. before the next sample.
-    bool loadIsDue() const noexcept
+    // How many samples pass before the next load is due: 0 if one is due before the next sample;
+    // -1 if none is left (or none runs).
+    int samplesUntilNextLoad() const noexcept
     {
-        PartitionTarget target{};
-        return isLoading() && scheduledLoad(partitionLoadCounter, target);
+        if (!isLoading())
+            return -1;
+        const int next = nextScheduledLoadFrom(partitionLoadCounter);
+        return next == idle ? -1 : next - partitionLoadCounter;
+    }
+
+    // Lets samples pass in which no load is due (at most samplesUntilNextLoad(), if that is not -1).
+    void skipSamplesWithoutLoads(int samples) noexcept
+    {
+        if (isLoading())
+            partitionLoadCounter =
+                partitionLoadCounter + samples > lastCounterValue ? idle : partitionLoadCounter + samples;
     }
 
     // Runs the schedule over one block's samples, before the block's audio. `load` receives each
     // PartitionTarget while partitionLoadCounter still holds the counter value of that load.
     template <typename LoadFunction> void runLoadPass(int numSamples, LoadFunction&& load)
     {
-        for (int s = 0; s < numSamples; ++s)
+        int remaining = numSamples;
+        while (remaining > 0 && isLoading())
         {
-            const int n = partitionLoadCounter;
-            if (n == idle)
-                continue;
+            const int untilLoad = samplesUntilNextLoad();
+            if (untilLoad < 0 || untilLoad >= remaining)
+            {
+                skipSamplesWithoutLoads(remaining);
+                return;
+            }
+            skipSamplesWithoutLoads(untilLoad);
             PartitionTarget target{};
-            if (scheduledLoad(n, target))
-                load(target);
-            partitionLoadCounter = n == lastCounterValue ? idle : n + 1;
+            scheduledLoad(partitionLoadCounter, target);
+            load(target);
+            skipSamplesWithoutLoads(1);
+            remaining -= untilLoad + 1;
         }
     }
 

@@ -1,6 +1,6 @@
 // PFFFT compiled together with its staged form: this file is the PFFFT library. Its radix passes
 // are internal to pffft.c, so the stages are written in the same translation unit.
-#include "pffft.c"
+#include <pffft.c>
 
 #include "StagedTransform.h"
 
@@ -11,72 +11,59 @@ int stagedTransformStageCount(const PFFFT_Setup* setup)
     return setup->ifac[1] + 1;
 }
 
-// One radix pass of the forward real transform (pass = 1 .. nf), as rfftf1_ps runs it.
+// One radix pass of factor ip, forward (as rfftf1_ps runs it) or backward (as rfftb1_ps does),
+// with its twiddles from wa.
+static void radixPass(int forward, int ip, int ido, int l1, const v4sf* in, v4sf* out, const float* wa)
+{
+    switch (ip)
+    {
+    case 5:
+        (forward ? radf5_ps : radb5_ps)(ido, l1, in, out, wa, wa + ido, wa + 2 * ido, wa + 3 * ido);
+        break;
+    case 4:
+        (forward ? radf4_ps : radb4_ps)(ido, l1, in, out, wa, wa + ido, wa + 2 * ido);
+        break;
+    case 3:
+        (forward ? radf3_ps : radb3_ps)(ido, l1, in, out, wa, wa + ido);
+        break;
+    default:
+        (forward ? radf2_ps : radb2_ps)(ido, l1, in, out, wa);
+        break;
+    }
+}
+
+// Pass `pass` (1 .. nf) of the forward real transform: the factors are taken from the last, and
+// the twiddles from the end of the table down.
 static void forwardPass(PFFFT_Setup* setup, int pass, const v4sf* in, v4sf* out)
 {
     const int n = setup->Ncvec * 2;
-    const int* ifac = setup->ifac;
-    const float* wa = setup->twiddle;
-    const int nf = ifac[1];
+    const int nf = setup->ifac[1];
     int l2 = n, iw = n - 1;
     for (int k1 = 1; k1 <= pass; ++k1)
     {
-        const int ip = ifac[nf - k1 + 2];
+        const int ip = setup->ifac[nf - k1 + 2];
         const int l1 = l2 / ip;
         const int ido = n / l2;
         iw -= (ip - 1) * ido;
         if (k1 == pass)
-        {
-            switch (ip)
-            {
-            case 5:
-                radf5_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido], &wa[iw + 3 * ido]);
-                break;
-            case 4:
-                radf4_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido]);
-                break;
-            case 3:
-                radf3_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido]);
-                break;
-            default:
-                radf2_ps(ido, l1, in, out, &wa[iw]);
-                break;
-            }
-        }
+            radixPass(1, ip, ido, l1, in, out, &setup->twiddle[iw]);
         l2 = l1;
     }
 }
 
-// One radix pass of the backward real transform (pass = 1 .. nf), as rfftb1_ps runs it.
+// Pass `pass` (1 .. nf) of the backward real transform: the factors from the first, the twiddles
+// from the start of the table up.
 static void backwardPass(PFFFT_Setup* setup, int pass, const v4sf* in, v4sf* out)
 {
     const int n = setup->Ncvec * 2;
-    const int* ifac = setup->ifac;
-    const float* wa = setup->twiddle;
     int l1 = 1, iw = 0;
     for (int k1 = 1; k1 <= pass; ++k1)
     {
-        const int ip = ifac[k1 + 1];
+        const int ip = setup->ifac[k1 + 1];
         const int l2 = ip * l1;
         const int ido = n / l2;
         if (k1 == pass)
-        {
-            switch (ip)
-            {
-            case 5:
-                radb5_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido], &wa[iw + 3 * ido]);
-                break;
-            case 4:
-                radb4_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido], &wa[iw + 2 * ido]);
-                break;
-            case 3:
-                radb3_ps(ido, l1, in, out, &wa[iw], &wa[iw + ido]);
-                break;
-            default:
-                radb2_ps(ido, l1, in, out, &wa[iw]);
-                break;
-            }
-        }
+            radixPass(0, ip, ido, l1, in, out, &setup->twiddle[iw]);
         l1 = l2;
         iw += (ip - 1) * ido;
     }

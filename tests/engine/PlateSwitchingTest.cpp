@@ -57,7 +57,7 @@ TEST(PlateSwitching, SixHundredNinetyTwoLoadsAtTheDesignedCounterValuesForAnyBlo
 {
     const auto expected = designedSchedule();
     ASSERT_EQ(expected.size(), 692u);
-    for (const int blockSize : {64, 2048})
+    for (const int blockSize : {1, 37, 64, 2048})
     {
         SCOPED_TRACE(blockSize);
         const auto loads = recordSchedule(blockSize);
@@ -82,6 +82,20 @@ TEST(PlateSwitching, SixHundredNinetyTwoLoadsAtTheDesignedCounterValuesForAnyBlo
         EXPECT_EQ(tailLoads.size(), 686u) << "every tail entry is loaded";
         for (const auto& [entry, count] : tailLoads)
             EXPECT_EQ(count, entry == 141 || entry == 485 ? 2 : 1) << "tail entry " << entry;
+    }
+}
+
+// The loads are found by jumping to the next scheduled one: from every counter value, that is the
+// first value at which the schedule has a load, or none once the last has passed.
+TEST(PlateSwitching, TheNextScheduledLoadIsTheFirstTheScheduleHasFromAnyCounterValue)
+{
+    int expected = PlateSwitcher::idle;
+    for (int n = PlateSwitcher::lastCounterValue; n >= 0; --n)
+    {
+        PlateSwitcher::PartitionTarget target{};
+        if (PlateSwitcher::scheduledLoad(n, target))
+            expected = n;
+        ASSERT_EQ(PlateSwitcher::nextScheduledLoadFrom(n), expected) << "counter " << n;
     }
 }
 
