@@ -794,10 +794,11 @@ template <int N> class NonUniformConvolver
         nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
     }
 
+    // The transformed block joins the history in the paired layout.
     void pushInputSpectrum() noexcept
     {
         newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
-        std::memcpy(historySpectrum(0), workBuffer(), sizeof(float) * fftSize);
+        SpectrumKernels::copySwappingPairedLayout(workBuffer(), historySpectrum(0), fftSize);
     }
 
     void processBlockBoundary() noexcept
@@ -808,12 +809,11 @@ template <int N> class NonUniformConvolver
         medium.storeBlock(block, work);
         longer.storeBlock(block, work);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
-        SpectrumKernels::swapPairedLayout(work, fftSize);
         pushInputSpectrum();
-        std::memcpy(work, olderProducts(), sizeof(float) * fftSize);
-        SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), work, 0, fftSize);
-        std::memset(olderProducts(), 0, sizeof(float) * fftSize);
-        SpectrumKernels::swapPairedLayout(work, fftSize);
+        float* sum = olderProducts();
+        SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), sum, 0, fftSize);
+        SpectrumKernels::copySwappingPairedLayout(sum, work, fftSize);
+        std::memset(sum, 0, sizeof(float) * fftSize);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
 
         // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.

@@ -88,6 +88,18 @@ void swapPairedLayout(float* spectrum, int floats) noexcept
             std::swap(spectrum[i + k], spectrum[i + k + 4]);
 }
 
+void copySwappingPairedLayout(const float* from, float* to, int floats) noexcept
+{
+    for (int i = 0; i < floats; i += 16)
+        for (int k = 0; k < 4; ++k)
+        {
+            to[i + k] = from[i + k];
+            to[i + k + 4] = from[i + k + 8];
+            to[i + k + 8] = from[i + k + 4];
+            to[i + k + 12] = from[i + k + 12];
+        }
+}
+
 namespace
 {
 // In the paired layout DC and Nyquist are the real floats 0 and 8 of the first run; the vector

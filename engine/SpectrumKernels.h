@@ -30,6 +30,8 @@ void multiplyAccumulateAvx2(const float* a, const float* b, float* acc, int begi
 // shuffles. DC sits at float 0 and Nyquist at float 8. The conversion swaps the middle quarters of
 // each run of 16, so it is its own inverse.
 void swapPairedLayout(float* spectrum, int floats) noexcept;
+// The same conversion into another buffer: one pass where a copy and a swap would take two.
+void copySwappingPairedLayout(const float* from, float* to, int floats) noexcept;
 
 // acc[i] += a * b over the floats [begin, end) of spectra in the paired layout; begin and end are
 // multiples of 16. With no scale and no shuffle, each complex product is four fused
