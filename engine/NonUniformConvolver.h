@@ -77,7 +77,7 @@ class LongPartitionSegment
     }
     static constexpr int slotCount = 24;
     // Products are advanced every this many samples between the two transforms.
-    static constexpr int productStride = 32;
+    static constexpr int productStride = sliceSamples;
     static constexpr int maxBlocksPerPartition = 16;
 
     struct RebaseSlot
@@ -111,13 +111,17 @@ class LongPartitionSegment
           stale(std::make_unique<bool[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
     {
+        if (stages > maxStages)
+            throw std::bad_alloc();
+        placeEvents();
         restart(); // the buffers are zero from their allocation
     }
 
-    // Where the work falls: the 512-blocks of the period and the offset within them.
+    // Where the work falls: the slices of the period.
     void setTiming(const Timing& newTiming) noexcept
     {
         timing = newTiming;
+        placeEvents();
         nextEventTime = count == 0 ? never : nextEventAfter(0);
     }
     bool covers(int subPartition) const noexcept
@@ -221,8 +225,20 @@ class LongPartitionSegment
     }
 
   private:
-    int forwardAt(int stage) const noexcept { return positionOfSlice(timing.forwardSlice + stage); }
-    int inverseAt(int stage) const noexcept { return positionOfSlice(timing.inverseSlice + stage); }
+    int forwardAt(int stage) const noexcept { return forwardPosition[stage]; }
+    int inverseAt(int stage) const noexcept { return inversePosition[stage]; }
+
+    // The positions of the work that falls at the same place in every period, in order: the
+    // period start, then the stages of the two transforms.
+    void placeEvents() noexcept
+    {
+        fixedEventCount = 0;
+        fixedEvents[fixedEventCount++] = 0;
+        for (int k = 0; k < stages; ++k)
+            fixedEvents[fixedEventCount++] = forwardPosition[k] = positionOfSlice(timing.forwardSlice + k);
+        for (int k = 0; k < stages; ++k)
+            fixedEvents[fixedEventCount++] = inversePosition[k] = positionOfSlice(timing.inverseSlice + k);
+    }
     // The products run between the forward transform's last stage and the inverse's first.
     int productsFrom() const noexcept { return forwardAt(stages - 1); }
     int productsTo() const noexcept { return inverseAt(0); }
@@ -256,12 +272,12 @@ class LongPartitionSegment
             if (at >= q && at < next)
                 next = at;
         };
-        consider(0);
-        for (int k = 0; k < stages; ++k)
-        {
-            consider(forwardAt(k));
-            consider(inverseAt(k));
-        }
+        for (int e = 0; e < fixedEventCount; ++e)
+            if (fixedEvents[e] >= q)
+            {
+                next = fixedEvents[e];
+                break;
+            }
         if (building != nullptr || staleCount > 0)
             consider(nextRebuildSlotFrom(q));
         if (q > productsFrom() && q < productsTo())
@@ -489,6 +505,10 @@ class LongPartitionSegment
     Timing timing;
     Setup setup;
     const int stages; // of each transform
+    static constexpr int maxStages = 16;
+    int forwardPosition[maxStages] = {}, inversePosition[maxStages] = {};
+    int fixedEvents[2 * maxStages + 1] = {};
+    int fixedEventCount = 0;
     // The staged transforms' work in progress, and the rebuilds' own, which may fall between stages.
     Floats scratch, rebuildScratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
     std::unique_ptr<float*[]> irSpectrum;

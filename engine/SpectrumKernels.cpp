@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <cstring>
 #include <utility>
 
 namespace SpectrumKernels
@@ -88,16 +89,16 @@ void swapPairedLayout(float* spectrum, int floats) noexcept
             std::swap(spectrum[i + k], spectrum[i + k + 4]);
 }
 
-void copySwappingPairedLayout(const float* from, float* to, int floats) noexcept
+void copySwappingPairedLayout(const float* __restrict from, float* __restrict to, int floats) noexcept
 {
+    constexpr size_t quarter = sizeof(float) * 4;
     for (int i = 0; i < floats; i += 16)
-        for (int k = 0; k < 4; ++k)
-        {
-            to[i + k] = from[i + k];
-            to[i + k + 4] = from[i + k + 8];
-            to[i + k + 8] = from[i + k + 4];
-            to[i + k + 12] = from[i + k + 12];
-        }
+    {
+        std::memcpy(to + i, from + i, quarter);
+        std::memcpy(to + i + 4, from + i + 8, quarter);
+        std::memcpy(to + i + 8, from + i + 4, quarter);
+        std::memcpy(to + i + 12, from + i + 12, quarter);
+    }
 }
 
 namespace
