@@ -210,8 +210,10 @@ TEST(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
             continue;
         }
         if (manager.getCurrentPreset() != nameBefore)
+        {
             ASSERT_EQ(manager.getCurrentPreset(), parsed->getStringAttribute("presetName"))
                 << "iteration " << i;
+        }
         accepted += parameterValues(state) != valuesBefore || manager.getCurrentPreset() != nameBefore;
     }
     // The mutations must leave enough inputs intact to exercise the restoring path as well.
@@ -247,12 +249,18 @@ TEST(PresetFileFuzz, MutatedFilesNeverCrashAndRejectedOnesChangeNothing)
         expectEveryParameterFiniteAndInRange(state, i);
         EXPECT_EQ(manager.getCurrentPreset(), ok ? "Fuzzed" : "Before") << "iteration " << i;
         if (!ok)
+        {
             ASSERT_EQ(parameterValues(state), valuesBefore) << "iteration " << i;
+        }
         const auto text = utf8Text((const char*)input.getData(), (int)input.getSize());
         if (!text.has_value() || trapsTheFrameworkReader(*text))
+        {
             ASSERT_FALSE(ok) << "iteration " << i;
+        }
         else if (ok)
+        {
             ASSERT_NE(juce::parseXML(*text), nullptr) << "iteration " << i << ": loaded what does not parse";
+        }
         loaded += ok;
     }
     EXPECT_GT(loaded, iterations / 20);

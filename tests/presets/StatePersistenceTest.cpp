@@ -220,7 +220,9 @@ TEST_F(StateChunk, OneUnusableValueTakesItsDefaultWhileTheOtherElevenApply)
     EXPECT_FLOAT_EQ(restored.at("Mix"), 0.3f) << "the default";
     for (const auto& [id, text] : values)
         if (id != "Mix")
+        {
             EXPECT_FLOAT_EQ(restored.at(id), text.getFloatValue()) << id;
+        }
     EXPECT_EQ(currentName(), "Project");
 }
 
