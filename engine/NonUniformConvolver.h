@@ -97,9 +97,11 @@ class LongPartitionSegment
         const float* snapshot[maxBlocksPerPartition] = {};
     };
 
-    LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount, Timing workTiming)
-        : m(blocksPerPartition), B(blocksPerPartition * irPartitionSize), first(firstSubPartition),
-          count(partitionCount), storedCount(std::max(partitionCount, 1)),
+    // Sub-partitions from subPartitionsHeld on are never loaded (zero taps for good).
+    LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount,
+                         int subPartitionsHeld, Timing workTiming)
+        : m(blocksPerPartition), held(subPartitionsHeld), B(blocksPerPartition * irPartitionSize),
+          first(firstSubPartition), count(partitionCount), storedCount(std::max(partitionCount, 1)),
           heldB(partitionCount > 0 ? (size_t)B : 0), timing(workTiming),
           setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}),
           stages(partitionCount > 0 ? stagedTransformStageCount(setup.get()) : 1),
@@ -109,6 +111,7 @@ class LongPartitionSegment
           accumulator(allocateFloats(2 * heldB)), windows(allocateFloats(2 * heldB)),
           overlap(allocateFloats(heldB)), irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
           stale(std::make_unique<bool[]>((size_t)storedCount)),
+          loadedSinceRebuild(std::make_unique<uint32_t[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
     {
         if (stages > maxStages)
@@ -153,6 +156,7 @@ class LongPartitionSegment
             irSpectrum[(size_t)j] = irSpectraStorage.get() + 2 * heldB * (size_t)j;
             stale[(size_t)j] = false;
             lastLoad[(size_t)j] = 0;
+            loadedSinceRebuild[(size_t)j] = 0;
         }
         for (int s = 0; s < slotCount; ++s)
         {
@@ -174,6 +178,15 @@ class LongPartitionSegment
             ++staleCount;
         stale[(size_t)j] = true;
         lastLoad[(size_t)j] = now;
+        loadedSinceRebuild[(size_t)j] |= 1u << (subPartition - first - j * m);
+    }
+
+    // Every sub-partition of partition j that can hold taps has been loaded since its last
+    // rebuild: a switch has most likely loaded it whole.
+    bool loadedWhole(int j) const noexcept
+    {
+        const int heldHere = std::min(m, held - (first + j * m));
+        return loadedSinceRebuild[(size_t)j] == (heldHere >= 32 ? ~0u : (1u << heldHere) - 1u);
     }
 
     // The 512-sample output block that starts at output sample `start` (a multiple of 512).
@@ -396,8 +409,9 @@ class LongPartitionSegment
         zero(acc, (size_t)(2 * B));
     }
 
-    // A partition is rebuilt once no load has touched it for this long: loads that come closer
-    // together are taken to be one IR switch still loading it, and a rebuild then would be wasted.
+    // A partition is rebuilt once every sub-partition of it has been loaded since its last rebuild,
+    // or else once no load has touched it for this long: loads that come closer together are taken
+    // to be one IR switch still loading it, and a rebuild then would be wasted.
     int quietBeforeRebuild() const noexcept { return B / 4; }
 
     // One step of the rebuild in progress, or the start of one: a stale partition that no load
@@ -440,7 +454,8 @@ class LongPartitionSegment
         int chosen = -1;
         for (int j = 0; j < count; ++j)
         {
-            if (!stale[(size_t)j] || now - lastLoad[(size_t)j] < quietBeforeRebuild() || isInSlot(j))
+            if (!stale[(size_t)j] || isInSlot(j) ||
+                (now - lastLoad[(size_t)j] < quietBeforeRebuild() && !loadedWhole(j)))
                 continue;
             if (productStillAheadAt(j, done))
             {
@@ -463,6 +478,7 @@ class LongPartitionSegment
         s.partition = chosen;
         s.state = RebaseSlot::State::building;
         stale[(size_t)chosen] = false;
+        loadedSinceRebuild[(size_t)chosen] = 0;
         --staleCount;
         building = &s;
         buildStage = 0;
@@ -500,7 +516,7 @@ class LongPartitionSegment
         return false;
     }
 
-    const int m, B, first, count, storedCount;
+    const int m, held, B, first, count, storedCount;
     const size_t heldB; // B, or 0 in a segment with no partitions
     Timing timing;
     Setup setup;
@@ -513,6 +529,7 @@ class LongPartitionSegment
     Floats scratch, rebuildScratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
     std::unique_ptr<float*[]> irSpectrum;
     std::unique_ptr<bool[]> stale;
+    std::unique_ptr<uint32_t[]> loadedSinceRebuild; // a bit per sub-partition
     std::unique_ptr<int64_t[]> lastLoad;
     RebaseSlot slot[slotCount];
     int newestInput = 0;
@@ -564,8 +581,8 @@ template <int N> class NonUniformConvolver
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
-          medium(mediumBlocks, mediumFirst, mediumCount, mediumTimings[0]),
-          longer(longBlocks, longFirst, longCount, longTimings[0])
+          medium(mediumBlocks, mediumFirst, mediumCount, N, mediumTimings[0]),
+          longer(longBlocks, longFirst, longCount, N, longTimings[0])
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
