@@ -324,8 +324,6 @@ template <typename Work> double microsecondsPerCall(int repeats, Work&& work)
     return best * 1e6;
 }
 
-// Where the time goes: the convolvers settled, split into head and tail; the tail while an IR
-// loads (512-tap corrections for the whole long part); the kernels and transforms it is made of.
 // One IR switch through a settled engine's tail pair, from the switch until the 512-tap products
 // are back to the 15 of a settled convolver: their mean and peak count per block (counted, so the
 // same in every run) and the pair's CPU per second of audio over that time.
@@ -381,6 +379,8 @@ LoadFigures leastOfThreeLoads(ConvolutionEngine& engine, const ImpulseResponseBa
     return least;
 }
 
+// Where the time goes: the convolvers settled, split into head and tail; the tail while an IR
+// loads (512-tap corrections for the whole long part); the kernels and transforms it is made of.
 void printBreakdown(const ImpulseResponseBank& bank)
 {
     auto engine = settledEngine<ConvolutionEngine>(bank);

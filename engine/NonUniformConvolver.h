@@ -54,7 +54,8 @@ alignas(64) inline const float silentPartition[irPartitionSize] = {};
 // never at a 512-sample boundary. The transforms run one radix pass at a time, a pass per 64-sample
 // slice, so that no callback of 64 samples carries a whole large transform. One segment is a run of such
 // partitions of one size, overlap-add over transforms of 2 B points. Its IR spectra are a reference the
-// caller keeps in step with: they change only at the start of a period, one partition at a time (rebase).
+// caller keeps in step with: a rebuilt partition's spectrum counts for the whole of the period it
+// takes effect in, one partition at a time (rebase).
 class LongPartitionSegment
 {
   public:
@@ -186,7 +187,7 @@ class LongPartitionSegment
     bool loadedWhole(int j) const noexcept
     {
         const int heldHere = std::min(m, held - (first + j * m));
-        return loadedSinceRebuild[(size_t)j] == (heldHere >= 32 ? ~0u : (1u << heldHere) - 1u);
+        return loadedSinceRebuild[(size_t)j] == (1u << heldHere) - 1u;
     }
 
     // The 512-sample output block that starts at output sample `start` (a multiple of 512).
@@ -306,26 +307,20 @@ class LongPartitionSegment
     {
         for (auto& s : slot)
             if (s.state == RebaseSlot::State::ready)
-                takeEffect(s, periodIndex);
+                takeEffect(s, 0, periodIndex);
     }
 
-    // From now on the period's products of the slot's partition use its new spectrum, exactly as
-    // if it had been swapped in at the period start: none of them has been done yet.
-    void takeEffect(RebaseSlot& s, int64_t periodIndex) noexcept
-    {
-        std::swap(irSpectrum[(size_t)s.partition], s.spectrum);
-        s.state = RebaseSlot::State::switching;
-        s.firstSwitchBlock = (periodIndex + 1) * m;
-    }
-
-    // The same while the period's products are still being summed, also if some of the slot's
-    // partition's are already in the sum: those are taken out with the old spectrum (negated in
-    // place, as the slot no longer needs it) and put in again with the new one.
-    void takeEffectDuringProducts(RebaseSlot& s, int q, int64_t periodIndex) noexcept
+    // From now on (position q of period p) the period's products of the slot's partition use its
+    // new spectrum, exactly as if it had been swapped in at the period start: those already in the
+    // sum are taken out with the old spectrum (negated in place, as the slot no longer needs it)
+    // and put in again with the new one.
+    void takeEffect(RebaseSlot& s, int q, int64_t periodIndex) noexcept
     {
         const int j = s.partition;
         const bool redo = !productStillAhead(j, q);
-        takeEffect(s, periodIndex);
+        std::swap(irSpectrum[(size_t)j], s.spectrum);
+        s.state = RebaseSlot::State::switching;
+        s.firstSwitchBlock = (periodIndex + 1) * m;
         if (!redo)
             return;
         const int summed = (int)std::min<int64_t>(macDone - (int64_t)j * 2 * B, 2 * B);
@@ -414,11 +409,11 @@ class LongPartitionSegment
     // to be one IR switch still loading it, and a rebuild then would be wasted.
     int quietBeforeRebuild() const noexcept { return B / 4; }
 
-    // One step of the rebuild in progress, or the start of one: a stale partition that no load
-    // has touched for a while is taken, its taps now copied, then transformed a stage per rebuild
-    // slot. If the period's products have not reached the partition when its spectrum is done, it
-    // takes effect at once, a period sooner than at the next period start; partitions expected to
-    // be still ahead by then go first.
+    // One step of the rebuild in progress, or the start of one: a stale partition that has been
+    // loaded whole, or that no load has touched for a while, is taken, its taps now copied, then
+    // transformed a stage per rebuild slot. If the period's products are not all summed when its
+    // spectrum is done, it takes effect at once rather than at the next period start; partitions
+    // whose products are expected to be still ahead by then go first, as they need no redo.
     template <typename TapsOf> void advanceRebuild(int64_t now, TapsOf&& currentTaps) noexcept
     {
         const int64_t periodIndex = now / B;
@@ -436,7 +431,7 @@ class LongPartitionSegment
         s.state = RebaseSlot::State::ready;
         building = nullptr;
         if (q < productsTo())
-            takeEffectDuringProducts(s, q, periodIndex);
+            takeEffect(s, q, periodIndex);
     }
 
     template <typename TapsOf> void startRebuild(int64_t now, int q, TapsOf&& currentTaps) noexcept
@@ -552,7 +547,7 @@ class LongPartitionSegment
 // Loads: the long partitions hold a reference IR. A 512-tap partition loaded into their range is
 // convolved at 512 taps as the difference between its new taps and the reference (a correction
 // term, exact by linearity) until the long partition it belongs to has been rebuilt from the new
-// taps; the rebuilt spectrum takes over at a period start and the correction moves to the new
+// taps; the rebuilt spectrum takes over for a whole period and the correction moves to the new
 // reference one 512-block at a time, exactly as the overlap-add timing of the long partition
 // demands. During an IR load this costs about what the uniform convolver costs; once settled,
 // the corrections are gone.
