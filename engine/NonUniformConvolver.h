@@ -93,6 +93,7 @@ class LongPartitionSegment
         int partition = -1;
         int64_t firstSwitchBlock = 0;
         float* spectrum = nullptr;
+        bool silent = false; // the spectrum is all zeros (whatever the buffer holds) and not read
         // The taps of the partition's sub-partitions the spectrum was made from: the caller's,
         // which stay in place while they are loaded.
         const float* snapshot[maxBlocksPerPartition] = {};
@@ -112,6 +113,7 @@ class LongPartitionSegment
           accumulator(allocateFloats(2 * heldB)), windows(allocateFloats(2 * heldB)),
           overlap(allocateFloats(heldB)), irSpectrum(std::make_unique<float*[]>((size_t)storedCount)),
           stale(std::make_unique<bool[]>((size_t)storedCount)),
+          silent(std::make_unique<bool[]>((size_t)storedCount)),
           loadedSinceRebuild(std::make_unique<uint32_t[]>((size_t)storedCount)),
           lastLoad(std::make_unique<int64_t[]>((size_t)storedCount))
     {
@@ -156,6 +158,7 @@ class LongPartitionSegment
         {
             irSpectrum[(size_t)j] = irSpectraStorage.get() + 2 * heldB * (size_t)j;
             stale[(size_t)j] = false;
+            silent[(size_t)j] = true;
             lastLoad[(size_t)j] = 0;
             loadedSinceRebuild[(size_t)j] = 0;
         }
@@ -166,6 +169,7 @@ class LongPartitionSegment
         }
         newestInput = 0;
         macDone = 0;
+        productSpan = 0;
         staleCount = 0;
         building = nullptr;
         buildStage = 0;
@@ -231,8 +235,7 @@ class LongPartitionSegment
                 runInverseStage(k, periodIndex);
         }
         if (q > productsFrom() && q < productsTo() && q % productStride == 0)
-            advanceProducts((int64_t)(q - productsFrom()) * totalMacFloats() /
-                            (productsTo() - productsFrom()));
+            advanceProducts(productsDueAt(q));
         if (isRebuildSlot(q))
             advanceRebuild(t, currentTaps);
         nextEventTime = periodIndex * B + nextEventAfter(q + 1);
@@ -276,6 +279,23 @@ class LongPartitionSegment
     }
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }
 
+    // The products due by position q: they advance evenly from productsFrom() to productsTo()
+    // through the last partition that is not silent, so that the work is spread over the whole
+    // span, not bunched at its start.
+    int64_t productsDueAt(int q) const noexcept
+    {
+        return (int64_t)(q - productsFrom()) * productSpan / (productsTo() - productsFrom());
+    }
+
+    // The products through the last partition that is not silent.
+    int64_t spanOfProducts() const noexcept
+    {
+        int last = count;
+        while (last > 0 && silent[(size_t)(last - 1)])
+            --last;
+        return (int64_t)last * 2 * B;
+    }
+
     // The first position from q on at which anything is to be done in a period; the next
     // period's start (B) if none.
     int nextEventAfter(int q) const noexcept
@@ -308,6 +328,7 @@ class LongPartitionSegment
         for (auto& s : slot)
             if (s.state == RebaseSlot::State::ready)
                 takeEffect(s, 0, periodIndex);
+        productSpan = spanOfProducts();
     }
 
     // From now on (position q of period p) the period's products of the slot's partition use its
@@ -319,17 +340,22 @@ class LongPartitionSegment
         const int j = s.partition;
         const bool redo = !productStillAhead(j, q);
         std::swap(irSpectrum[(size_t)j], s.spectrum);
+        std::swap(silent[(size_t)j], s.silent);
         s.state = RebaseSlot::State::switching;
         s.firstSwitchBlock = (periodIndex + 1) * m;
         if (!redo)
             return;
         const int summed = (int)std::min<int64_t>(macDone - (int64_t)j * 2 * B, 2 * B);
-        float* old = s.spectrum;
-        for (int i = 0; i < summed; ++i)
-            old[i] = -old[i];
-        SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), old, accumulator.get(), 0, summed);
-        SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j], accumulator.get(),
-                                                  0, summed);
+        if (!s.silent)
+        {
+            float* old = s.spectrum;
+            for (int i = 0; i < summed; ++i)
+                old[i] = -old[i];
+            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), old, accumulator.get(), 0, summed);
+        }
+        if (!silent[(size_t)j])
+            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j],
+                                                      accumulator.get(), 0, summed);
     }
 
     // Whether no product of partition j has been done yet in this period (at position q of it):
@@ -371,8 +397,9 @@ class LongPartitionSegment
             const int j = (int)(macDone / spectrumFloats);
             const int begin = (int)(macDone % spectrumFloats);
             const int end = (int)std::min<int64_t>(spectrumFloats, begin + (due - macDone));
-            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j],
-                                                      accumulator.get(), begin, end);
+            if (!silent[(size_t)j])
+                SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j],
+                                                          accumulator.get(), begin, end);
             macDone += end - begin;
         }
     }
@@ -463,20 +490,45 @@ class LongPartitionSegment
         if (chosen < 0)
             return;
         RebaseSlot& s = *free;
+        s.silent = true;
         for (int r = 0; r < m; ++r)
         {
             s.snapshot[r] = currentTaps(first + chosen * m + r);
-            std::memcpy(s.spectrum + (size_t)(r * irPartitionSize), s.snapshot[r],
-                        sizeof(float) * irPartitionSize);
+            s.silent = s.silent && holdsOnlyZeros(s.snapshot[r]);
         }
-        zero(s.spectrum + B, (size_t)B);
         s.partition = chosen;
-        s.state = RebaseSlot::State::building;
         stale[(size_t)chosen] = false;
         loadedSinceRebuild[(size_t)chosen] = 0;
         --staleCount;
+        if (s.silent)
+        {
+            // Nothing to transform: the partition's products are left out from now on.
+            s.state = RebaseSlot::State::ready;
+            if (q < productsTo())
+                takeEffect(s, q, now / B);
+            return;
+        }
+        for (int r = 0; r < m; ++r)
+            std::memcpy(s.spectrum + (size_t)(r * irPartitionSize), s.snapshot[r],
+                        sizeof(float) * irPartitionSize);
+        zero(s.spectrum + B, (size_t)B);
+        s.state = RebaseSlot::State::building;
         building = &s;
         buildStage = 0;
+    }
+
+    // Whether a sub-partition's taps are all zero (of either sign; a NaN is not), read whole
+    // without a branch per tap.
+    static bool holdsOnlyZeros(const float* taps) noexcept
+    {
+        uint32_t any = 0;
+        for (int i = 0; i < irPartitionSize; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, taps + i, sizeof(bits));
+            any |= bits << 1;
+        }
+        return any == 0;
     }
 
     // Where in the period a rebuild started at q finishes (B or more: in a later period).
@@ -498,8 +550,7 @@ class LongPartitionSegment
             return true;
         if (q >= productsTo())
             return false;
-        const int64_t expected =
-            (int64_t)(q - productsFrom()) * totalMacFloats() / (productsTo() - productsFrom());
+        const int64_t expected = productsDueAt(q);
         return expected + 16 <= (int64_t)j * 2 * B;
     }
 
@@ -524,11 +575,17 @@ class LongPartitionSegment
     Floats scratch, rebuildScratch, rawInput, inputSpectra, irSpectraStorage, accumulator, windows, overlap;
     std::unique_ptr<float*[]> irSpectrum;
     std::unique_ptr<bool[]> stale;
+    // Partitions whose spectrum in use is all zeros: their products are left out (the tail of
+    // every IR shorter than the slot).
+    std::unique_ptr<bool[]> silent;
     std::unique_ptr<uint32_t[]> loadedSinceRebuild; // a bit per sub-partition
     std::unique_ptr<int64_t[]> lastLoad;
     RebaseSlot slot[slotCount];
     int newestInput = 0;
     int64_t macDone = 0;
+    // The products this period spreads evenly (fixed at its start); a partition that stops being
+    // silent later in the period has its products done with the last of them, before the inverse.
+    int64_t productSpan = 0;
     int staleCount = 0;             // partitions whose taps changed since their spectrum was made
     RebaseSlot* building = nullptr; // the rebuild in progress, and the stage it is at
     int buildStage = 0;

@@ -63,20 +63,26 @@ struct ErrorMeter
     }
 };
 
-std::vector<float> randomTaps(int partitions, int seed)
+// Noise taps in the first `holding` partitions, zeros after them (as in an IR shorter than its slot).
+std::vector<float> randomTaps(int partitions, int seed, int holding = 1 << 30)
 {
     const int length = partitions * irPartitionSize;
-    return EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
+    auto taps = EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
+    if (holding < partitions)
+        std::fill(taps.begin() + (ptrdiff_t)holding * irPartitionSize, taps.end(), 0.0f);
+    return taps;
 }
 
 // One scenario: every partition loaded from IR A at the start; at `reloadAt` a run of loads of IR
 // B, one partition every `loadSpacing` samples, in order from `firstReloaded`; optionally a reset
-// part way through a block and IR A loaded whole again.
+// part way through a block and IR A loaded whole again. Either IR may hold zeros from some
+// partition on, as every IR shorter than its slot does.
 struct Scenario
 {
     const char* what;
     int reloadAt, loadSpacing, firstReloaded, length;
     int resetAt = -1;
+    int aHolding = 1 << 30, bHolding = 1 << 30;
 };
 
 template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 0)
@@ -84,8 +90,8 @@ template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 
     auto uniform = std::make_unique<PartitionedConvolver<N>>();
     auto fast = std::make_unique<NonUniformConvolver<N>>();
     fast->setLane(lane);
-    const auto a = randomTaps(N, 61);
-    const auto b = randomTaps(N, 62);
+    const auto a = randomTaps(N, 61, scenario.aHolding);
+    const auto b = randomTaps(N, 62, scenario.bHolding);
     const auto input = EngineTestSupport::noise(scenario.length, 63);
     auto loadBoth = [&](int k, const std::vector<float>& taps)
     {
@@ -120,7 +126,8 @@ template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 
 } // namespace
 
 // Loads land in the 512-tap head, in the 4096-tap and the 8192-tap partitions, one at a time or
-// in bursts at the same sample, while long partitions are being rebuilt, and across a reset.
+// in bursts at the same sample, while long partitions are being rebuilt, and across a reset; and
+// between IRs of different lengths, whose all-zero long partitions the convolver leaves out.
 TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
 {
     const Scenario scenarios[] = {
@@ -130,6 +137,10 @@ TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
         {"one load into a long partition", 50001, 0x7fffffff, 100, 150000},
         {"loads at every sample", 40000, 1, 10, 150000},
         {"a reset part way through a block", 30000, 300, 0, 250000, 120123},
+        {"a whole reload to a shorter IR, dense", 20000, 86, 0, 300000, -1, 1 << 30, 300},
+        {"a whole reload to a longer IR, sparse", 30000, 690, 0, 560000, -1, 200},
+        {"a short IR, settled", 1 << 30, 1, 0, 200000, -1, 45},
+        {"one load into a silent long partition", 50001, 0x7fffffff, 150, 150000, -1, 100},
     };
     for (const auto kind : kernelsOnThisCpu())
     {
