@@ -324,8 +324,11 @@ template <typename Work> double microsecondsPerCall(int repeats, Work&& work)
     return best * 1e6;
 }
 
+// Older 512-tap products per block once a load is over and its rebuilds are done.
+constexpr int settledProducts = NonUniformConvolver<ConvolutionEngine::tailPartitions>::shortPartitions - 1;
+
 // One IR switch through a settled engine's tail pair, from the switch until the 512-tap products
-// are back to the 15 of a settled convolver: their mean and peak count per block (counted, so the
+// are back to those of a settled convolver: their mean and peak count per block (counted, so the
 // same in every run) and the pair's CPU per second of audio over that time.
 struct LoadFigures
 {
@@ -354,7 +357,7 @@ LoadFigures measureOneLoad(ConvolutionEngine& engine, const IrSlot& left, const 
             productSum += active;
             figures.peakProducts = std::max<int64_t>(figures.peakProducts, active);
             ++blocksCounted;
-            if (!switcher.isLoading() && active <= 15)
+            if (!switcher.isLoading() && active <= settledProducts)
                 figures.settledAfter = n + 1;
         }
     }
@@ -423,9 +426,10 @@ void printBreakdown(const ImpulseResponseBank& bank)
     const auto load = leastOfThreeLoads(*engine, bank, input);
     std::printf(
         "\none load's corrections in a tail convolver: %.1f products of 512 taps per block on average "
-        "(15 when settled), %lld at most, settled again %lld samples after the switch; the tail pair "
+        "(%d when settled), %lld at most, settled again %lld samples after the switch; the tail pair "
         "over that time %.4f (least of 3 loads)\n",
-        load.meanProducts, (long long)load.peakProducts, (long long)load.settledAfter, load.cpu);
+        load.meanProducts, settledProducts, (long long)load.peakProducts, (long long)load.settledAfter,
+        load.cpu);
 
     std::printf(
         "\nbreakdown, CPU per second of audio: head pair (4 partitions of 512, uniform) %.4f, tail pair "

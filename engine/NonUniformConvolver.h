@@ -596,10 +596,11 @@ class LongPartitionSegment
 // The same convolution as PartitionedConvolver, sample for sample (to float rounding): 512-tap
 // partitions as far as any caller can tell, output 511 samples behind the exact linear
 // convolution, and a partition loaded at any moment acts from the next 512-sample boundary on,
-// on all input held. Inside, only the first 16 partitions are convolved at 512 taps; the rest of
-// the IR is held as 2 partitions of 4096 taps and then partitions of 8192 taps, whose products
-// cost a small fraction of the 512-tap ones and are computed a little at a time between the
-// boundaries, so the boundary carries only the newest block's product.
+// on all input held. Inside, only the first 32 partitions are convolved at 512 taps; the rest of
+// the IR is held as partitions of 8192 taps, whose products cost a small fraction of the 512-tap
+// ones and are computed a little at a time between the boundaries, so the boundary carries only
+// the newest block's product. (A layer of 4096-tap partitions between the two cost more in
+// transforms than it saved in products.)
 //
 // Loads: the long partitions hold a reference IR. A 512-tap partition loaded into their range is
 // convolved at 512 taps as the difference between its new taps and the reference (a correction
@@ -618,23 +619,20 @@ template <int N> class NonUniformConvolver
     static constexpr int blockSize = irPartitionSize;
     static constexpr int fftSize = 2 * irPartitionSize;
     static constexpr int numPartitions = N;
-    static constexpr int shortPartitions = N < 16 ? N : 16;
-    static constexpr int mediumBlocks = 8, mediumFirst = 16, mediumMaxCount = 2;
-    static constexpr int longBlocks = 16, longFirst = mediumFirst + mediumBlocks * mediumMaxCount; // 32
-    static constexpr int mediumCount =
-        N <= mediumFirst ? 0 : std::min(mediumMaxCount, (N - mediumFirst + mediumBlocks - 1) / mediumBlocks);
+    // A partition of 16 blocks must start two of its own lengths into the IR (see
+    // LongPartitionSegment): the 32 partitions before it are convolved at 512 taps.
+    static constexpr int longBlocks = 16, longFirst = 2 * longBlocks;
+    static constexpr int shortPartitions = N < longFirst ? N : longFirst;
     static constexpr int longCount = N <= longFirst ? 0 : (N - longFirst + longBlocks - 1) / longBlocks;
     // Sub-partitions the long partitions span; those from N on are zero taps for good.
-    static constexpr int spannedPartitions =
-        std::max({N, mediumFirst + mediumBlocks* mediumCount, longFirst + longBlocks* longCount});
+    static constexpr int spannedPartitions = std::max(N, longFirst + longBlocks * longCount);
 
     NonUniformConvolver()
         : fftSetup(NonUniformDetail::makeSetup(fftSize)),
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
-          medium(mediumBlocks, mediumFirst, mediumCount, N, mediumTimings[0]),
-          longer(longBlocks, longFirst, longCount, N, longTimings[0])
+          longPartitions(longBlocks, longFirst, longCount, N, longTimings[0])
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
@@ -643,21 +641,18 @@ template <int N> class NonUniformConvolver
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
     // before processing. In the 112 usable 64-sample slices of a long period (see
     // LongPartitionSegment::Timing), every stage of the two lanes' transforms has a slice of its
-    // own: the 4096-tap segment's forward transforms in slices 0-13 and inverse ones in 28-41 of
-    // each of its two periods; the 8192-tap segment's forward ones in 14-27 and inverse ones in
-    // 98-111, so that its products spread over most of the period.
+    // own: the forward transforms in slices 0-13, the inverse ones in 98-111, so that the
+    // products spread over most of the period.
     void setLane(int lane) noexcept
     {
-        medium.setTiming(mediumTimings[lane]);
-        longer.setTiming(longTimings[lane]);
-        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
+        longPartitions.setTiming(longTimings[lane]);
+        nextSegmentEvent = longPartitions.nextEventAt();
     }
 
     // Per lane: the first slices of the forward and inverse transforms, and the parity of the
     // slices that carry the lane's rebuild stages (only while a load runs).
     using Timing = NonUniformDetail::LongPartitionSegment::Timing;
-    static constexpr Timing mediumTimings[2] = {{0, 28, 0}, {7, 35, 1}};
-    static constexpr Timing longTimings[2] = {{14, 98, 0}, {21, 105, 1}};
+    static constexpr Timing longTimings[2] = {{0, 98, 0}, {7, 105, 1}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
@@ -690,8 +685,7 @@ template <int N> class NonUniformConvolver
     // Everything but the buffers back to the state of a fresh convolver.
     void restart() noexcept
     {
-        medium.restart();
-        longer.restart();
+        longPartitions.restart();
         newestHistoryEntry = 0;
         activeCount = 0;
         for (int k = 0; k < N; ++k)
@@ -706,7 +700,7 @@ template <int N> class NonUniformConvolver
         nextActive = 0;
         writePos = 0;
         samplesSeen = 0;
-        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
+        nextSegmentEvent = longPartitions.nextEventAt();
     }
 
     float processSample(float x) noexcept
@@ -742,6 +736,8 @@ template <int N> class NonUniformConvolver
             else
             {
                 accumulateActiveUpTo(dueAfter(writePos));
+                if (writePos >= blockSize / 2 && !nextHistoryEntryWarm)
+                    warmNextHistoryEntry();
             }
             if (samplesSeen == nextSegmentEvent)
                 runSegmentEvents();
@@ -773,16 +769,14 @@ template <int N> class NonUniformConvolver
             accumulateProduct(k);
         if (k >= shortPartitions && positionInActive[k] < 0 && !deltaIsZero[k])
             activate(k);
-        if (medium.covers(k))
-            medium.noteLoad(k, samplesSeen);
-        else if (longer.covers(k))
-            longer.noteLoad(k, samplesSeen);
+        if (longPartitions.covers(k))
+            longPartitions.noteLoad(k, samplesSeen);
     }
 
     // The taps partition k holds now.
     const float* partitionTaps(int k) const noexcept { return currentTaps[k]; }
 
-    // How many 512-tap products run per block besides the newest: 15 when settled.
+    // How many 512-tap products run per block besides the newest: shortPartitions - 1 when settled.
     int activeProducts() const noexcept { return activeCount; }
 
   private:
@@ -792,8 +786,7 @@ template <int N> class NonUniformConvolver
         f(inputHistory.get(), (size_t)(fftSize * N));
         f(spectra.get(), (size_t)(fftSize * N));
         f(buffers.get(), (size_t)(fftSize * 4));
-        medium.forEachBuffer(f);
-        longer.forEachBuffer(f);
+        longPartitions.forEachBuffer(f);
     }
 
     float* workBuffer() noexcept { return buffers.get(); }
@@ -876,16 +869,24 @@ template <int N> class NonUniformConvolver
     void runSegmentEvents() noexcept
     {
         auto taps = [this](int k) -> const float* { return currentTaps[k]; };
-        if (medium.nextEventAt() == samplesSeen)
-            medium.runEvent(samplesSeen, taps);
-        if (longer.nextEventAt() == samplesSeen)
-            longer.runEvent(samplesSeen, taps);
-        nextSegmentEvent = std::min(medium.nextEventAt(), longer.nextEventAt());
+        longPartitions.runEvent(samplesSeen, taps);
+        nextSegmentEvent = longPartitions.nextEventAt();
+    }
+
+    // The history entry the next boundary writes is the oldest, long out of the cache: its lines
+    // are fetched part way through the block, so the boundary does not wait for them.
+    void warmNextHistoryEntry() noexcept
+    {
+        const float* next = inputHistory.get() + (size_t)((newestHistoryEntry + N - 1) % N) * fftSize;
+        for (int i = 0; i < fftSize; i += 16)
+            __builtin_prefetch(next + i, 1, 3);
+        nextHistoryEntryWarm = true;
     }
 
     // The transformed block joins the history in the paired layout.
     void pushInputSpectrum() noexcept
     {
+        nextHistoryEntryWarm = false;
         newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
         SpectrumKernels::copySwappingPairedLayout(workBuffer(), historySpectrum(0), fftSize);
     }
@@ -895,8 +896,7 @@ template <int N> class NonUniformConvolver
         accumulateActiveUpTo(activeCount);
         float* work = workBuffer();
         const int64_t block = samplesSeen / blockSize;
-        medium.storeBlock(block, work);
-        longer.storeBlock(block, work);
+        longPartitions.storeBlock(block, work);
         pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
         pushInputSpectrum();
         float* sum = olderProducts();
@@ -907,13 +907,12 @@ template <int N> class NonUniformConvolver
 
         // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.
         const int64_t start = block * blockSize;
-        const float* fromMedium = medium.outputAt(start);
-        const float* fromLong = longer.outputAt(start);
+        const float* fromLong = longPartitions.outputAt(start);
         float* out = outputBlock();
         float* tail = overlap();
         for (int j = 0; j < blockSize; ++j)
         {
-            out[j] = work[j] + tail[j] + fromMedium[j] + fromLong[j];
+            out[j] = work[j] + tail[j] + fromLong[j];
             tail[j] = work[blockSize + j];
             work[blockSize + j] = 0.0f;
         }
@@ -924,8 +923,7 @@ template <int N> class NonUniformConvolver
     // corrections that have become zero.
     void startBlock(int64_t b) noexcept
     {
-        moveCorrectionsToReference(medium, b);
-        moveCorrectionsToReference(longer, b);
+        moveCorrectionsToReference(longPartitions, b);
         int kept = 0;
         for (int i = 0; i < activeCount; ++i)
         {
@@ -971,7 +969,7 @@ template <int N> class NonUniformConvolver
 
     NonUniformDetail::Setup fftSetup;
     NonUniformDetail::Floats inputHistory, spectra, buffers;
-    NonUniformDetail::LongPartitionSegment medium, longer;
+    NonUniformDetail::LongPartitionSegment longPartitions;
     static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};
     int positionInActive[tableSize] = {};
@@ -986,6 +984,7 @@ template <int N> class NonUniformConvolver
     int writePos = 0;
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
-    bool holdsState = false;      // buffers written since the last reset
-    bool pagesInPlace = false;    // every buffer's pages mapped
+    bool nextHistoryEntryWarm = false;
+    bool holdsState = false;   // buffers written since the last reset
+    bool pagesInPlace = false; // every buffer's pages mapped
 };

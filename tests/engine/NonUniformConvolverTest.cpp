@@ -125,7 +125,7 @@ template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 
 }
 } // namespace
 
-// Loads land in the 512-tap head, in the 4096-tap and the 8192-tap partitions, one at a time or
+// Loads land in the 512-tap head and in the 8192-tap partitions, one at a time or
 // in bursts at the same sample, while long partitions are being rebuilt, and across a reset; and
 // between IRs of different lengths, whose all-zero long partitions the convolver leaves out.
 TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
@@ -152,9 +152,10 @@ TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
             expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario, 1);
             expectMatchesUniform<ConvolutionEngine::headPartitions>(scenario);
         }
-        // Shapes at the segment edges: no long part, a medium part cut short, one long partition.
+        // Shapes at the edges: no long part (one partition, all 32 at 512 taps), a long partition
+        // cut short to one sub-partition, and one whole and one cut short.
         expectMatchesUniform<1>(scenarios[1]);
-        expectMatchesUniform<17>(scenarios[2]);
+        expectMatchesUniform<32>(scenarios[2]);
         expectMatchesUniform<33>(scenarios[1]);
         expectMatchesUniform<49>(scenarios[4]);
     }
@@ -184,11 +185,13 @@ TEST(NonUniformConvolver, AWholeIrLoadedAtOneSampleActsAtTheNextBoundary)
     meter.expectWithinRounding("whole IR at once");
 }
 
-// Once a load is over and the long partitions are rebuilt, only the 15 older 512-tap products
+// Once a load is over and the long partitions are rebuilt, only the 31 older 512-tap products
 // run per block: the corrections are gone, which is what makes the settled convolver cheap.
 TEST(NonUniformConvolver, CorrectionsVanishOnceTheLongPartitionsAreRebuilt)
 {
     constexpr int N = ConvolutionEngine::tailPartitions;
+    constexpr int settledProducts = NonUniformConvolver<N>::shortPartitions - 1;
+    static_assert(settledProducts == 31);
     auto fast = std::make_unique<NonUniformConvolver<N>>();
     const auto taps = randomTaps(N, 81);
     for (int k = 0; k < N; ++k)
@@ -196,14 +199,14 @@ TEST(NonUniformConvolver, CorrectionsVanishOnceTheLongPartitionsAreRebuilt)
     EXPECT_EQ(fast->activeProducts(), N - 1) << "right after the load every long sub-partition is corrected";
     for (int t = 0; t < 48000 * 4; ++t)
         fast->processSample(0.0f);
-    EXPECT_EQ(fast->activeProducts(), 15);
+    EXPECT_EQ(fast->activeProducts(), settledProducts);
 
     // Loading the same taps again changes nothing and needs no correction.
     fast->loadPartition(300, taps.data() + (size_t)300 * irPartitionSize);
     fast->processSample(0.0f);
     for (int t = 0; t < irPartitionSize; ++t)
         fast->processSample(0.0f);
-    EXPECT_EQ(fast->activeProducts(), 15);
+    EXPECT_EQ(fast->activeProducts(), settledProducts);
 }
 
 namespace

@@ -216,7 +216,8 @@ TEST(ProcessorEngine, AudioCallbackStaysAllocationFreeThroughAWholeLoadAndTheReb
     }
     EXPECT_TRUE(total.none()) << total.allocations << " allocations, " << total.deallocations << " frees, "
                               << total.locks << " locks";
-    EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(), 15)
+    EXPECT_EQ(processor->getConvolutionEngine().tailLeft.activeProducts(),
+              NonUniformConvolver<ConvolutionEngine::tailPartitions>::shortPartitions - 1)
         << "the rebuild has run to its end";
 }
 
