@@ -588,12 +588,11 @@ void printPrepareFigures()
         copySeconds * 1e3, at44 * 1e3);
 }
 
-// The mean thread CPU time of a 64-sample callback by its position within the 16,384-sample
-// period of the tail's longest partitions, settled: shows which scheduled piece of work lands
-// where. Printed are the median position and the slowest ten.
-void printCallbackTimesByPhase()
+// The mean thread CPU time of a callback by its position within two periods (16,384 samples) of
+// the tail's long partitions, settled: shows which scheduled piece of work lands where. For
+// 64-sample callbacks, the median position and the slowest sixteen; for 512, every position.
+void printCallbackTimesByPhase(int blockSize)
 {
-    constexpr int blockSize = 64;
     constexpr int period = 16384;
     auto processor = preparedProcessor(blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -620,9 +619,18 @@ void printCallbackTimesByPhase()
     std::vector<std::pair<double, int>> byPhase;
     for (size_t i = 0; i < sum.size(); ++i)
         byPhase.push_back({sum[i] / (blocks / (double)sum.size()), (int)i * blockSize});
+    auto inOrder = byPhase;
     std::sort(byPhase.begin(), byPhase.end());
-    std::printf("64-sample callbacks by position in the period, mean thread CPU: median %.1f us; slowest:",
+    std::printf("%d-sample callbacks by position in the period, mean thread CPU: median %.1f us;", blockSize,
                 byPhase[byPhase.size() / 2].first * 1e6);
+    if (blockSize >= 512)
+    {
+        for (const auto& p : inOrder)
+            std::printf(" %d: %.1f", p.second, p.first * 1e6);
+        std::printf("\n");
+        return;
+    }
+    std::printf(" slowest:");
     for (size_t i = 0; i < 16; ++i)
     {
         const auto& p = byPhase[byPhase.size() - 1 - i];
@@ -959,7 +967,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--phases") == 0)
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        printCallbackTimesByPhase();
+        printCallbackTimesByPhase(64);
+        printCallbackTimesByPhase(512);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--flat") == 0)

@@ -62,13 +62,15 @@ class LongPartitionSegment
     // Where in a period of B samples each piece of work falls, in the period's usable 64-sample
     // slices: the first seven of every 512-block, the eighth being the one that carries the
     // 512-sample boundary. Slice u is block u / 7, slice u % 7 of it. A transform takes one slice
-    // per stage, from its first slice on.
+    // per stage, every other slice from its first on: the two lanes' stages interleave, so that
+    // each 512-block of a transform carries half of either lane's stages rather than all of one's.
     // Rebuilds run a stage per usable slice of one parity (a lane's own), one rebuild at a time.
     struct Timing
     {
         int forwardSlice, inverseSlice, rebuildParity;
     };
     static constexpr int usableSlicesPerBlock = 7;
+    static constexpr int stageStride = 3;
     static constexpr int sliceSamples = irPartitionSize / 8;
     // The sample of the period at which the work of usable slice u is done: mid-slice.
     static constexpr int positionOfSlice(int u) noexcept
@@ -252,9 +254,11 @@ class LongPartitionSegment
         fixedEventCount = 0;
         fixedEvents[fixedEventCount++] = 0;
         for (int k = 0; k < stages; ++k)
-            fixedEvents[fixedEventCount++] = forwardPosition[k] = positionOfSlice(timing.forwardSlice + k);
+            fixedEvents[fixedEventCount++] = forwardPosition[k] =
+                positionOfSlice(timing.forwardSlice + stageStride * k);
         for (int k = 0; k < stages; ++k)
-            fixedEvents[fixedEventCount++] = inversePosition[k] = positionOfSlice(timing.inverseSlice + k);
+            fixedEvents[fixedEventCount++] = inversePosition[k] =
+                positionOfSlice(timing.inverseSlice + stageStride * k);
     }
     // The products run between the forward transform's last stage and the inverse's first.
     int productsFrom() const noexcept { return forwardAt(stages - 1); }
@@ -641,8 +645,8 @@ template <int N> class NonUniformConvolver
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
     // before processing. In the 112 usable 64-sample slices of a long period (see
     // LongPartitionSegment::Timing), every stage of the two lanes' transforms has a slice of its
-    // own: the forward transforms in slices 0-13, the inverse ones in 98-111, so that the
-    // products spread over most of the period.
+    // own: the forward transforms in slices 0-13 (lane 0 the even ones, lane 1 the odd), the
+    // inverse ones in 98-111, so that the products spread over most of the period.
     void setLane(int lane) noexcept
     {
         longPartitions.setTiming(longTimings[lane]);
@@ -652,7 +656,7 @@ template <int N> class NonUniformConvolver
     // Per lane: the first slices of the forward and inverse transforms, and the parity of the
     // slices that carry the lane's rebuild stages (only while a load runs).
     using Timing = NonUniformDetail::LongPartitionSegment::Timing;
-    static constexpr Timing longTimings[2] = {{0, 98, 0}, {7, 105, 1}};
+    static constexpr Timing longTimings[2] = {{0, 92, 0}, {1, 93, 1}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;
