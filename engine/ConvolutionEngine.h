@@ -34,7 +34,12 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     TailConvolver<headPartitions> headLeft, headRight;
     TailConvolver<tailPartitions> tailLeft, tailRight;
 
-    ConvolutionEngineWith() { staggerChannels(tailRight, 0); }
+    ConvolutionEngineWith()
+    {
+        staggerChannels(tailRight, 0);
+        shareInputTransforms(headLeft, tailLeft, 0);
+        shareInputTransforms(headRight, tailRight, 0);
+    }
     StereoDelayLine tailAlignmentDelay;
     float tailAlignmentSamples = 0.0f;
 
@@ -72,14 +77,15 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
 
     void setTailAlignment(double sampleRate) noexcept { tailAlignmentSamples = tailAlignmentFor(sampleRate); }
 
-    // One sample through the four convolvers, the tail not yet aligned.
+    // One sample through the four convolvers, the tail not yet aligned. Each tail runs before
+    // its head, which may take the block's transform from it.
     Output convolve(float L, float R) noexcept
     {
         Output out;
-        out.head.left = headLeft.processSample(L);
-        out.head.right = headRight.processSample(R);
         out.alignedTail.left = tailLeft.processSample(L);
         out.alignedTail.right = tailRight.processSample(R);
+        out.head.left = headLeft.processSample(L);
+        out.head.right = headRight.processSample(R);
         return out;
     }
 
@@ -87,10 +93,10 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     void convolve(const float* left, const float* right, int n, float* headOutLeft, float* headOutRight,
                   float* tailOutLeft, float* tailOutRight) noexcept
     {
-        headLeft.process(left, headOutLeft, n);
-        headRight.process(right, headOutRight, n);
         tailLeft.process(left, tailOutLeft, n);
         tailRight.process(right, tailOutRight, n);
+        headLeft.process(left, headOutLeft, n);
+        headRight.process(right, headOutRight, n);
     }
 
     // Delays a block of the tail pair (n <= StereoDelayLine::maximumBlock) by the alignment, in place.
@@ -116,6 +122,19 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         right.setLane(1);
     }
     template <typename Convolver> static void staggerChannels(Convolver&, long) noexcept {}
+
+    // A head convolver that can take the block's transform from its channel's tail skips its own:
+    // both transform the same input block at the same boundary.
+    template <typename Head, typename Tail>
+    static auto shareInputTransforms(Head& head, const Tail& tail, int) noexcept
+        -> decltype(head.takeInputSpectraFrom(tail))
+    {
+        head.takeInputSpectraFrom(tail);
+    }
+    template <typename Head, typename Tail>
+    static void shareInputTransforms(Head&, const Tail&, long) noexcept
+    {
+    }
 };
 
 using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;

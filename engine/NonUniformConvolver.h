@@ -691,6 +691,7 @@ template <int N> class NonUniformConvolver
     {
         longPartitions.restart();
         newestHistoryEntry = 0;
+        newestBlock = -1;
         activeCount = 0;
         for (int k = 0; k < N; ++k)
         {
@@ -779,6 +780,24 @@ template <int N> class NonUniformConvolver
 
     // The taps partition k holds now.
     const float* partitionTaps(int k) const noexcept { return currentTaps[k]; }
+
+    // The spectrum of input block b (counted from the last reset) as the history holds it, if b
+    // is the newest block transformed; null otherwise.
+    const float* spectrumOfBlock(int64_t b) const noexcept
+    {
+        return b == newestBlock ? inputHistory.get() + (size_t)newestHistoryEntry * fftSize : nullptr;
+    }
+
+    // Takes each block's spectrum from `other` when it has transformed that block already, instead
+    // of transforming the block again. `other` must convolve the same input as this one (the
+    // engine's head and tail of one channel do); run before this one over the same samples, it has
+    // always transformed the block first. Otherwise this one does its own transform.
+    template <int M> void takeInputSpectraFrom(const NonUniformConvolver<M>& other) noexcept
+    {
+        leader = &other;
+        spectrumOfLeadersBlock = [](const void* c, int64_t b)
+        { return static_cast<const NonUniformConvolver<M>*>(c)->spectrumOfBlock(b); };
+    }
 
     // How many 512-tap products run per block besides the newest: shortPartitions - 1 when settled.
     int activeProducts() const noexcept { return activeCount; }
@@ -901,8 +920,18 @@ template <int N> class NonUniformConvolver
         float* work = workBuffer();
         const int64_t block = samplesSeen / blockSize;
         longPartitions.storeBlock(block, work);
-        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
-        pushInputSpectrum();
+        const float* transformed = leader != nullptr ? spectrumOfLeadersBlock(leader, block) : nullptr;
+        if (transformed != nullptr)
+        {
+            newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
+            std::memcpy(historySpectrum(0), transformed, sizeof(float) * fftSize);
+        }
+        else
+        {
+            pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
+            pushInputSpectrum();
+        }
+        newestBlock = block;
         float* sum = olderProducts();
         SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), sum, 0, fftSize);
         SpectrumKernels::copySwappingPairedLayout(sum, work, fftSize);
@@ -985,6 +1014,9 @@ template <int N> class NonUniformConvolver
     int activeCount = 0;
     int nextActive = 0;
     int newestHistoryEntry = 0;
+    int64_t newestBlock = -1;     // the input block the newest history entry holds, -1 for none
+    const void* leader = nullptr; // see takeInputSpectraFrom
+    const float* (*spectrumOfLeadersBlock)(const void*, int64_t) = nullptr;
     int writePos = 0;
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
