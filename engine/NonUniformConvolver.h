@@ -480,8 +480,8 @@ class LongPartitionSegment
         int chosen = -1;
         for (int j = 0; j < count; ++j)
         {
-            if (!stale[(size_t)j] || isInSlot(j) ||
-                (now - lastLoad[(size_t)j] < quietBeforeRebuild() && !loadedWhole(j)))
+            if (!stale[(size_t)j] || (now - lastLoad[(size_t)j] < quietBeforeRebuild() && !loadedWhole(j)) ||
+                isInSlot(j))
                 continue;
             if (productStillAheadAt(j, done))
             {

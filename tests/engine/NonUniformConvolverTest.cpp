@@ -17,7 +17,7 @@
 #include <vector>
 
 // The non-uniform convolver must give what the uniform one gives, sample by sample, whatever
-// partitions are loaded when: it holds the long part of the IR in 4096- and 8192-tap partitions
+// partitions are loaded when: it holds the long part of the IR in 8192-tap partitions
 // plus 512-tap corrections while loads come in, which changes only the float rounding.
 namespace
 {
