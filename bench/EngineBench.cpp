@@ -879,35 +879,60 @@ double convolversPercent(const ImpulseResponseBank& bank)
     return least / (stretches * stretch / sampleRate) * 100.0;
 }
 
+// The table is measured in three passes and each cell keeps its least: the five runs of one cell
+// follow each other within a fraction of a second, so a burst of other work on a shared machine can
+// cover them all, but hardly the same cell in three passes some seconds apart.
+constexpr int tablePasses = 3;
+
 void print()
 {
     auto processor = preparedProcessor(512);
     const auto& bank = processor->getImpulseResponseBank();
-    const double convolvers = convolversPercent(bank);
-    const double zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
-                                    bank.irBankRight[plateForComparison][timeForComparison], 512)
-                            .cpuPerAudioSecond *
-                        100.0;
+    double convolvers = 1e9, zita = 1e9;
+    struct Cell
+    {
+        double whole = 1e9, module = 1e9, engine = 1e9, perSample = 1e9;
+    };
+    std::vector<Cell> cells(8);
+    for (int pass = 0; pass < tablePasses; ++pass)
+    {
+        convolvers = std::min(convolvers, convolversPercent(bank));
+        zita = std::min(zita, measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
+                                          bank.irBankRight[plateForComparison][timeForComparison], 512)
+                                      .cpuPerAudioSecond *
+                                  100.0);
+        size_t i = 0;
+        for (const double rate : {48000.0, 96000.0})
+            for (const auto& setting : settings)
+                for (const bool loading : {false, true})
+                {
+                    Cell& cell = cells[i++];
+                    cell.whole = std::min(cell.whole, processorPercent(rate, setting, loading));
+                    cell.module = std::min(cell.module, modulePercent(rate, setting, loading));
+                    cell.engine = std::min(cell.engine, reverbPercent<PlateReverb>(rate, setting, loading));
+                    cell.perSample =
+                        std::min(cell.perSample, reverbPercent<PerSampleReverb>(rate, setting, loading));
+                }
+    }
     processor.reset();
     std::printf(
         "CPU per second of stereo audio, %% of one core, blocks of 512 (target for the whole plug-in: "
-        "<= 0.6 settled, <= 0.9 loading)\n");
+        "<= 0.6 settled, <= 0.9 loading); each figure the least of %d passes\n",
+        tablePasses);
     std::printf("convolvers alone (settled, 48 kHz) %.3f; zita-convolver (same IR pair, 48 kHz) %.3f\n\n",
                 convolvers, zita);
     std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s\n", "rate", "setting", "phase", "processor",
                 "VST3", "engine", "per-sample", "proc/zita", "proc/conv", "VST3/proc");
+    size_t i = 0;
     for (const double rate : {48000.0, 96000.0})
         for (const auto& setting : settings)
             for (const bool loading : {false, true})
             {
-                const double whole = processorPercent(rate, setting, loading);
-                const double module = modulePercent(rate, setting, loading);
-                const double engine = reverbPercent<PlateReverb>(rate, setting, loading);
-                const double perSample = reverbPercent<PerSampleReverb>(rate, setting, loading);
+                const Cell& cell = cells[i++];
                 std::printf("%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f\n", rate,
-                            setting.name, loading ? "loading" : "settled", whole, module, engine, perSample,
-                            whole / zita, whole / convolvers, module / whole);
-                std::fflush(stdout);
+                            setting.name, loading ? "loading" : "settled", cell.whole, cell.module,
+                            cell.engine, cell.perSample, cell.whole / zita, cell.whole / convolvers,
+                            cell.module / cell.whole);
             }
 
     std::printf("\ncallback spread of the whole processor at 48 kHz, default settings: p99.9 / median of one "

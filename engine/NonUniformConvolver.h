@@ -337,8 +337,7 @@ class LongPartitionSegment
 
     // From now on (position q of period p) the period's products of the slot's partition use its
     // new spectrum, exactly as if it had been swapped in at the period start: those already in the
-    // sum are taken out with the old spectrum (negated in place, as the slot no longer needs it)
-    // and put in again with the new one.
+    // sum are changed by the product of the input with the change of spectrum.
     void takeEffect(RebaseSlot& s, int q, int64_t periodIndex) noexcept
     {
         const int j = s.partition;
@@ -349,17 +348,17 @@ class LongPartitionSegment
         s.firstSwitchBlock = (periodIndex + 1) * m;
         if (!redo)
             return;
+        // One product with the change of spectrum (new less old, written over the old one, which
+        // the slot no longer needs) in place of one with each.
         const int summed = (int)std::min<int64_t>(macDone - (int64_t)j * 2 * B, 2 * B);
-        if (!s.silent)
-        {
-            float* old = s.spectrum;
-            for (int i = 0; i < summed; ++i)
-                old[i] = -old[i];
-            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), old, accumulator.get(), 0, summed);
-        }
-        if (!silent[(size_t)j])
-            SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), irSpectrum[(size_t)j],
-                                                      accumulator.get(), 0, summed);
+        const bool oldSilent = s.silent, newSilent = silent[(size_t)j];
+        if (oldSilent && newSilent)
+            return;
+        float* change = s.spectrum;
+        const float* now = irSpectrum[(size_t)j];
+        for (int i = 0; i < summed; ++i)
+            change[i] = (newSilent ? 0.0f : now[i]) - (oldSilent ? 0.0f : change[i]);
+        SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), change, accumulator.get(), 0, summed);
     }
 
     // Whether no product of partition j has been done yet in this period (at position q of it):
