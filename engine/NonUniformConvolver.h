@@ -62,8 +62,8 @@ class LongPartitionSegment
     // Where in a period of B samples each piece of work falls, in the period's usable 64-sample
     // slices: the first seven of every 512-block, the eighth being the one that carries the
     // 512-sample boundary. Slice u is block u / 7, slice u % 7 of it. A transform takes one slice
-    // per stage, every other slice from its first on: the two lanes' stages interleave, so that
-    // each 512-block of a transform carries half of either lane's stages rather than all of one's.
+    // per stage, every stageStride-th slice from its first on: the two lanes' stages interleave
+    // and a transform spreads over three 512-blocks, so that no block carries all of one lane's.
     // Rebuilds run a stage per usable slice of one parity (a lane's own), one rebuild at a time.
     struct Timing
     {
@@ -458,8 +458,15 @@ class LongPartitionSegment
         if (++buildStage < stages)
             return;
         toPairedAndNormalised(s.spectrum, 2 * B);
-        s.state = RebaseSlot::State::ready;
         building = nullptr;
+        rebuilt(s, q, periodIndex);
+    }
+
+    // The slot's spectrum is made: it takes effect at once if the period's products are not all
+    // summed yet, or else at the next period start.
+    void rebuilt(RebaseSlot& s, int q, int64_t periodIndex) noexcept
+    {
+        s.state = RebaseSlot::State::ready;
         if (q < productsTo())
             takeEffect(s, q, periodIndex);
     }
@@ -506,9 +513,7 @@ class LongPartitionSegment
         if (s.silent)
         {
             // Nothing to transform: the partition's products are left out from now on.
-            s.state = RebaseSlot::State::ready;
-            if (q < productsTo())
-                takeEffect(s, q, now / B);
+            rebuilt(s, q, now / B);
             return;
         }
         for (int r = 0; r < m; ++r)
@@ -644,8 +649,9 @@ template <int N> class NonUniformConvolver
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
     // before processing. In the 112 usable 64-sample slices of a long period (see
     // LongPartitionSegment::Timing), every stage of the two lanes' transforms has a slice of its
-    // own: the forward transforms in slices 0-13 (lane 0 the even ones, lane 1 the odd), the
-    // inverse ones in 98-111, so that the products spread over most of the period.
+    // own: the forward transforms every third slice from 0 (lane 0) and from 1 (lane 1) up to
+    // slice 19, the inverse ones from 92 and 93 up to 111, so that the products spread over most
+    // of the period.
     void setLane(int lane) noexcept
     {
         longPartitions.setTiming(longTimings[lane]);
@@ -899,18 +905,27 @@ template <int N> class NonUniformConvolver
     // are fetched part way through the block, so the boundary does not wait for them.
     void warmNextHistoryEntry() noexcept
     {
-        const float* next = inputHistory.get() + (size_t)((newestHistoryEntry + N - 1) % N) * fftSize;
+        const float* next = historySpectrum(N - 1);
         for (int i = 0; i < fftSize; i += 16)
             __builtin_prefetch(next + i, 1, 3);
         nextHistoryEntryWarm = true;
     }
 
-    // The transformed block joins the history in the paired layout.
-    void pushInputSpectrum() noexcept
+    // Block b joins the history in the paired layout: its spectrum taken from the leader (see
+    // takeInputSpectraFrom) when the leader has it, else transformed here.
+    void pushInputSpectrum(int64_t b) noexcept
     {
         nextHistoryEntryWarm = false;
         newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
-        SpectrumKernels::copySwappingPairedLayout(workBuffer(), historySpectrum(0), fftSize);
+        newestBlock = b;
+        if (const float* transformed = leader != nullptr ? spectrumOfLeadersBlock(leader, b) : nullptr)
+        {
+            std::memcpy(historySpectrum(0), transformed, sizeof(float) * fftSize);
+            return;
+        }
+        float* work = workBuffer();
+        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
+        SpectrumKernels::copySwappingPairedLayout(work, historySpectrum(0), fftSize);
     }
 
     void processBlockBoundary() noexcept
@@ -919,18 +934,7 @@ template <int N> class NonUniformConvolver
         float* work = workBuffer();
         const int64_t block = samplesSeen / blockSize;
         longPartitions.storeBlock(block, work);
-        const float* transformed = leader != nullptr ? spectrumOfLeadersBlock(leader, block) : nullptr;
-        if (transformed != nullptr)
-        {
-            newestHistoryEntry = (newestHistoryEntry + N - 1) % N;
-            std::memcpy(historySpectrum(0), transformed, sizeof(float) * fftSize);
-        }
-        else
-        {
-            pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
-            pushInputSpectrum();
-        }
-        newestBlock = block;
+        pushInputSpectrum(block);
         float* sum = olderProducts();
         SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), sum, 0, fftSize);
         SpectrumKernels::copySwappingPairedLayout(sum, work, fftSize);
