@@ -21,13 +21,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$top/build}
 dir="$build/fuzz"
 seconds=${CORVANE_FUZZ_SECONDS:-60}
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
-# The framework's juce_core expands __DATE__ and __TIME__ (in Time::getCompilationDate, which
-# nothing here calls): with the compiler's clock they differ in every build, and ccache could never
-# reuse that object, the longest compile of a build. A fixed date makes it reusable.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
 
 if [ ! -d "$build/generated/ir" ]; then
   echo "No generated files in $build/generated: run tools/build.sh first" >&2
@@ -36,9 +29,7 @@ fi
 
 start=$(date +%s)
 echo "== fuzz: building the libFuzzer programs with clang in $dir"
-CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-  -DCORVANE_FUZZ=ON -DCORVANE_SANITIZE=fuzzer-no-link,address,undefined -DCORVANE_BUILD_BENCH=OFF \
-  -DCORVANE_PREBUILT_GENERATED_DIR="$build/generated" >/dev/null
+(cd "$top" && cmake --preset fuzz -B "$dir" -DCORVANE_PREBUILT_GENERATED_DIR="$build/generated" >/dev/null)
 readers=(state preset settings)
 cmake --build "$dir" --target "${readers[@]/#/corvane_fuzz_}" -j "$(nproc)"
 echo "== fuzz: built in $(($(date +%s) - start)) s"

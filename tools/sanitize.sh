@@ -10,13 +10,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$top/build}
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
-# The framework's juce_core expands __DATE__ and __TIME__ (in Time::getCompilationDate, which
-# nothing here calls): with the compiler's clock they differ in every build, and ccache could never
-# reuse that object, the longest compile of a build. A fixed date makes it reusable.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
 
 if [ ! -d "$build/generated/ir" ]; then
   echo "No generated files in $build/generated: run tools/build.sh first" >&2
@@ -87,9 +80,8 @@ for sanitizer in address,undefined thread; do
   [ "$sanitizer" = thread ] || targets+=(corvane_tests)
   start=$(date +%s)
   echo "== $sanitizer sanitizer: building ${targets[*]} in $dir"
-  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_SANITIZE_OPTIMIZATION=-O1 -DCORVANE_BUILD_BENCH=OFF \
-    -DCORVANE_PREBUILT_GENERATED_DIR="$build/generated" >/dev/null
+  (cd "$top" && cmake --preset "sanitize-${sanitizer%%,*}" -B "$dir" \
+    -DCORVANE_PREBUILT_GENERATED_DIR="$build/generated" >/dev/null)
   cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"
   built=$(date +%s)
   if [ "$sanitizer" != thread ]; then

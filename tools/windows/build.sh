@@ -20,14 +20,8 @@ if [ ! -d "$native/generated/ir" ] || [ ! -d "$native/generated/images" ] ||
   CORVANE_BUILD_DIR=$native "$top/tools/build.sh"
 fi
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/x86_64-w64-mingw32.cmake" \
-  -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF \
-  -DCORVANE_PREBUILT_GENERATED_DIR="$native/generated" \
-  -DCORVANE_NATIVE_BUILD_DIR="$native" \
-  "${launcher[@]}" "$@"
+(cd "$top" && cmake --preset windows -B "$build" \
+  -DCORVANE_PREBUILT_GENERATED_DIR="$native/generated" -DCORVANE_NATIVE_BUILD_DIR="$native" "$@")
 
 targets=(corvane_core_VST3)
 prefix_ready=""
