@@ -229,13 +229,18 @@ echo "Mix: default $default_mix, after the drag $dragged_mix"
 awk -v a="$dragged_mix" -v b="$default_mix" 'BEGIN {exit !(a > b + 0.05)}' ||
   fail "the knob drag did not reach jalv (Mix $dragged_mix, default $default_mix)"
 
-# A preset from jalv's own Presets menu (its second preset), through jalv's preset loading.
-focus_host
-xdotool key F10 && sleep 0.5 && xdotool key Right && sleep 0.5
-for _ in 1 2 3 4; do xdotool key Down && sleep 0.15; done
-xdotool key Return
-wait_for 60 'title | grep -q " - "' || fail "jalv loaded no preset from its menu (title: $(title))"
-preset=$(title | sed 's/^Corvane - //')
+# A preset from jalv's own Presets menu, through jalv's preset loading: its second one (the menu's
+# order is not fixed), or the next if that is INITIALIZE, which the box shows at opening already.
+preset=
+for item in 4 5 6; do
+  focus_host
+  xdotool key F10 && sleep 0.5 && xdotool key Right && sleep 0.5
+  for _ in $(seq 1 $item); do xdotool key Down && sleep 0.15; done
+  xdotool key Return
+  wait_for 60 'title | grep -q " - "' || fail "jalv loaded no preset from its menu (title: $(title))"
+  preset=$(title | sed 's/^Corvane - //')
+  [ "$preset" != "INITIALIZE" ] && break
+done
 echo "jalv loaded the preset \"$preset\""
 # The box shows a new name, then stays.
 wait_for 60 'box_shot "$editor" "$work/box-host.png"; ! same_image "$work/box-host.png" "$work/box-opened.png"' ||
