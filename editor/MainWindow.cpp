@@ -52,7 +52,7 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       presetManager(&processorToUse.getPresetManager()),
       inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      settings(std::make_unique<EditorSettings>())
+      settings(std::make_unique<EditorSettings>()), presetNameWatch(this, [this] { followCurrentPreset(); })
 {
     bypassAttachment = attachButton(Id::bypass, bypassButton);
     modulateAttachment = attachButton(Id::modulate, modulateButton);
@@ -161,6 +161,7 @@ void MainWindow::connectPresetBar()
     presetMessage.setJustificationType(juce::Justification::centred);
     presetMessage.setColour(juce::Label::textColourId, presetMessageColour);
     presetMessage.setInterceptsMouseClicks(false, false);
+    shownPresetGeneration = presetManager->getCurrentPresetGeneration();
     rebuildPresetList();
 
     presetSelector.onChange = [this] { loadSelectedPreset(); };
@@ -258,6 +259,27 @@ void MainWindow::selectCurrentPresetQuietly()
         combined.add(presetSelector.getItemText(i));
     const int position = combined.indexOf(presetManager->getCurrentPreset());
     presetSelector.setSelectedItemIndex(position + 1, juce::dontSendNotification);
+}
+
+void MainWindow::followCurrentPreset()
+{
+    const auto generation = presetManager->getCurrentPresetGeneration();
+    if (generation == shownPresetGeneration)
+        return;
+    shownPresetGeneration = generation;
+    showPresetMessage({});
+
+    // What the box shows is what is loaded: no name is no selection, and a name this machine has
+    // no preset of (a state from elsewhere) is shown as it is; browsing starts from there.
+    const auto name = presetManager->getCurrentPreset();
+    if (name.isEmpty())
+    {
+        presetSelector.setSelectedItemIndex(-1, juce::dontSendNotification);
+        return;
+    }
+    selectCurrentPresetQuietly();
+    if (presetSelector.getText() != name)
+        presetSelector.setText(name, juce::dontSendNotification);
 }
 
 void MainWindow::loadSelectedPreset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,12 +111,18 @@ class MainWindow : public juce::Component
     void selectPresetStep(int step);
     void loadSelectedPreset();
     void selectCurrentPresetQuietly();
+    void followCurrentPreset();
     void showPresetMessage(const juce::String& text);
 
     std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
     std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment,
         timeAttachment, preDelayAttachment, driveAttachment, lowpassAttachment, highpassAttachment,
         widthAttachment, plateAttachment;
+
+    // The preset manager's name count last shown; on each display refresh the bar catches up with
+    // a name set elsewhere (a host restoring state or applying one of its presets).
+    std::uint32_t shownPresetGeneration = 0;
+    juce::VBlankAttachment presetNameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

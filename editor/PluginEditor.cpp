@@ -24,18 +24,45 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudi
 {
     addAndMakeVisible(mainWindow);
     const int width = mainWindow.getSettings().getWidth();
-    getConstrainer()->setFixedAspectRatio((double)aspectRatio);
+    constrainer.setFixedAspectRatio((double)aspectRatio);
+    constrainer.setSizeLimits(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setConstrainer(&constrainer);
     setSize(width, heightForWidth(width));
     setResizable(true, true);
     // Applying the limits brings a remembered width from elsewhere back into range, keeping the ratio.
-    setResizeLimits(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    // The constrainer rounds the height; the window opens at the truncated height (567 at 1018).
-    setSize(getWidth(), heightForWidth(getWidth()));
+    setBoundsConstrained(getBounds());
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
     mainWindow.getSettings().setWidth(getWidth());
+}
+
+void AudioPluginAudioProcessorEditor::FittingConstrainer::checkBounds(
+    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom,
+    bool isStretchingRight)
+{
+    const bool heightGiven = isStretchingTop || isStretchingBottom;
+    const bool widthGiven = isStretchingLeft || isStretchingRight;
+    if (heightGiven != widthGiven)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
+                                                      isStretchingLeft, isStretchingBottom,
+                                                      isStretchingRight);
+        return;
+    }
+
+    // The widest canvas whose height fits, so that fitting a fitted size changes nothing.
+    int width = juce::jmin(bounds.getWidth(),
+                           (int)std::ceil((double)(bounds.getHeight() + 1) * getFixedAspectRatio()));
+    while (width > getMinimumWidth() && heightForWidth(width) > bounds.getHeight())
+        --width;
+    width = juce::jlimit(getMinimumWidth(), getMaximumWidth(), width);
+    const int height = heightForWidth(width);
+    const int x = isStretchingLeft ? bounds.getRight() - width : bounds.getX();
+    const int y = isStretchingTop ? bounds.getBottom() - height : bounds.getY();
+    bounds = {x, y, width, height};
 }
 
 void AudioPluginAudioProcessorEditor::resized()

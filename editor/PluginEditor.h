@@ -28,7 +28,19 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
     MainWindow& getMainWindow() noexcept { return mainWindow; }
 
   private:
+    // The canvas's aspect ratio within the size limits. A size given in both dimensions at once
+    // (a host sizing the window it embeds the editor in, or the corner dragged) is fitted inside
+    // the area given, so the whole canvas stays visible in the host's window; a size given in one
+    // dimension sets the other from the ratio.
+    struct FittingConstrainer : juce::ComponentBoundsConstrainer
+    {
+        void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                         const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                         bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
     AudioPluginAudioProcessor& processor;
+    FittingConstrainer constrainer;
     MainWindow mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessorEditor)

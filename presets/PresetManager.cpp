@@ -35,8 +35,12 @@ juce::String PresetManager::getCurrentPreset() const
 
 void PresetManager::setCurrentPreset(const juce::String& name)
 {
-    const juce::ScopedLock lock(nameLock);
-    currentPreset = name;
+    {
+        const juce::ScopedLock lock(nameLock);
+        currentPreset = name;
+    }
+    // After the name, so whoever sees the new count reads the new name.
+    ++nameGeneration;
 }
 
 juce::StringArray PresetManager::getFactoryPresets() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "presets/GuardedReader.h"
@@ -35,10 +38,11 @@ struct PresetOutcome
     static Problem forFileError(int error, Problem otherwise);
 };
 
-// Lists, loads, saves and deletes preset files and remembers the current preset's name.
-// Threads: the message thread calls everything; the host may call getCurrentPreset and
-// setCurrentPreset from its own thread while it saves or restores state, so the name alone is
-// guarded. The audio thread never calls in.
+// Lists, loads, saves and deletes preset files and remembers the current preset's name: the one
+// place that knows what is loaded, whoever loaded it (the preset bar, a host restoring state or
+// applying a host preset). Threads: the message thread calls everything; the host may call
+// getCurrentPreset and setCurrentPreset from its own thread while it saves or restores state, so
+// the name alone is guarded. The audio thread never calls in.
 // Every file operation stays directly inside the factory and user folders: names that could
 // point elsewhere (see PresetFiles::isSafeName) find nothing and write nothing.
 class PresetManager
@@ -50,6 +54,11 @@ class PresetManager
 
     juce::String getCurrentPreset() const;
     void setCurrentPreset(const juce::String& name);
+
+    // Counts every setting of the current name (a load, save, delete or restore, also of the same
+    // name again). A window showing the name compares it with the count it last showed and reads
+    // the name again when it moved, on any thread's change, without a callback into the window.
+    std::uint32_t getCurrentPresetGeneration() const noexcept { return nameGeneration.load(); }
 
     // Natural order; "INITIALIZE" is left out because the editor always lists it first.
     juce::StringArray getFactoryPresets() const;
@@ -90,4 +99,5 @@ class PresetManager
 
     mutable juce::CriticalSection nameLock;
     juce::String currentPreset;
+    std::atomic<std::uint32_t> nameGeneration{0};
 };

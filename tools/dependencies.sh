@@ -12,6 +12,8 @@ packages=(
   fonts-freefont-ttf
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   lilv-utils sordi lv2-dev jalv jackd2 xvfb xauth sox
+  # Driving a host's window in the GUI tests: input, window sizes, screenshots.
+  xdotool x11-utils imagemagick
   # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
   # machines: the tests must hold with them present and never read them.
   ardour dragonfly-reverb-lv2 lsp-plugins-lv2

@@ -113,7 +113,9 @@ TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothing
 {
     presets().setCurrentPreset("Before");
     canvas().rebuildPresetList();
+    pumpMessages();
     const int itemsBefore = canvas().presetSelector.getNumItems();
+    const auto shownBefore = canvas().presetSelector.getText();
     // A plain file where the user preset folder should be: nothing can be written into it.
     const auto userFolder = presets().getFolders().user;
     ASSERT_TRUE(userFolder.deleteRecursively());
@@ -129,7 +131,7 @@ TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothing
     EXPECT_EQ(saveWindow().nameEditor.getText(), "Blocked");
     EXPECT_EQ(presets().getCurrentPreset(), "Before");
     EXPECT_EQ(canvas().presetSelector.getNumItems(), itemsBefore);
-    EXPECT_EQ(canvas().presetSelector.getText(), "INITIALIZE");
+    EXPECT_EQ(canvas().presetSelector.getText(), shownBefore);
 
     ASSERT_TRUE(userFolder.deleteFile());
     ASSERT_TRUE(userFolder.createDirectory());

@@ -239,3 +239,57 @@ TEST_F(EditorPresetBar, ARefusedPresetKeepsTheLoadedOneShownAndIsSteppedOver)
     pumpMessages();
     EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
 }
+
+// A host restoring a state or applying one of its own presets (the plug-in's state with its
+// preset name) sets the name behind the bar's back; the bar on screen shows it at the next display
+// refresh, and browsing steps on from it.
+TEST_F(EditorPresetBar, ShowsWhatTheHostLoadedAndBrowsesOnFromIt)
+{
+    auto chunkNaming = [this](const juce::String& name)
+    {
+        presets().setCurrentPreset(name);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation(chunk);
+        return chunk;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::String restoredName;
+        int shownIndex;
+        juce::String shownText;
+        juce::String loadedByNext;
+        float mixAfterNext;
+    };
+    const Case cases[] = {
+        {"a factory preset", "Beta", 2, "Beta", "Gamma", gammaMix},
+        {"a user preset", "Gamma", 3, "Gamma", "INITIALIZE", initializeMix},
+        {"INITIALIZE", "INITIALIZE", 0, "INITIALIZE", "Alpha", alphaMix},
+        {"a preset this machine does not have", "From Elsewhere", -1, "From Elsewhere", "INITIALIZE",
+         initializeMix},
+        {"no preset", "", -1, "", "INITIALIZE", initializeMix},
+    };
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto chunk = chunkNaming(c.restoredName);
+        ASSERT_TRUE(presets().loadPreset("Alpha"));
+        canvas().presetSelector.setSelectedItemIndex(1, juce::dontSendNotification);
+        pumpMessages(300);
+        ASSERT_EQ(selector().getText(), "Alpha");
+
+        processor->setStateInformation(chunk.getData(), (int)chunk.getSize());
+        pumpMessages(300);
+        EXPECT_EQ(selector().getSelectedItemIndex(), c.shownIndex);
+        EXPECT_EQ(selector().getText(), c.shownText);
+
+        canvas().nextPresetButton.triggerClick();
+        pumpMessages(300);
+        EXPECT_EQ(presets().getCurrentPreset(), c.loadedByNext);
+        EXPECT_FLOAT_EQ(plainValue("Mix"), c.mixAfterNext);
+        EXPECT_EQ(selector().getText(), c.loadedByNext);
+    }
+}
