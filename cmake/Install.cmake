@@ -35,6 +35,41 @@ install(PROGRAMS "$<TARGET_FILE:corvane-render>" DESTINATION "${CMAKE_INSTALL_BI
 install(PROGRAMS "$<TARGET_FILE:corvane_core_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME corvane COMPONENT plugins)
 
+# The standalone app on the desktop (freedesktop conventions): its menu entry, named after the
+# app's reverse-DNS ID, and its icon in the hicolor theme at every size the artwork generator
+# draws, under <prefix>/share (~/.local/share for a per-user install, where desktops look too).
+set(CORVANE_DESKTOP_ID "com.quenmark.Corvane")
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/desktop/${CORVANE_DESKTOP_ID}.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT plugins)
+if(CORVANE_ICON_DIR)
+  foreach(size IN LISTS CORVANE_ICON_SIZES)
+    install(FILES "${CORVANE_ICON_DIR}/${size}x${size}/corvane.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+            RENAME "${CORVANE_DESKTOP_ID}.png" COMPONENT plugins)
+  endforeach()
+endif()
+
+# corvane-render's manual page, made from its --help by help2man (gzipped without a time stamp,
+# so the same bytes come out of every build).
+find_program(CORVANE_HELP2MAN help2man)
+if(CORVANE_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  set(corvane_man_page "${CMAKE_BINARY_DIR}/man/corvane-render.1")
+  add_custom_command(
+    OUTPUT "${corvane_man_page}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
+    COMMAND "${CORVANE_HELP2MAN}" --no-info --no-discard-stderr --section=1
+            "--version-string=${PROJECT_VERSION}" "--name=run a WAV file through the Corvane plate reverb"
+            --output "${corvane_man_page}" "$<TARGET_FILE:corvane-render>"
+    COMMAND gzip -9nf "${corvane_man_page}"
+    DEPENDS corvane-render
+    COMMENT "Writing corvane-render's manual page"
+    VERBATIM)
+  add_custom_target(corvane_man_page ALL DEPENDS "${corvane_man_page}.gz")
+  install(FILES "${corvane_man_page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plugins)
+else()
+  message(STATUS "Corvane: no manual page for corvane-render (help2man, package help2man, is missing)")
+endif()
+
 # `cmake --build build --target uninstall` removes what the last install wrote.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
