@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvane needs on Debian 12: the compiler tool chain, Debian's
-# JUCE 7.0.5 and the libraries it links, test tools and hosts, and (through npm) PFFFT's sources.
+# Installs what Corvane needs on Debian 12, and (through npm) PFFFT's sources.
+#   tools/dependencies.sh          what building and running the installed products needs: the
+#                                  compiler tool chain, Debian's JUCE 7.0.5 and the libraries it
+#                                  links, the font the artwork generator draws with, help2man for
+#                                  the manual page and sox for the demo (tools/install.sh)
+#   tools/dependencies.sh --tests  that, and what the tests need: test frameworks, the benchmark's
+#                                  peer, sanitizer run times, LV2 validators and hosts, a DAW, X for
+#                                  the editor tests, package checkers (tools/test.sh)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang-format
-  clang libclang-rt-14-dev
+user_packages=(
+  build-essential cmake ninja-build pkg-config
   juce-modules-source juce-tools
-  libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libx11-dev libxrandr-dev
+  libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-  fonts-freefont-ttf
+  fonts-freefont-ttf help2man sox
+)
+
+test_packages=(
+  ccache git clang-format clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
-  lilv-utils sordi lv2-dev jalv jackd2 xvfb xauth sox
+  lilv-utils sordi lv2-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
+  desktop-file-utils lintian
   # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
   # machines: the tests must hold with them present and never read them.
   ardour dragonfly-reverb-lv2 lsp-plugins-lv2
 )
+
+packages=("${user_packages[@]}")
+if [ "${1:-}" = --tests ]; then
+  packages+=("${test_packages[@]}")
+elif [ "$#" -gt 0 ]; then
+  echo "usage: tools/dependencies.sh [--tests]" >&2
+  exit 2
+fi
 
 missing=()
 for package in "${packages[@]}"; do

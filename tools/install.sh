@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
-# The main job: set up a fresh Debian machine, build, install Corvane for the current user
-# (~/.vst3, ~/.lv2, ~/.local/bin, presets in ~/.local/share) and render a demo through the reverb.
+# The main job: set up a fresh Debian machine with what building and running Corvane needs (not
+# the test tools: tools/test.sh installs those), build only the installed products (VST3, LV2,
+# standalone app, corvane-render, with the generators they are made by), install them for the
+# current user (~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share) and render a demo through the reverb.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$top/build}
+start=$SECONDS
 
 "$top/tools/dependencies.sh"
-"$top/tools/build.sh" -DCMAKE_INSTALL_PREFIX="$HOME/.local"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+# See tools/build.sh: a fixed date keeps the framework's objects reusable from a compiler cache.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DCMAKE_INSTALL_PREFIX="$HOME/.local" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF
+# What cmake/Install.cmake installs, and nothing else.
+installed_targets=(corvane_core_VST3 corvane_core_LV2 corvane_core_Standalone corvane-render
+                   corvane_vst3_presets corvane_app_icons corvane_man_page)
+available=$(cmake --build "$build" --target help)
+targets=()
+for target in "${installed_targets[@]}"; do
+  grep -q "^$target:" <<<"$available" && targets+=("$target")
+done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 cmake --install "$build"
 
 # A short dry phrase (plucked notes and a click), then the same through the plate.
@@ -24,5 +42,7 @@ rm -f "${notes[@]}" "$demo/click.wav"
   --plate 2 --time 3 --mix 0.35 --pre-delay 20 --tail 4 "$demo/demo-dry.wav" "$demo/demo-corvane.wav"
 
 echo
-echo "Installed: $HOME/.vst3/Corvane.vst3, $HOME/.lv2/Corvane.lv2, $HOME/.local/bin/corvane-render"
+echo "Installed: $HOME/.vst3/Corvane.vst3, $HOME/.lv2/Corvane.lv2, $HOME/.local/bin/corvane (with its menu entry)"
+echo "           and $HOME/.local/bin/corvane-render (man corvane-render)"
 echo "Demo: $demo/demo-dry.wav -> $demo/demo-corvane.wav"
+echo "tools/install.sh took $((SECONDS - start)) s"

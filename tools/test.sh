@@ -49,9 +49,11 @@ ardour_tests() {
   cd "$build" && ctest --output-on-failure --no-tests=error -L ardour
 }
 
-stage "dependencies" "$top/tools/dependencies.sh"
+# The test tools come on top of what the user's install needs (tools/install.sh installs only that).
+stage "dependencies" "$top/tools/dependencies.sh" --tests
 stage "formatting (.clang-format)" "$top/tools/check-format.sh"
-stage "native build" "$top/tools/build.sh"
+# A build folder the user's install configured builds no tests: switch them on again.
+stage "native build" "$top/tools/build.sh" -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON
 stage "native tests (ctest)" native_tests
 stage "Ardour session (ctest -L ardour)" ardour_tests
 # The Windows VST3 module: cross-built with MinGW-w64 and tested under Wine against the build above.
