@@ -16,14 +16,10 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_INSTALL_PREFIX="$HOME/.local" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF
-# What cmake/Install.cmake installs, and nothing else.
-installed_targets=(corvane_core_VST3 corvane_core_LV2 corvane_core_Standalone corvane-render
-                   corvane_vst3_presets corvane_app_icons corvane_man_page)
-available=$(cmake --build "$build" --target help)
-targets=()
-for target in "${installed_targets[@]}"; do
-  grep -q "^$target:" <<<"$available" && targets+=("$target")
-done
+# What cmake/Install.cmake installs, and nothing else (the manual page needs help2man, which
+# tools/dependencies.sh installs).
+targets=(corvane_core_VST3 corvane_core_LV2 corvane_core_Standalone corvane-render corvane_vst3_presets
+         corvane_app_icons corvane_man_page)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 cmake --install "$build"
 
