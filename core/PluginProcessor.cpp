@@ -5,6 +5,7 @@
 
 #include "core/Parameters.h"
 #include "engine/LevelMeter.h"
+#include "engine/ModulationStage.h"
 #include "resources/BinaryData.h"
 #include "resources/ImpulseResponseFiles.h"
 
@@ -28,6 +29,29 @@ ImpulseResponseBank::ResourceTable bankFilesFromTheCatalogue()
         }
     return table;
 }
+// The length of the longest impulse response of the bank, as its file holds it.
+double longestImpulseResponseSeconds(const ImpulseResponseBank::ResourceTable& table)
+{
+    double longest = 0.0;
+    for (const auto& plate : table)
+        for (const auto& file : plate)
+        {
+            ImpulseResponseBank::PcmStereo24 pcm;
+            if (ImpulseResponseBank::findPcmStereo24(file.data, (size_t)file.size, pcm) &&
+                pcm.sampleRate > 0.0)
+                longest = std::max(longest, pcm.numFrames / pcm.sampleRate);
+        }
+    return longest;
+}
+
+// The modulation's longest delay of the tail: its centre plus the oscillator's full swing.
+double longestModulationDelaySeconds()
+{
+    constexpr double rate = 48000.0;
+    return ((double)ModulationStage::centreDelayFor((float)rate) +
+            (double)ModulationLfo::depthForSampleRate(rate)) /
+           rate;
+}
 } // namespace
 
 const ImpulseResponseBank::ResourceTable& AudioPluginAudioProcessor::embeddedImpulseResponses()
@@ -46,6 +70,23 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
+
+juce::AudioProcessorParameter* AudioPluginAudioProcessor::getBypassParameter() const
+{
+    return valueTreeState.getParameter(ParameterIds::bypass);
+}
+
+double AudioPluginAudioProcessor::getTailLengthSeconds() const
+{
+    static const double longestFileSeconds = longestImpulseResponseSeconds(embeddedImpulseResponses());
+    // Once prepared, the bank's slots hold at most irSlotLength samples at the rate the bank keeps
+    // the IRs at, so longer files are cut there.
+    double irSeconds = longestFileSeconds;
+    if (const double rate = getSampleRate(); rate > 0.0)
+        irSeconds = std::min(irSeconds, irSlotLength * ImpulseResponseBank::ratioForSampleRate(rate) / rate);
+    const double preDelaySeconds = valueTreeState.getParameterRange(ParameterIds::preDelay).end * 0.001;
+    return irSeconds + preDelaySeconds + longestModulationDelaySeconds();
+}
 
 AudioPluginAudioProcessor::RawParameterValues AudioPluginAudioProcessor::fetchRawParameterValues()
 {

@@ -24,16 +24,24 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
-    // The host's own bypass: the input delayed by the reported latency, so that a bypassed track
-    // stays where delay compensation puts it.
+    // Only for a host that bypasses without the bypass parameter: the input delayed by the
+    // reported latency, so that a bypassed track stays where delay compensation puts it.
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
+
+    // "Bypass" is the host's bypass too: the format wrappers flag it to hosts (VST3 kIsBypass, the
+    // LV2 lv2:enabled port) instead of adding a hard bypass of their own, so the host's bypass
+    // button gives the soft, latency-aligned bypass of the plug-in's own.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    // How long the output can ring after the input stops: the longest impulse response as the
+    // bank holds it at the prepared rate, delayed by the longest pre-delay and modulation delay.
+    // Hosts keep processing (and render regions) for this long after the input has gone quiet.
+    double getTailLengthSeconds() const override;
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;

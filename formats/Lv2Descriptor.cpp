@@ -11,7 +11,12 @@
 //   the framework's VST3 wrapper does around setActive().
 // - Parameters as control ports. The bundle's Turtle declares one control input port per
 //   parameter (see formats/presets/HostPresets.cpp for why); run() applies a port's value to its
-//   parameter whenever the host changes it. A change from inside the plug-in (its own window, a
+//   parameter whenever the host changes it. "Bypass" is carried by the framework's "enabled" port
+//   (lv2:enabled, inverted), the port hosts switch for their bypass, so a host's bypass is the
+//   plug-in's own soft, latency-aligned one. The framework's wrapper never sees that port: told of
+//   a bypass parameter, it would write it on every block (notifying every listener and sending it
+//   to the host each time), and told of none it bypasses hard; its processor names no bypass
+//   parameter, and the wrapper here keeps the port. A change from inside the plug-in (its own window, a
 //   preset from its preset bar) goes back to the host the way LV2 UIs report control changes:
 //   the UI writes the port, from its idle callback.
 //
@@ -44,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/PluginProcessor.h"
 #include "formats/presets/Lv2ControlPorts.h"
 
 extern "C"
@@ -64,9 +70,19 @@ namespace
 thread_local juce::AudioProcessor* processorBeingWrapped = nullptr;
 } // namespace
 
+namespace
+{
+// The processor as the framework's LV2 wrapper sees it: without a bypass parameter (see above).
+class Lv2WrappedProcessor final : public AudioPluginAudioProcessor
+{
+  public:
+    juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
+};
+} // namespace
+
 juce::AudioProcessor* JUCE_CALLTYPE corvaneCreateLv2Processor()
 {
-    auto* processor = createPluginFilter();
+    auto* processor = new Lv2WrappedProcessor();
     processorBeingWrapped = processor;
     return processor;
 }
@@ -91,10 +107,10 @@ struct Instance
     bool released = false;
 
     std::vector<juce::RangedAudioParameter*> parameters;
-    uint32_t firstControlPort = 0;
+    std::vector<uint32_t> portIndices;
     std::vector<const float*> controlPorts;
     // The port values last applied, the plain values the parameters took from them, and the
-    // values the UI last reported to the host (which come back as port values).
+    // port values the UI last reported to the host (which come back as port values).
     std::vector<float> portValues;
     std::unique_ptr<std::atomic<float>[]> applied;
     std::unique_ptr<std::atomic<float>[]> reported;
@@ -108,7 +124,8 @@ struct Instance
                 return false;
             parameters.push_back(ranged);
         }
-        firstControlPort = (uint32_t)Lv2ControlPorts::firstIndex(*processor);
+        for (const int index : Lv2ControlPorts::portIndices(*processor))
+            portIndices.push_back((uint32_t)index);
         controlPorts.assign(parameters.size(), nullptr);
         portValues.assign(parameters.size(), std::numeric_limits<float>::quiet_NaN());
         applied = std::make_unique<std::atomic<float>[]>(parameters.size());
@@ -126,6 +143,15 @@ struct Instance
         return parameters[i]->convertFrom0to1(parameters[i]->getValue());
     }
 
+    // The parameter carried by a port, or -1 for the framework's own ports.
+    int parameterOfPort(uint32_t port) const noexcept
+    {
+        for (size_t i = 0; i < portIndices.size(); ++i)
+            if (portIndices[i] == port)
+                return (int)i;
+        return -1;
+    }
+
     // Audio thread: the host's port values win over the parameters whenever they change, so a
     // restored state agrees with the ports the host restored beside it.
     void applyChangedPorts() noexcept
@@ -140,13 +166,14 @@ struct Instance
             portValues[i] = value;
             // The echo of what the UI reported: the parameter has it already, or has moved on
             // (a control being dragged) and must not be pulled back.
+            auto* parameter = parameters[i];
+            const float plain = Lv2ControlPorts::plainValue(*parameter, value);
             if (value == reported[i].load())
             {
-                applied[i] = value;
+                applied[i] = plain;
                 continue;
             }
-            auto* parameter = parameters[i];
-            const float normalised = parameter->convertTo0to1(value);
+            const float normalised = parameter->convertTo0to1(plain);
             if (normalised != parameter->getValue())
                 parameter->setValueNotifyingHost(normalised);
             applied[i] = plainValue(i);
@@ -182,9 +209,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
 void connectPort(LV2_Handle handle, uint32_t port, void* data)
 {
     auto* instance = instanceOf(handle);
-    if (port >= instance->firstControlPort &&
-        port - instance->firstControlPort < instance->controlPorts.size())
-        instance->controlPorts[port - instance->firstControlPort] = static_cast<const float*>(data);
+    if (const int parameter = instance->parameterOfPort(port); parameter >= 0)
+        instance->controlPorts[(size_t)parameter] = static_cast<const float*>(data);
     else
         framework().connect_port(instance->inner, port, data);
 }
@@ -457,8 +483,9 @@ struct UiLink
             if (value == instance->applied[i].load() || value == written[i])
                 continue;
             written[i] = value;
-            instance->reported[i] = value;
-            write(controller, instance->firstControlPort + (uint32_t)i, sizeof(float), 0, &value);
+            const float port = Lv2ControlPorts::portValue(*instance->parameters[i], value);
+            instance->reported[i] = port;
+            write(controller, instance->portIndices[i], sizeof(float), 0, &port);
         }
     }
 };

@@ -1,23 +1,55 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvane needs on Debian 12: the compiler tool chain, Debian's
-# JUCE 7.0.5 and the libraries it links, test tools and hosts, and (through npm) PFFFT's sources.
+# Installs what Corvane needs on Debian 12, and (through npm) PFFFT's sources.
+#   tools/dependencies.sh          what building and running the installed products needs: the
+#                                  compiler tool chain, Debian's JUCE 7.0.5 and the libraries it
+#                                  links, the font the artwork generator draws with, help2man for
+#                                  the manual page and sox for the demo (tools/install.sh)
+#   tools/dependencies.sh --tests  that, and what the tests need: test frameworks, the benchmark's
+#                                  peer, sanitizer run times, LV2 validators and hosts, a DAW, X for
+#                                  the editor tests, package checkers (tools/test.sh)
+#   tools/dependencies.sh --windows that, and the MinGW-w64 cross compiler (posix threads), MinGW
+#                                  zlib, Wine to run the Windows programs, and dpkg-dev, which
+#                                  unpacks Debian's sources of libpng and libjpeg-turbo
+#                                  (tools/windows/build.sh)
+# ccache is among the user's packages: every build preset compiles through it.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang-format
-  clang libclang-rt-14-dev
+user_packages=(
+  build-essential cmake ninja-build ccache pkg-config
   juce-modules-source juce-tools
-  libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libx11-dev libxrandr-dev
+  libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-  fonts-freefont-ttf
+  fonts-freefont-ttf help2man sox
+)
+
+test_packages=(
+  git clang-format clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
-  lilv-utils sordi lv2-dev jalv jackd2 xvfb xauth sox
+  lilv-utils sordi lv2-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
+  desktop-file-utils lintian
   # Driving a host's window in the GUI tests: input, window sizes, screenshots.
   xdotool x11-utils imagemagick
   # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
   # machines: the tests must hold with them present and never read them.
   ardour dragonfly-reverb-lv2 lsp-plugins-lv2
 )
+
+windows_packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine wine64
+  dpkg-dev xvfb xauth
+)
+
+packages=("${user_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  --windows) packages+=("${windows_packages[@]}") ;;
+  *)
+    echo "usage: tools/dependencies.sh [--tests | --windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

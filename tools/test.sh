@@ -49,8 +49,11 @@ ardour_tests() {
   cd "$build" && ctest --output-on-failure --no-tests=error -L ardour
 }
 
-stage "dependencies" "$top/tools/dependencies.sh"
+# The test tools come on top of what the user's install needs (tools/install.sh installs only that).
+stage "dependencies" "$top/tools/dependencies.sh" --tests
 stage "formatting (.clang-format)" "$top/tools/check-format.sh"
+# The release preset builds the tests and benchmarks too, also in a build folder the user's install
+# configured without them.
 stage "native build" "$top/tools/build.sh"
 stage "native tests (ctest)" native_tests
 stage "Ardour session (ctest -L ardour)" ardour_tests

@@ -117,7 +117,8 @@ juce::String number(float value)
     return text;
 }
 
-// The framework's port list ends with its "enabled" port; the parameters' ports follow it.
+// The framework's port list ends with its "enabled" port, which carries "Bypass"; the other
+// parameters' ports follow it.
 juce::String controlPortsTurtle(juce::AudioProcessor& parameters, int firstIndex)
 {
     juce::String turtle;
@@ -125,6 +126,8 @@ juce::String controlPortsTurtle(juce::AudioProcessor& parameters, int firstIndex
     for (auto* parameter : parameters.getParameters())
     {
         auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+        if (Lv2ControlPorts::isCarriedByEnabledPort(ranged))
+            continue;
         const auto& range = ranged.getNormalisableRange();
         turtle << "\t] , [\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << index++
                << " ;\n\t\tlv2:symbol \"" << Lv2ControlPorts::symbol(ranged) << "\" ;\n\t\tlv2:name \""
@@ -154,6 +157,11 @@ juce::String withoutProperty(const juce::String& turtle, const juce::String& key
             skipping = false;
     }
     return kept.joinIntoString("\n");
+}
+
+juce::RangedAudioParameter* lastParameter(juce::AudioProcessor& processor)
+{
+    return dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters().getLast());
 }
 
 bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& presets)
@@ -195,7 +203,8 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
             const auto value = preset.values.getValue(
                 ranged.getParameterID(), number(ranged.convertFrom0to1(ranged.getDefaultValue())));
             presetData << (first ? "" : " , ") << "[\n\t\tlv2:symbol \"" << Lv2ControlPorts::symbol(ranged)
-                       << "\" ;\n\t\tpset:value " << number(value.getFloatValue()) << "\n\t]";
+                       << "\" ;\n\t\tpset:value "
+                       << number(Lv2ControlPorts::portValue(ranged, value.getFloatValue())) << "\n\t]";
             first = false;
         }
         presetData << " ;\n\tstate:state [\n\t\t<" << stateKey << "> "
@@ -204,10 +213,7 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
 
     juce::String dsp = dspFile.loadFileAsString();
     const juce::String portsEnd = "\t] ;\n\topts:supportedOption";
-    if (!dsp.contains("lv2:symbol \"" +
-                      Lv2ControlPorts::symbol(
-                          dynamic_cast<juce::RangedAudioParameter&>(*parameters.getParameters()[0])) +
-                      "\""))
+    if (!dsp.contains("lv2:symbol \"" + Lv2ControlPorts::symbol(*lastParameter(parameters)) + "\""))
     {
         // The framework's writer types every effect as a bare lv2:Plugin (the one such line in
         // dsp.ttl, in the plug-in's description); hosts sort plug-ins by their class.

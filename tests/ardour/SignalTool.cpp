@@ -8,6 +8,10 @@
 //     audio track, without fades, and the session range from 0 to sample <end>: what Ardour's
 //     import would have done (Ardour 7.3's Lua has no import without its GUI). The files must
 //     already lie in the session's audio file folder.
+//   corvane-ardour-signal frames <file.wav> <expected frames>
+//     succeeds when the file is a complete WAV file of at least <expected frames> frames (its
+//     header and the data it announces both there): an export that a dying process left
+//     unfinished fails. Prints the frame count.
 //   corvane-ardour-signal compare <actual.wav> <from> <expected.wav> <from> <length> <tolerance>
 //     compares <length> samples of both files, each from its own start sample, at lag 0: the RMS of
 //     the difference over the RMS of the expected part must not exceed <tolerance>. Prints the
@@ -208,6 +212,25 @@ int addRegion(const juce::StringArray& args)
     return 0;
 }
 
+int frames(const juce::StringArray& args)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
+    if (reader == nullptr || reader->numChannels < 1 || reader->bitsPerSample < 8)
+        return fail("not a WAV file: " + args[1]);
+    const auto dataBytes =
+        reader->lengthInSamples * (juce::int64)reader->numChannels * reader->bitsPerSample / 8;
+    std::cout << reader->lengthInSamples << "\n";
+    if (file.getSize() < dataBytes)
+        return fail(args[1] + " is shorter than the data its header announces");
+    if (reader->lengthInSamples < args[2].getLargeIntValue())
+        return fail(args[1] + " holds " + juce::String(reader->lengthInSamples) + " frames, fewer than " +
+                    args[2]);
+    return 0;
+}
+
 int compare(const juce::StringArray& args)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -253,11 +276,14 @@ int main(int argc, char** argv)
     }
     if (args.size() == 7 && args[0] == "compare")
         return compare(args);
+    if (args.size() == 3 && args[0] == "frames")
+        return frames(args);
     if (args.size() == 6 && args[0] == "add-region")
         return addRegion(args);
     std::cerr << "usage: corvane-ardour-signal make <folder> <rate>\n"
                  "       corvane-ardour-signal add-region <session.ardour> <position> <end> <left.wav> "
                  "<right.wav>\n"
+                 "       corvane-ardour-signal frames <file.wav> <expected frames>\n"
                  "       corvane-ardour-signal compare <actual.wav> <from> <expected.wav> <from> <length> "
                  "<tolerance>\n";
     return 2;

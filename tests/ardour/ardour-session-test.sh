@@ -8,8 +8,9 @@
 #   - each export equals corvane-render at the same settings, at lag 0 after Ardour's latency
 #     compensation, within 1e-4 relative RMS, at every block size;
 #   - Mix automated during playback switches from dry to wet where the automation says;
-#   - (ardour.bypass_in_time_<format>, on this test's out/bypassed.wav) Ardour's bypass passes the
-#     input through, in time;
+#   - Ardour's bypass switches the plug-in's own Bypass (its designated bypass control), and
+#     (ardour.bypass_in_time_<format>, on this test's out/bypassed.wav) passes the input through,
+#     in time;
 #   - LV2: Ardour's preset menu lists the factory presets by name, and one chosen there sets the
 #     plug-in as its own preset bar does (its export equals corvane-render with that preset).
 # Ardour sees only the modules of this build and a scratch home, configuration and cache: never
@@ -119,34 +120,73 @@ cat >"$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'EOF'
 </ExportPreset>
 EOF
 
-# Ardour's headless tools crash now and then at start or exit, also without any plug-in (see the
-# notes in README.md): each run is bounded in time, and a run that died (a signal, or a hang)
-# before reporting its end is run again, up to three times. A check that failed is never rerun.
+# Ardour 7.3's headless export corrupts Ardour's own heap now and then, also with no plug-in in the
+# session (README.md, Tests): about a third of the processes that export twice
+# and close die of it, in the export or when the session closes. So each step runs in a process of
+# its own and exports at most once, and its product decides, not the way the process ended:
+#   - a step is complete when its product is: the export file has all its frames, or the session
+#     was saved ("SAVED");
+#   - a process that died (a signal) or hung (the time bound) after completing its product is not
+#     run again; one that died before is run again from the session as it was, up to
+#     $attempts_per_step attempts. At a crash rate of 1/3, all nine crash with probability
+#     (1/3)^9 = 5e-5 per step;
+#   - a check that failed ("FAIL") is never rerun, and a process that ended by itself without its
+#     product fails the step: only a signal or the time bound count as Ardour's crash;
+#   - every attempt is logged in <work>/<step>-<block>-<attempt>.log and one line per attempt in
+#     <work>/attempts.log; <work>/crashes counts the crashes absorbed.
+# Exports are checked (compare) by the caller, never rerun.
+attempts_per_step=9
+step_seconds=300
+: >"$work/attempts.log"
+echo 0 >"$work/crashes"
+
+# ardour <step> <block> [export name]: runs one step until its product is complete.
 ardour() {
-  local step=$1 block=$2 attempt log
-  # A run that died may have saved part of its step: every attempt starts from the session as it
-  # was before the step.
+  local step=$1 block=$2 export_name=${3:-} attempt log status product crashed
   rm -rf "$work/session-before"
   [ -d "$work/session" ] && cp -a "$work/session" "$work/session-before"
-  for attempt in 1 2 3; do
+  for ((attempt = 1; attempt <= attempts_per_step; attempt++)); do
     log="$work/$step-$block-$attempt.log"
+    # A process that died may have written part of its step: every attempt starts from the
+    # session as it was before the step, without the step's export.
     if [ "$attempt" -gt 1 ]; then
       rm -rf "$work/session"
       [ -d "$work/session-before" ] && cp -a "$work/session-before" "$work/session"
     fi
-    timeout 180 ardour7-lua "$here/session.lua" "$step" "$work/session" corvane "$format" "$rate" "$block" \
-      "$work/out" "$factory/$preset_name.preset" >"$log" 2>&1
-    local status=$?
-    grep "^FAIL" "$log" && failures=$((failures + $(grep -c "^FAIL" "$log")))
-    if grep -q "^DONE" "$log"; then
+    [ -n "$export_name" ] && rm -f "$work/out/$export_name.wav"
+    timeout -k 10 "$step_seconds" ardour7-lua "$here/session.lua" "$step" "$work/session" corvane "$format" \
+      "$rate" "$block" "$work/out" "$factory/$preset_name.preset" >"$log" 2>&1
+    status=$?
+    if [ -n "$export_name" ]; then
+      "$signal" frames "$work/out/$export_name.wav" "$CORVANE_EXPORT_LENGTH" >/dev/null 2>&1 && product=yes ||
+        product=no
+    else
+      grep -q "^SAVED" "$log" && product=yes || product=no
+    fi
+    echo "$format $step block $block attempt $attempt: status $status, product $product" >>"$work/attempts.log"
+    if grep -q "^FAIL" "$log"; then
+      grep "^FAIL" "$log"
+      failures=$((failures + $(grep -c "^FAIL" "$log")))
+      return 1
+    fi
+    crashed=no
+    [ "$status" -eq 124 ] || [ "$status" -gt 128 ] && crashed=yes
+    if [ "$crashed" = yes ]; then
+      echo "$((  $(cat "$work/crashes") + 1 ))" >"$work/crashes"
+      echo "Ardour died in step $step (status $status, attempt $attempt, product $product; log $log):" \
+        "$(grep -m 1 -E "invalid pointer|corrupted|double free|free\(\)|malloc\(\)|Segmentation" "$log")"
+    fi
+    if [ "$product" = yes ]; then
+      [ "$status" -eq 0 ] || [ "$crashed" = yes ] || fail "step $step at block $block ended with status $status"
       return 0
     fi
-    if grep -q "^FAIL" "$log" || { [ "$status" -lt 124 ] && [ "$status" -ne 0 ]; }; then
-      break
+    if [ "$crashed" = no ]; then
+      fail "step $step at block $block ended (status $status) without its product; log:"
+      tail -n 20 "$log"
+      return 1
     fi
-    echo "Ardour ended early in step $step (status $status, attempt $attempt); running it again"
   done
-  fail "step $step at block $block did not finish; last log:"
+  fail "step $step at block $block: Ardour died in all $attempts_per_step attempts; last log:"
   tail -n 20 "$log"
   return 1
 }
@@ -176,17 +216,18 @@ cp "$work/signal/left.wav" "$work/signal/right.wav" "$audio/"
 "$signal" add-region "$work/session/corvane.ardour" "$region_start" "$CORVANE_EXPORT_LENGTH" "$audio/left.wav" \
   "$audio/right.wav" || fail "cannot put the region into the session"
 
+ardour no-plugin "${blocks[0]}" no-plugin &&
+  compare "no plug-in" "$work/out/no-plugin.wav" "$region_start" "$work/signal/stereo.wav" 0 "$length" 1e-6
 ardour insert "${blocks[0]}" || exit 1
-compare "no plug-in" "$work/out/no-plugin.wav" "$region_start" "$work/signal/stereo.wav" 0 "$length" 1e-6
 for block in "${blocks[@]}"; do
-  ardour verify "$block" &&
+  ardour verify "$block" "plugin-$block" &&
     compare "block $block" "$work/out/plugin-$block.wav" "$region_start" "$work/render.wav" 0 \
       $((length + tail_samples)) "$tolerance"
 done
 
-if ardour extras "${blocks[0]}"; then
-  # Mix automation: dry (Mix 0) before the switch point, wet (Mix 1) from a moment after it, when
-  # the mix has glided to its new value.
+# Mix automation: dry (Mix 0) before the switch point, wet (Mix 1) from a moment after it, when
+# the mix has glided to its new value.
+if ardour automation "${blocks[0]}" mix-automation; then
   switch=$((rate * 3 / 4))
   settle=$((rate / 10))
   "$render" "${settings[@]}" --mix 0 "$work/signal/stereo.wav" "$work/render-mix0.wav" >/dev/null
@@ -196,14 +237,17 @@ if ardour extras "${blocks[0]}"; then
     "$work/render-mix0.wav" 0 $((switch - rate / 10 - rate / 100)) "$tolerance"
   compare "Mix automation, after the switch" "$work/out/mix-automation.wav" $((region_start + switch + settle)) \
     "$work/render-mix1.wav" $((switch + settle)) $((length + tail_samples - switch - settle)) "$tolerance"
-  # The bypassed export, out/bypassed.wav, is checked by the test ardour.bypass_in_time_<format>.
-  if [ "$format" = lv2 ] && ardour preset "${blocks[0]}"; then
-    "$render" --preset "$factory/$preset_name.preset" --modulate off --tail "$tail_seconds" --no-progress \
-      "$work/signal/stereo.wav" "$work/render-preset.wav" >/dev/null
-    compare "preset $preset_name from Ardour's menu" "$work/out/preset.wav" "$region_start" \
-      "$work/render-preset.wav" 0 $((length + tail_samples)) "$tolerance"
-  fi
+fi
+# The bypassed export, out/bypassed.wav, is checked by the test ardour.bypass_in_time_<format>.
+ardour bypassed "${blocks[0]}" bypassed
+if [ "$format" = lv2 ] && ardour choose-preset "${blocks[0]}" && ardour preset "${blocks[0]}" preset; then
+  "$render" --preset "$factory/$preset_name.preset" --modulate off --tail "$tail_seconds" --no-progress \
+    "$work/signal/stereo.wav" "$work/render-preset.wav" >/dev/null
+  compare "preset $preset_name from Ardour's menu" "$work/out/preset.wav" "$region_start" \
+    "$work/render-preset.wav" 0 $((length + tail_samples)) "$tolerance"
 fi
 
-echo "Ardour session test ($format): $((SECONDS - start)) s, $failures failure(s)"
+echo "Ardour session test ($format): $((SECONDS - start)) s, $failures failure(s), $(cat "$work/crashes")" \
+  "Ardour crash(es) absorbed"
+cat "$work/attempts.log"
 [ "$failures" -eq 0 ]

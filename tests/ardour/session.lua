@@ -1,7 +1,10 @@
 -- One step of the Ardour session test, run by ardour7-lua (see ardour-session-test.sh):
 --   ardour7-lua session.lua <step> <session folder> <name> <format> <rate> <block> <out folder> [preset file]
--- Steps: create, insert, verify, extras, preset. Every check that fails prints a line starting "FAIL";
--- a step that ran to its end prints "DONE".
+-- Steps: create, no-plugin, insert, verify, automation, bypassed, choose-preset, preset. Each step
+-- exports at most once: Ardour 7.3's own export corrupts its heap now and then, the more often the
+-- more a process exports. Every check that fails prints a line starting "FAIL"; a step whose
+-- product is complete prints "EXPORTED <file>" (after its export) or "SAVED" (after saving the
+-- session), and "DONE" once the session is closed.
 local step, folder, name, format, rate, block, out, presetFile = arg[1], arg[2], arg[3], arg[4],
 	tonumber(arg[5]), tonumber(arg[6]), arg[7], arg[8]
 
@@ -25,10 +28,20 @@ local mixSwitch = regionStart + math.floor(0.75 * rate)
 
 local function fail(message) print("FAIL: " .. format .. ": " .. message) end
 
+-- The LV2 module carries "Bypass" in the port hosts switch for their bypass, designated
+-- lv2:enabled, which reads the other way round: 1 is processing.
+local function controlLabel(label)
+	if format == "lv2" and label == "Bypass" then return "Enabled" end
+	return label
+end
+
 -- The control value Ardour shows for a plain value: LV2 ports carry plain values, the VST3
 -- controls the normalised ones.
 local function controlValue(entry, plain)
-	if format == "lv2" then return plain end
+	if format == "lv2" then
+		if entry[1] == "Bypass" then return 1 - plain end
+		return plain
+	end
 	local _, _, minimum, maximum, skew = table.unpack(entry)
 	return ((plain - minimum) / (maximum - minimum)) ^ skew
 end
@@ -48,7 +61,16 @@ local function exportTo(file, length)
 	export:set_name(file)
 	-- A float WAV at the session's rate, the format kept in the scratch configuration.
 	if not export:set_preset("a6c8b1f2-93d4-4e57-8c1a-2f0e5b7d9c31") then fail("no float WAV export preset") end
-	if not export:run_export() then fail("the export of " .. file .. " failed") end
+	if export:run_export() then
+		print("EXPORTED " .. file)
+	else
+		fail("the export of " .. file .. " failed")
+	end
+end
+
+local function save()
+	Session:save_state("", false, false, false, false, false)
+	print("SAVED")
 end
 
 local function plugin()
@@ -56,21 +78,29 @@ local function plugin()
 	return route:nth_plugin(0)
 end
 
--- Ardour's control for the plug-in parameter with this label (the first one: the VST3 wrapper
--- adds a host bypass that is also labelled "Bypass").
-local function control(processor, label)
+-- Ardour's control for the plug-in parameter with this label, and its ordinal among the control
+-- ports. A parameter must be listed once: two controls of one label fail.
+local function control(processor, parameter)
+	local label = controlLabel(parameter)
 	local plug = processor:to_insert():plugin(0)
+	local found, foundOrdinal = nil, nil
 	local ordinal = 0 -- among all control ports, outputs too, as Ardour's automation helper counts
 	for i = 0, plug:parameter_count() - 1 do
 		if plug:parameter_is_control(i) then
 			if plug:parameter_is_input(i) and plug:parameter_label(i) == label then
-				return processor:to_automatable():automation_control(
-					Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false), ordinal
+				if found ~= nil then
+					fail("Ardour shows two controls " .. label)
+				else
+					found = processor:to_automatable():automation_control(
+						Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+					foundOrdinal = ordinal
+				end
 			end
 			ordinal = ordinal + 1
 		end
 	end
-	fail("Ardour shows no control " .. label)
+	if found == nil then fail("Ardour shows no control " .. label) end
+	return found, foundOrdinal
 end
 
 local function expectControls(processor, entries, when)
@@ -107,11 +137,13 @@ if step == "create" then
 		if not output:connected_to(input:name()) then output:connect(input:name()) end
 		if not output:connected_to(input:name()) then fail("the track is not connected to the master bus") end
 	end
-	Session:save_state("", false, false, false, false, false)
+	save()
+elseif step == "no-plugin" then
+	-- The session without the plug-in: the pipeline itself must be exact.
+	load_session(folder, name)
+	exportTo("no-plugin", length)
 elseif step == "insert" then
 	load_session(folder, name)
-	-- The same session without the plug-in: the pipeline itself must be exact.
-	exportTo("no-plugin", length)
 	local id = format == "lv2" and "https://quenmark.com/plugins/corvane" or "Corvane"
 	local processor = ARDOUR.LuaAPI.new_plugin(Session, id, format == "lv2" and ARDOUR.PluginType.LV2
 		or ARDOUR.PluginType.VST3, "")
@@ -128,17 +160,16 @@ elseif step == "insert" then
 		settle()
 		expectControls(processor, settings, "after setting")
 	end
-	Session:save_state("", false, false, false, false, false)
+	save()
 elseif step == "verify" then
 	load_session(folder, name)
 	settle()
 	expectControls(plugin(), settings, "after reopening")
 	exportTo("plugin-" .. block, length)
-elseif step == "extras" then
+elseif step == "automation" then
+	-- Mix automated while the session plays: 0 up to a point in the region, 1 from there on.
 	load_session(folder, name)
 	local processor = plugin()
-
-	-- Mix automated while the session plays: 0 up to a point in the region, 1 from there on.
 	local mix, mixIndex = control(processor, "Mix")
 	local list, controlList = ARDOUR.LuaAPI.plugin_automation(processor, mixIndex)
 	if list:isnil() then
@@ -149,43 +180,43 @@ elseif step == "extras" then
 		controlList:add(Temporal.timepos_t(mixSwitch), 1, false, false)
 		mix:set_automation_state(ARDOUR.AutoState.Play)
 		exportTo("mix-automation", length)
-		mix:set_automation_state(ARDOUR.AutoState.Off)
-		mix:set_value(controlValue(settings[3], settings[3][2]), PBD.GroupControlDisposition.NoGroup)
 	end
-
-	-- Ardour's own bypass of the plug-in.
+elseif step == "bypassed" then
+	-- Ardour's own bypass of the plug-in: with a designated bypass control, Ardour keeps the
+	-- plug-in running and switches that control.
+	load_session(folder, name)
+	local processor = plugin()
 	processor:to_insert():enable(false)
 	settle()
+	expectControls(processor, { { "Bypass", 1, 0, 1, 1 } }, "after Ardour's bypass")
 	exportTo("bypassed", length)
-	processor:to_insert():enable(true)
-	settle()
-
+elseif step == "choose-preset" then
 	-- A factory preset from Ardour's preset menu, as its own preset bar would set it; kept with the
 	-- session (modulation off, see above) for the next step to export.
-	if format == "lv2" then
-		local plug = processor:to_insert():plugin(0)
-		local listed = {}
-		for record in plug:get_info():get_presets(false):iter() do listed[#listed + 1] = record.label end
-		for _, label in ipairs(listed) do
-			if label == "" then fail("Ardour lists a preset without a name") end
-		end
-		local presetName = presetFile:match("([^/]+)%.preset$")
-		local record = plug:preset_by_label(presetName)
-		if record == nil or not plug:load_preset(record) then
-			fail("Ardour cannot load the factory preset " .. presetName .. " (it lists " .. #listed .. " presets)")
-		else
-			settle()
-			local values = {}
-			for line in io.lines(presetFile) do
-				local id, value = line:match('<PARAM id="(.-)" value="(.-)"/>')
-				if id ~= nil then values[#values + 1] = { id, tonumber(value), 0, 1, 1 } end
-			end
-			expectControls(processor, values, "after the preset " .. presetName)
-			control(processor, "Modulate"):set_value(0, PBD.GroupControlDisposition.NoGroup)
-			settle()
-		end
+	load_session(folder, name)
+	local processor = plugin()
+	local plug = processor:to_insert():plugin(0)
+	local listed = {}
+	for record in plug:get_info():get_presets(false):iter() do listed[#listed + 1] = record.label end
+	for _, label in ipairs(listed) do
+		if label == "" then fail("Ardour lists a preset without a name") end
 	end
-	Session:save_state("", false, false, false, false, false)
+	local presetName = presetFile:match("([^/]+)%.preset$")
+	local record = plug:preset_by_label(presetName)
+	if record == nil or not plug:load_preset(record) then
+		fail("Ardour cannot load the factory preset " .. presetName .. " (it lists " .. #listed .. " presets)")
+	else
+		settle()
+		local values = {}
+		for line in io.lines(presetFile) do
+			local id, value = line:match('<PARAM id="(.-)" value="(.-)"/>')
+			if id ~= nil then values[#values + 1] = { id, tonumber(value), 0, 1, 1 } end
+		end
+		expectControls(processor, values, "after the preset " .. presetName)
+		control(processor, "Modulate"):set_value(0, PBD.GroupControlDisposition.NoGroup)
+		settle()
+	end
+	save()
 elseif step == "preset" then
 	load_session(folder, name)
 	settle()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "resources/ImpulseResponseFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
 
@@ -37,12 +38,28 @@ TEST(ProcessorLifecycle, IdentityAndHostAnswers)
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    // The longest bank IR (48 kHz files), the longest pre-delay (500 ms) and the modulation's
+    // longest delay (20.45 ms centre + 0.409 ms swing).
+    int longestFrames = 0;
+    for (const auto& file : ImpulseResponseFiles::files)
+        if (file.inBank)
+            longestFrames = std::max(longestFrames, file.frames);
+    EXPECT_NEAR(processor.getTailLengthSeconds(), longestFrames / 48000.0 + 0.5 + 0.020859, 1e-6);
+    // Prepared, the IR is what the bank's slot holds of it at the rate the bank keeps: the host's,
+    // or half or a quarter of it from 80 kHz up.
+    for (const auto& [rate, bankRate] : {std::pair{44100.0, 44100.0}, {48000.0, 48000.0}, {96000.0, 48000.0}})
+    {
+        processor.setRateAndBufferSizeDetails(rate, 512);
+        const double irSeconds = std::min(longestFrames / 48000.0, irSlotLength / bankRate);
+        EXPECT_NEAR(processor.getTailLengthSeconds(), irSeconds + 0.5 + 0.020859, 1e-6) << rate;
+    }
     EXPECT_TRUE(processor.hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), juce::String());
-    EXPECT_EQ(processor.getBypassParameter(), nullptr);
+    // "Bypass" is the host's bypass too.
+    EXPECT_EQ(processor.getBypassParameter(), processor.getParameters()[0]);
+    EXPECT_EQ(processor.getBypassParameter()->getName(64), "Bypass");
     EXPECT_FALSE(processor.supportsDoublePrecisionProcessing());
 
     ASSERT_EQ(processor.getBusCount(true), 1);

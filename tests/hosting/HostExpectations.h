@@ -43,10 +43,11 @@ inline const juce::StringArray parameterIds{"Bypass",  "Input Gain", "Output Gai
                                             "Lowpass", "Highpass",   "Modulate",    "Drive"};
 constexpr int parameterCount = 12;
 
-// The VST3 wrapper adds the host's own bypass after them, with the framework's ID for it ('byps').
-constexpr int vst3ParameterCount = parameterCount + 1;
-inline const juce::String hostBypassName{"Bypass"};
-constexpr juce::uint32 hostBypassParameterId = 0x62797073u;
+// "Bypass" is the host's bypass too: the VST3 module flags it as the bypass parameter and lists
+// nothing after the plug-in's parameters (no second "Bypass" of the wrapper's, ID 'byps').
+constexpr int vst3ParameterCount = parameterCount;
+constexpr int bypassIndex = 0;
+constexpr juce::uint32 wrapperBypassParameterId = 0x62797073u;
 
 // What a VST3 host derives from a parameter's string ID: hash × 31 + code point, top bit cleared.
 inline juce::uint32 vst3ParameterId(const juce::String& id)

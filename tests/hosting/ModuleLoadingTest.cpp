@@ -143,7 +143,7 @@ TEST(Vst3Module, FactoryListsThreeClassesWithTheirIdsBytesAndInfo)
     factory3->release();
 }
 
-TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
+TEST(Vst3Module, HostSeesIdentityParametersAndThePluginsBypassAsItsBypass)
 {
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
@@ -168,18 +168,14 @@ TEST(Vst3Module, HostSeesIdentityParametersAndTheWrappersBypass)
         ASSERT_NE(hosted, nullptr);
         EXPECT_EQ(hosted->getName(1024), id);
         EXPECT_EQ(hosted->getParameterID(), juce::String(Expected::vst3ParameterId(id)));
+        EXPECT_NE(hosted->getParameterID(), juce::String(Expected::wrapperBypassParameterId));
     }
-    auto* hostBypass =
-        dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[Expected::parameterCount]);
-    ASSERT_NE(hostBypass, nullptr);
-    EXPECT_EQ(hostBypass->getName(1024), Expected::hostBypassName);
-    EXPECT_EQ(hostBypass->getParameterID(), juce::String(Expected::hostBypassParameterId));
-    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::parameterCount]);
+    // The framework's host takes the parameter flagged kIsBypass as the host's bypass.
+    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::bypassIndex]);
 
     // One unnamed program: the wrapper publishes no program list and no program-change
     // parameter for it, so the framework's host sees no programs at all.
     EXPECT_EQ(instance->getNumPrograms(), 0);
-    EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
     EXPECT_TRUE(instance->hasEditor());
@@ -210,20 +206,32 @@ TEST(Vst3Module, ParameterTextsAsTheHostShowsThem)
             << Expected::parameterIds[c.index] << " at " << c.normalised;
 }
 
-TEST(Vst3Module, HostBypassAndThePluginsOwnBypassStayIndependent)
+// The host's bypass button and the plug-in's own "Bypass" are one parameter, in both formats (the
+// LV2 host's bypass is the port designated lv2:enabled, which the framework's host turns back into
+// a bypass parameter).
+TEST(BothModules, HostBypassIsThePluginsOwnBypass)
 {
-    juce::VST3PluginFormat format;
-    auto instance = instantiate(format, vst3Bundle.getFullPathName(), 48000.0, 256);
-    ASSERT_NE(instance, nullptr);
-    auto* pluginBypass = instance->getParameters()[0];
-    auto* hostBypass = instance->getBypassParameter();
-    ASSERT_NE(hostBypass, nullptr);
+    for (const auto format : {BuiltModules::Format::vst3, BuiltModules::Format::lv2})
+    {
+        SCOPED_TRACE(BuiltModules::nameOf(format));
+        auto instance = BuiltModules::load(format, 48000.0, 256);
+        ASSERT_NE(instance, nullptr);
+        auto* hostBypass = instance->getBypassParameter();
+        ASSERT_NE(hostBypass, nullptr);
+        int named = 0;
+        for (auto* parameter : instance->getParameters())
+            named += parameter->getName(64) == "Bypass" ? 1 : 0;
+        EXPECT_EQ(named, 1) << "parameters named Bypass";
+        EXPECT_EQ(hostBypass->getName(64), "Bypass");
 
-    hostBypass->setValueNotifyingHost(1.0f);
-    EXPECT_EQ(pluginBypass->getValue(), 0.0f);
-    hostBypass->setValueNotifyingHost(0.0f);
-    pluginBypass->setValueNotifyingHost(1.0f);
-    EXPECT_EQ(hostBypass->getValue(), 0.0f);
+        for (const float value : {1.0f, 0.0f, 1.0f})
+        {
+            hostBypass->setValueNotifyingHost(value);
+            EXPECT_EQ(BuiltModules::parameterNamed(*instance, "Bypass")->getValue(), value);
+            if (format == BuiltModules::Format::vst3)
+                EXPECT_EQ(hostBypass->getText(value, 64), value > 0.5f ? "On" : "Off");
+        }
+    }
 }
 
 TEST(Lv2Module, LoadsAndRunsAudioKeepingLengthAndChannels)

@@ -163,32 +163,41 @@ TEST_P(SessionSoundThroughTheModule, ThirtySecondsOfSilenceAfterNoiseHoldNoSubno
     EXPECT_EQ(SessionDrive::countNonFiniteOrSubnormal(output), 0);
 }
 
-// Both the plug-in's own bypass (once its fade has settled) and the host's give the input delayed
-// by exactly the latency the host compensates.
-TEST(Vst3SessionSound, BypassedOutputIsTheInputDelayedByTheReportedLatency)
+// The host's bypass is the plug-in's own soft bypass: switched by the host, the output glides from
+// the processed signal to the input delayed by exactly the latency the host compensates, in both
+// formats (VST3: the parameter flagged kIsBypass; LV2: the port designated lv2:enabled).
+TEST_P(SessionSoundThroughTheModule, HostBypassGlidesToTheInputDelayedByTheReportedLatency)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
-        for (const bool hostBypass : {false, true})
+    {
+        auto instance = loadPrepared(GetParam(), rate);
+        ASSERT_NE(instance, nullptr);
+        const auto input = SessionDrive::noise((int)rate, 15);
+        const int engaged = (int)rate / 4;
+        std::vector<std::vector<float>> before(2), after(2);
+        for (int c = 0; c < 2; ++c)
         {
-            auto instance = loadPrepared(Format::vst3, rate);
-            ASSERT_NE(instance, nullptr);
-            if (hostBypass)
-            {
-                ASSERT_NE(instance->getBypassParameter(), nullptr);
-                instance->getBypassParameter()->setValueNotifyingHost(1.0f);
-            }
-            else
-                SessionDrive::setNormalised(*instance, "Bypass", 1.0f);
-            const auto input = SessionDrive::noise((int)rate, 15);
-            const auto output = SessionDrive::run(*instance, input, {512});
-            const int latency = instance->getLatencySamples();
-            EXPECT_EQ(latency, HostExpectations::latencySamplesAt(rate));
-            const int from = hostBypass ? 512 : (int)rate / 2;
-            for (int c = 0; c < 2; ++c)
-                for (int n = from; n < (int)input[0].size(); ++n)
-                    ASSERT_EQ(output[(size_t)c][(size_t)n], input[(size_t)c][(size_t)(n - latency)])
-                        << (hostBypass ? "host" : "own") << " bypass at " << rate << " Hz, sample " << n;
+            before[(size_t)c].assign(input[(size_t)c].begin(), input[(size_t)c].begin() + engaged);
+            after[(size_t)c].assign(input[(size_t)c].begin() + engaged, input[(size_t)c].end());
         }
+        SessionDrive::run(*instance, before, {512});
+        ASSERT_NE(instance->getBypassParameter(), nullptr);
+        instance->getBypassParameter()->setValueNotifyingHost(1.0f);
+        const auto output = SessionDrive::run(*instance, after, {512});
+        const int latency = instance->getLatencySamples();
+        EXPECT_EQ(latency, HostExpectations::latencySamplesAt(rate));
+
+        // Soft: the first samples after the switch still carry the reverb.
+        double firstDifference = 0.0;
+        for (int n = 0; n < 64; ++n)
+            firstDifference += std::abs(output[0][(size_t)n] - input[0][(size_t)(engaged + n - latency)]);
+        EXPECT_GT(firstDifference, 1e-3) << "a hard switch at " << rate << " Hz";
+        // Settled: the input, in time.
+        for (int c = 0; c < 2; ++c)
+            for (int n = (int)rate / 2; n < (int)after[0].size(); ++n)
+                ASSERT_EQ(output[(size_t)c][(size_t)n], input[(size_t)c][(size_t)(engaged + n - latency)])
+                    << "bypassed at " << rate << " Hz, sample " << n;
+    }
 }
 
 // NaN and infinities on every parameter, from automation and from a saved state, leave every

@@ -4,11 +4,16 @@
 # Turtle file of the bundle against the LV2 core schemas only. Other bundles installed
 # beside the schemas (other plug-ins) are never read: their Turtle is theirs to get right and
 # must not decide this check.
+# Also: the plug-in's version (lv2:minorVersion and lv2:microVersion, LV2 has no major version)
+# is the project's, and "Bypass" is the port hosts switch for their bypass (lv2:enabled), with no
+# second bypass port beside it.
 # Usage: validate-lv2.sh <Corvane.lv2> <folder of the LV2 schema bundles> <factory preset folder>
+#          <project version x.y.z>
 set -euo pipefail
 bundle=$1
 schemas=$2
 factory=$3
+version=$4
 uri="https://quenmark.com/plugins/corvane"
 
 # The LV2 core bundles (lv2-dev installs them beside any plug-ins in the same folder).
@@ -36,6 +41,26 @@ echo "$info" | grep -q "Class:  *Reverb Plugin" || { echo "lv2info does not show
 for port in "Audio In 1" "Audio Out 1"; do
   echo "$info" | grep -q "$port" || { echo "lv2info lists no port '$port'"; echo "$info"; exit 1; }
 done
+
+# The version, as hosts read it from the triples.
+triples=$(sordi -i turtle -o ntriples "$bundle/dsp.ttl" "file://$bundle/dsp.ttl")
+lv2core="http://lv2plug.in/ns/lv2core#"
+integer_of() {
+  echo "$triples" | grep -F "<$uri> <$lv2core$1> " | sed -n 's/.* "\([0-9]*\)".*/\1/p'
+}
+IFS=. read -r _ minor micro <<<"$version"
+[ "$(integer_of minorVersion)" = "$minor" ] && [ "$(integer_of microVersion)" = "$micro" ] || {
+  echo "the plug-in's LV2 version is minor '$(integer_of minorVersion)' micro '$(integer_of microVersion)'," \
+    "not those of $version"
+  exit 1
+}
+# The host's bypass port, and no other port for "Bypass".
+echo "$info" | grep -A3 "Symbol: *enabled" | grep -q "Designation: *${lv2core}enabled" ||
+  { echo "no port designated lv2:enabled"; echo "$info"; exit 1; }
+if echo "$info" | grep -q -E "Symbol: *Bypass|Name: *Bypass"; then
+  echo "a second bypass port beside the lv2:enabled one"
+  exit 1
+fi
 
 # The host's preset list: every factory preset by its name, nothing else, no empty name.
 listed=$(echo "$info" | awk '/^\tPresets:/ { on = 1; sub(/^\tPresets: ?/, ""); if ($0 != "") print; next }

@@ -66,7 +66,7 @@ juce::AudioBuffer<float> renderLikeTheLinuxRenderer(juce::AudioPluginInstance& i
 }
 } // namespace
 
-TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
+TEST(WindowsVst3Host, SeesIdentityParametersAndThePluginsBypassAsItsBypass)
 {
     juce::PluginDescription description;
     auto instance = load(48000.0, 512, &description);
@@ -91,15 +91,11 @@ TEST(WindowsVst3Host, SeesIdentityParametersAndTheWrappersBypass)
         EXPECT_EQ(hosted->getName(1024), id);
         EXPECT_EQ(hosted->getParameterID(), juce::String(Expected::vst3ParameterId(id)));
     }
-    auto* hostBypass =
-        dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[Expected::parameterCount]);
-    ASSERT_NE(hostBypass, nullptr);
-    EXPECT_EQ(hostBypass->getName(1024), Expected::hostBypassName);
-    EXPECT_EQ(hostBypass->getParameterID(), juce::String(Expected::hostBypassParameterId));
-    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::parameterCount]);
+    // The framework's host takes the parameter flagged kIsBypass as the host's bypass; the wrapper
+    // adds none of its own.
+    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::bypassIndex]);
 
     EXPECT_EQ(instance->getNumPrograms(), 0);
-    EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
     EXPECT_TRUE(instance->hasEditor());
@@ -131,19 +127,18 @@ TEST(WindowsVst3Host, ParameterTextsAsTheHostShowsThem)
             << Expected::parameterIds[c.index] << " at " << c.normalised;
 }
 
-TEST(WindowsVst3Host, HostBypassAndThePluginsOwnBypassStayIndependent)
+TEST(WindowsVst3Host, HostBypassIsThePluginsOwnBypass)
 {
     auto instance = load(48000.0, 256);
     ASSERT_NE(instance, nullptr);
-    auto* pluginBypass = instance->getParameters()[0];
+    auto* pluginBypass = instance->getParameters()[Expected::bypassIndex];
     auto* hostBypass = instance->getBypassParameter();
-    ASSERT_NE(hostBypass, nullptr);
-
-    hostBypass->setValueNotifyingHost(1.0f);
-    EXPECT_EQ(pluginBypass->getValue(), 0.0f);
-    hostBypass->setValueNotifyingHost(0.0f);
-    pluginBypass->setValueNotifyingHost(1.0f);
-    EXPECT_EQ(hostBypass->getValue(), 0.0f);
+    ASSERT_EQ(hostBypass, pluginBypass);
+    for (const float value : {1.0f, 0.0f})
+    {
+        hostBypass->setValueNotifyingHost(value);
+        EXPECT_EQ(pluginBypass->getValue(), value);
+    }
 }
 
 TEST(WindowsVst3Host, StateRoundTripGivesIdenticalBytesAndValues)

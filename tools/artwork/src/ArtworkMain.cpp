@@ -1,7 +1,9 @@
 // corvane-artwork: draws the editor's images.
 //   corvane-artwork generate <outdir>                    writes every image as PNG
 //   corvane-artwork contact-sheet <imagedir> <out.png>   one review picture of all of them
+//   corvane-artwork icon <size> <out.png>                the standalone app's icon, size x size
 
+#include "AppIcon.h"
 #include "Catalogue.h"
 #include "ContactSheet.h"
 
@@ -14,7 +16,8 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: corvane-artwork generate <outdir>\n"
-                         "       corvane-artwork contact-sheet <imagedir> <out.png>\n");
+                         "       corvane-artwork contact-sheet <imagedir> <out.png>\n"
+                         "       corvane-artwork icon <size> <out.png>\n");
     return 2;
 }
 
@@ -42,6 +45,9 @@ int main(int argc, char* argv[])
 
     if (command == "contact-sheet" && argc == 4)
         return report(writeContactSheet(absolute(argv[2]), absolute(argv[3]), error), error);
+
+    if (command == "icon" && argc == 4)
+        return report(writeAppIcon(String(argv[2]).getIntValue(), absolute(argv[3]), error), error);
 
     return usage();
 }
