@@ -34,4 +34,15 @@ void positionComboBoxText(juce::ComboBox& box, juce::Label& label, const juce::F
 juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label);
 
 constexpr int popupMenuBorderSize = 22;
+
+// A combo box's menu opens inside the sibling with this component ID when there is one, else inside
+// the box's parent. The framework scrolls a long menu so that the chosen item lines up with the box
+// and then trims the window to what is left below that item: with the last item chosen, a one-row
+// strip. A menu area that starts at the box's bottom edge makes the menu open below the box, where
+// the chosen item is scrolled into view without that trimming.
+inline constexpr const char* menuAreaComponentID = "comboBoxMenuArea";
+
+// The menu area for a box: from just inside its bottom edge (the framework keeps the menu a border
+// inside its area) down to the bottom of `parentBounds`.
+juce::Rectangle<int> menuAreaBelow(juce::Rectangle<int> boxBounds, juce::Rectangle<int> parentBounds);
 } // namespace StylePainting

@@ -10,6 +10,8 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   fonts-freefont-ttf
+  # A Japanese face, so the editor tests can see names in scripts the interface font lacks drawn.
+  fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   lilv-utils sordi lv2-dev jalv jackd2 xvfb xauth sox
   # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
