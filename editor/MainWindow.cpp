@@ -270,7 +270,8 @@ void MainWindow::resized()
     outputClip.setBounds(CanvasLayout::outputClip);
     versionToggle.setBounds(CanvasLayout::versionToggle);
     versionLabel.setBounds(CanvasLayout::versionLabel);
-    presetMenuArea.setBounds(StylePainting::menuAreaBelow(CanvasLayout::presetSelector, getLocalBounds()));
+    presetMenuArea.setBounds(
+        StylePainting::menuAreaBelow(CanvasLayout::presetSelector, getLocalBounds(), 1.0f));
     saveWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
     deleteWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
 }

@@ -184,11 +184,15 @@ void positionComboBoxText(juce::ComboBox& box, juce::Label& label, const juce::F
     label.setFont(font);
 }
 
-juce::Rectangle<int> menuAreaBelow(juce::Rectangle<int> boxBounds, juce::Rectangle<int> parentBounds)
+juce::Rectangle<int> menuAreaBelow(juce::Rectangle<int> boxBounds, juce::Rectangle<int> parentBounds,
+                                   float screenScale)
 {
-    // One row of the box stays inside the area, so the framework still finds the box to align to.
-    const int top = boxBounds.getBottom() - popupMenuBorderSize - 1;
-    return parentBounds.withTop(top);
+    // Some rows of the box must lie inside the room for the menu, or the menu has no box to align
+    // to; the menu may rise over them when it scrolls, so they are few. Beyond 18 rows the menu's
+    // full height would no longer fit below the box.
+    constexpr int boxRowsInside = 2;
+    const int border = juce::roundToInt((float)popupMenuBorderSize / juce::jmax(0.01f, screenScale));
+    return parentBounds.withTop(boxBounds.getBottom() - boxRowsInside - border);
 }
 
 juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
@@ -197,7 +201,12 @@ juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juc
     auto* parent = box.getParentComponent();
     if (parent != nullptr)
         if (auto* area = parent->findChildWithID(menuAreaComponentID))
+        {
+            // The window's scale may have changed since the area was last placed.
+            area->setBounds(menuAreaBelow(box.getBounds(), parent->getLocalBounds(),
+                                          juce::Component::getApproximateScaleFactorForComponent(&box)));
             parent = area;
+        }
     return juce::PopupMenu::Options()
         .withTargetComponent(&box)
         .withItemThatMustBeVisible(box.getSelectedId())

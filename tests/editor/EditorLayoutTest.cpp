@@ -41,8 +41,9 @@ std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
         {"lowpassSlider", &w.lowpassSlider, CanvasLayout::lowpassSlider},
         {"presetMenuArea",
          &w.presetMenuArea,
-         {0, CanvasLayout::presetSelector.getBottom() - 23, CanvasLayout::width,
-          CanvasLayout::height - CanvasLayout::presetSelector.getBottom() + 23}},
+         // At the design size the menu's border is 22 canvas pixels; 2 rows of the selector lie inside.
+         {0, CanvasLayout::presetSelector.getBottom() - 24, CanvasLayout::width,
+          CanvasLayout::height - CanvasLayout::presetSelector.getBottom() + 24}},
         {"valueBubble", &w.valueBubble, {}},
         {"valueEntry", &w.valueEntry, {}},
         {"saveWindow", &w.saveWindow, {0, 0, CanvasLayout::width, CanvasLayout::height}},

@@ -446,9 +446,13 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
     pumpMessages();
     const int itemCount = selector().getNumItems();
     ASSERT_GT(itemCount, 30);
-    for (const int chosen : {0, itemCount / 2, itemCount - 2, itemCount - 1})
+    for (const auto [width, chosen] :
+         {std::pair{1018, 0}, std::pair{1018, itemCount / 2}, std::pair{1018, itemCount - 1},
+          std::pair{509, itemCount - 1}, std::pair{1527, itemCount - 1}})
     {
-        SCOPED_TRACE(chosen);
+        SCOPED_TRACE(juce::String(width) + " wide, item " + juce::String(chosen));
+        editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
+        pumpMessages(50);
         selector().setSelectedItemIndex(chosen, juce::dontSendNotification);
         selector().showPopup();
         pumpMessages(100);
@@ -456,8 +460,9 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
         ASSERT_EQ(area.getNumChildComponents(), 1) << "the menu opens on the canvas, below the selector";
         const auto menu = area.getChildComponent(0)->getBoundsInParent() + area.getPosition();
         EXPECT_GE(menu.getHeight(), 8 * selector().getHeight()) << menu.toString();
-        EXPECT_GE(menu.getY(), CanvasLayout::presetSelector.getBottom() - 1)
-            << "it leaves the selector visible";
+        const auto bar = CanvasLayout::presetSelector;
+        EXPECT_GE(menu.getY(), bar.getBottom() - 6) << "it covers at most the selector's bottom edge";
+        EXPECT_NEAR(menu.getX(), bar.getX(), 4) << "under the selector";
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages(50);
     }
