@@ -1,5 +1,7 @@
 #include "core/Parameters.h"
 
+#include <cmath>
+
 namespace Parameters
 {
 namespace
@@ -19,13 +21,61 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat(const juce::String& id, flo
                                                      float interval, float skew, float defaultValue,
                                                      TextFunction text = nullptr)
 {
-    FloatAttributes attributes;
+    // A text that is no value keeps the framework's reading (its leading number).
+    auto attributes = FloatAttributes().withValueFromStringFunction(
+        [id](const juce::String& typed) { return valueForText(id, typed).value_or(typed.getFloatValue()); });
     if (text != nullptr)
         attributes = attributes.withStringFromValueFunction([text](float value, int) { return text(value); });
 
     return std::make_unique<juce::AudioParameterFloat>(
         idOf(id), id, juce::NormalisableRange<float>(minimum, maximum, interval, skew), defaultValue,
         attributes);
+}
+
+int rounded(double value)
+{
+    return juce::roundToInt(value);
+}
+
+// A decimal number followed by nothing but spaces and, optionally, one of the units (any case).
+// The unit's scale multiplies the number.
+struct Unit
+{
+    const char* name;
+    double scale;
+};
+
+std::optional<double> numberWithUnit(const juce::String& text, std::initializer_list<Unit> units)
+{
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    const auto start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    int digits = 0;
+    bool point = false;
+    for (; p.isDigit() || (*p == '.' && !point); ++p)
+    {
+        point = point || *p == '.';
+        digits += p.isDigit() ? 1 : 0;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const auto number = juce::String(start, p).getDoubleValue();
+    const auto rest = juce::String(p).trim();
+    if (rest.isEmpty())
+        return number;
+    for (const auto& unit : units)
+        if (rest.equalsIgnoreCase(unit.name))
+            return number * unit.scale;
+    return std::nullopt;
+}
+
+std::optional<float> toFloat(std::optional<double> value, double scale = 1.0, double offset = 0.0)
+{
+    if (!value.has_value() || !std::isfinite(*value))
+        return std::nullopt;
+    return (float)(*value * scale + offset);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool(const juce::String& id, bool defaultValue)
@@ -41,12 +91,12 @@ juce::String gainText(float decibels)
 
 juce::String mixText(float value)
 {
-    return juce::String((int)((double)value * 100.0)) + "%";
+    return juce::String(rounded((double)value * 100.0)) + "%";
 }
 
 juce::String widthText(float value)
 {
-    return juce::String(value * 100.0f, 2) + "%";
+    return juce::String(rounded((double)value * 100.0)) + "%";
 }
 
 juce::String preDelayText(float milliseconds)
@@ -56,18 +106,41 @@ juce::String preDelayText(float milliseconds)
 
 juce::String lowpassText(float hertz)
 {
-    return hertz == 20000.0f ? juce::String("Off") : juce::String((int)hertz) + "Hz";
+    return hertz == 20000.0f ? juce::String("Off") : juce::String(rounded(hertz)) + "Hz";
 }
 
 juce::String highpassText(float hertz)
 {
-    return hertz == 20.0f ? juce::String("Off") : juce::String((int)hertz) + "Hz";
+    return hertz == 20.0f ? juce::String("Off") : juce::String(rounded(hertz)) + "Hz";
 }
 
 juce::String driveText(float value)
 {
-    // Percent of the drive travel 1..50; 2.0408163 is 100/49 in single precision.
-    return juce::String((int)((value - 1.0f) * 2.0408163f)) + "%";
+    // Percent of the drive travel 1..50.
+    return juce::String(rounded(((double)value - 1.0) * 100.0 / 49.0)) + "%";
+}
+
+std::optional<float> valueForText(const juce::String& parameterID, const juce::String& text)
+{
+    namespace Id = ParameterIds;
+    const Unit percent{"%", 1.0};
+    if (parameterID == Id::inputGain || parameterID == Id::outputGain)
+        return toFloat(numberWithUnit(text, {{"dB", 1.0}}));
+    if (parameterID == Id::mix || parameterID == Id::width)
+        return toFloat(numberWithUnit(text, {percent}), 0.01);
+    if (parameterID == Id::drive)
+        return toFloat(numberWithUnit(text, {percent}), 49.0 / 100.0, 1.0);
+    if (parameterID == Id::preDelay)
+        return toFloat(numberWithUnit(text, {{"ms", 1.0}}));
+    if (parameterID == Id::lowpass || parameterID == Id::highpass)
+    {
+        if (text.trim().equalsIgnoreCase("Off"))
+            return parameterID == Id::lowpass ? 20000.0f : 20.0f;
+        return toFloat(numberWithUnit(text, {{"Hz", 1.0}, {"kHz", 1000.0}}));
+    }
+    if (parameterID == Id::time || parameterID == Id::plate)
+        return toFloat(numberWithUnit(text, {}));
+    return std::nullopt;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The parameter IDs are at once the display names, the editor's component IDs and the keys under
@@ -34,7 +36,8 @@ constexpr int versionHint = 1;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-// Value texts shown by hosts and the editor's popups.
+// Value texts shown by hosts and the editor's bubbles, rounded to the digits they show. Every
+// percentage is a whole number; the unit follows the number without a space.
 juce::String gainText(float decibels);
 juce::String mixText(float value);
 juce::String widthText(float value);
@@ -42,4 +45,10 @@ juce::String preDelayText(float milliseconds);
 juce::String lowpassText(float hertz);
 juce::String highpassText(float hertz);
 juce::String driveText(float value);
+
+// The value, in the parameter's own unit, that a typed or host text stands for: a decimal number,
+// optionally followed by the unit its value texts show ("22", "22%", "-3.5 dB", "2.5kHz"), or
+// "Off" for the filters. Percentages and numbers typed without their unit are read as the texts
+// show them (Mix "22" is 0.22). Nothing for any other text; the value is not limited to the range.
+std::optional<float> valueForText(const juce::String& parameterID, const juce::String& text);
 } // namespace Parameters

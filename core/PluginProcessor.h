@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/LevelMeter.h"
 #include "engine/PlateReverb.h"
 #include "presets/PresetManager.h"
 
@@ -70,11 +71,12 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
     const PlateSwitcher& getPlateSwitcher() const noexcept { return reverb.plateSwitcher(); }
     const ConvolutionEngine& getConvolutionEngine() const noexcept { return reverb.convolutionEngine(); }
 
-    // Peak levels of the last block in dBFS (floor -100), for the editor's meters.
-    std::atomic<float> inputLevelLeft{0.0f};
-    std::atomic<float> inputLevelRight{0.0f};
-    std::atomic<float> outputLevelLeft{0.0f};
-    std::atomic<float> outputLevelRight{0.0f};
+    // Peak levels of the last block in dBFS, for the editor's meters. Before the first block they
+    // read the floor: no audio has arrived, so none is shown.
+    std::atomic<float> inputLevelLeft{LevelMeter::floorDecibels};
+    std::atomic<float> inputLevelRight{LevelMeter::floorDecibels};
+    std::atomic<float> outputLevelLeft{LevelMeter::floorDecibels};
+    std::atomic<float> outputLevelRight{LevelMeter::floorDecibels};
 
   private:
     // One parameter's atomic with what a value must be to reach the engine: a host or a saved

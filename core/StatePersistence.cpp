@@ -47,4 +47,7 @@ void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeIn
     if (tree.hasProperty(PresetFiles::presetNameProperty))
         presetManager.setCurrentPreset(tree.getProperty(PresetFiles::presetNameProperty).toString());
     PresetFiles::applyParameterTree(valueTreeState, tree);
+    // What was restored is the named sound: a host preset that then sets only parameter values
+    // (one the plug-in cannot name) shows as a changed sound in the preset bar.
+    presetManager.rememberCurrentSound();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "editor/PresetNameLabel.h"
 #include "presets/PresetManager.h"
 #include "resources/BinaryData.h"
 
@@ -14,14 +15,14 @@ juce::Image loadImage(const char* data, int size)
     return juce::ImageCache::getFromMemory(data, size);
 }
 
-constexpr auto knobStyle = juce::Slider::RotaryVerticalDrag;
-constexpr auto noTextBox = juce::Slider::NoTextBox;
+constexpr float valueFontHeight = 32.0f;
 constexpr float versionFontHeight = 32.0f;
-constexpr int valuePopupHoverTimeoutMs = 2000;
 constexpr int initializeItemId = 1;
 constexpr float presetMessageFontHeight = 22.0f;
 const juce::Colour presetMessageColour{0xffff6b5e};
 const juce::String initializeName{"INITIALIZE"};
+constexpr int presetBarRefreshRateHz = 10;
+constexpr float unavailableIconAlpha = 0.3f;
 } // namespace
 
 MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
@@ -37,12 +38,7 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize), true, false),
       modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize),
                      true, false),
-      inputGainSlider(knobStyle, noTextBox), outputGainSlider(knobStyle, noTextBox),
       versionLabel("Version Number", juce::String("v") + JucePlugin_VersionString),
-      plateSlider(knobStyle, noTextBox), mixSlider(knobStyle, noTextBox), timeSlider(knobStyle, noTextBox),
-      preDelaySlider(knobStyle, noTextBox), driveSlider(knobStyle, noTextBox),
-      highpassSlider(knobStyle, noTextBox), lowpassSlider(knobStyle, noTextBox),
-      widthSlider(knobStyle, noTextBox),
       saveIcon(loadImage(BinaryData::save_icon_png, BinaryData::save_icon_pngSize)),
       deleteIcon(loadImage(BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize)),
       previousIcon(loadImage(BinaryData::preset_left_button_png, BinaryData::preset_left_button_pngSize)),
@@ -52,7 +48,10 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       presetManager(&processorToUse.getPresetManager()),
       inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      settings(std::make_unique<EditorSettings>()), presetNameWatch(this, [this] { followCurrentPreset(); })
+      settings(std::make_unique<EditorSettings>()),
+      valueBubble(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
+      valueEntry(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
+      presetNameWatch(this, [this] { followCurrentPreset(); })
 {
     bypassAttachment = attachButton(Id::bypass, bypassButton);
     modulateAttachment = attachButton(Id::modulate, modulateButton);
@@ -70,6 +69,11 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
     addChildrenInStackingOrder();
     versionToggle.setAlpha(0.0f);
     versionLabel.setFont(presetSelectorStyle.getFont().withHeight(versionFontHeight));
+    presetMenuArea.setComponentID(StylePainting::menuAreaComponentID);
+    presetMenuArea.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(presetMenuArea);
+    addChildComponent(valueBubble);
+    addChildComponent(valueEntry);
     addChildComponent(saveWindow);
     addChildComponent(deleteWindow);
 
@@ -80,15 +84,16 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
     connectDialogs();
     connectVersionToggle();
     giveSlidersTheirParameterIDs();
+    refreshPresetBarState();
+    startTimerHz(presetBarRefreshRateHz);
 }
 
 MainWindow::~MainWindow()
 {
     // An open menu draws with the selector's style, which is about to go.
     presetSelector.hidePopup();
-    for (auto* slider : {&inputGainSlider, &outputGainSlider, &plateSlider, &mixSlider, &timeSlider,
-                         &preDelaySlider, &driveSlider, &highpassSlider, &lowpassSlider, &widthSlider})
-        slider->setLookAndFeel(nullptr);
+    for (auto* knob : knobs())
+        knob->setLookAndFeel(nullptr);
     presetSelector.setLookAndFeel(nullptr);
 }
 
@@ -138,10 +143,47 @@ void MainWindow::assignLookAndFeels()
 
 void MainWindow::enableValuePopups()
 {
-    // The bubble lives on the canvas, so it scales with the window like everything else.
-    for (auto* slider : {&mixSlider, &inputGainSlider, &outputGainSlider, &preDelaySlider, &driveSlider,
-                         &highpassSlider, &lowpassSlider, &widthSlider})
-        slider->setPopupDisplayEnabled(true, false, this, valuePopupHoverTimeoutMs);
+    // The bubble lives on the canvas, so it scales with the window like everything else; the
+    // canvas places it clear of the other controls. Time and Plate show their choice in the artwork.
+    for (auto* knob : {&mixSlider, &inputGainSlider, &outputGainSlider, &preDelaySlider, &driveSlider,
+                       &highpassSlider, &lowpassSlider, &widthSlider})
+        knob->showsValue = true;
+    connectKnobs();
+}
+
+void MainWindow::connectKnobs()
+{
+    for (auto* knob : knobs())
+    {
+        knob->onShowValue = [this](Knob& k) { showValueOf(k); };
+        knob->onHideValue = [this](Knob&, bool afterAWhile)
+        {
+            if (afterAWhile)
+                valueBubble.hideAfterAWhile();
+            else
+                valueBubble.hideNow();
+        };
+        knob->onTypeValue = [this](Knob& k)
+        {
+            valueBubble.hideNow();
+            valueEntry.openFor(k);
+        };
+    }
+}
+
+void MainWindow::showValueOf(Knob& knob)
+{
+    valueBubble.showFor(knob, knob.getTextFromValue(knob.getValue()), controlsOtherThan(knob));
+}
+
+std::vector<juce::Rectangle<int>> MainWindow::controlsOtherThan(const juce::Component& knob)
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (auto* child : getChildren())
+        if (child != &knob && child != &valueBubble && child != &presetMenuArea && child->isVisible() &&
+            child->getBounds() != getLocalBounds())
+            areas.push_back(child->getBounds());
+    return areas;
 }
 
 void MainWindow::giveIconButtonsTheirImages()
@@ -174,7 +216,8 @@ void MainWindow::connectPresetBar()
 void MainWindow::connectDialogs()
 {
     saveWindow.saveButton.onClick = [this] { saveTypedPreset(); };
-    saveWindow.cancelButton.onClick = [this] { saveWindow.setVisible(false); };
+    saveWindow.cancelButton.onClick = [this] { saveWindow.cancel(); };
+    saveWindow.replaceButton.onClick = [this] { writeTypedPreset(); };
     deleteWindow.deleteButton.onClick = [this] { deleteCurrentPreset(); };
     deleteWindow.cancelButton.onClick = [this] { deleteWindow.setVisible(false); };
 }
@@ -229,6 +272,8 @@ void MainWindow::resized()
     outputClip.setBounds(CanvasLayout::outputClip);
     versionToggle.setBounds(CanvasLayout::versionToggle);
     versionLabel.setBounds(CanvasLayout::versionLabel);
+    presetMenuArea.setBounds(
+        StylePainting::menuAreaBelow(CanvasLayout::presetSelector, getLocalBounds(), 1.0f));
     saveWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
     deleteWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
 }
@@ -249,6 +294,32 @@ void MainWindow::rebuildPresetList()
         presetSelector.addItem(user[i], factory.size() + 3 + i);
 
     selectCurrentPresetQuietly();
+    deletableCheckedFor = {};
+}
+
+void MainWindow::timerCallback()
+{
+    refreshPresetBarState();
+}
+
+void MainWindow::refreshPresetBarState()
+{
+    const bool modified = presetManager->isModified();
+    auto& selectorProperties = presetSelector.getProperties();
+    if ((bool)selectorProperties[PresetNameLabel::modifiedProperty] != modified)
+    {
+        selectorProperties.set(PresetNameLabel::modifiedProperty, modified);
+        presetSelector.repaint();
+    }
+
+    // Whether a name is deletable needs a look at the folders: only when the names change.
+    const auto names = presetManager->getCurrentPreset() + "\n" + presetSelector.getText();
+    if (names == deletableCheckedFor)
+        return;
+    deletableCheckedFor = names;
+    const bool deletable = canDeleteCurrentPreset();
+    deleteIconButton.setEnabled(deletable);
+    deleteIconButton.setAlpha(deletable ? 1.0f : unavailableIconAlpha);
 }
 
 void MainWindow::selectCurrentPresetQuietly()
@@ -298,6 +369,7 @@ void MainWindow::loadSelectedPreset()
         return;
     }
     showPresetMessage({});
+    refreshPresetBarState();
 }
 
 void MainWindow::showPresetMessage(const juce::String& text)
@@ -336,18 +408,24 @@ void MainWindow::selectPreviousPreset()
     selectPresetStep(-1);
 }
 
+bool MainWindow::canDeleteCurrentPreset() const
+{
+    // Only the user preset the bar shows, so Delete can never remove anything else.
+    const auto name = presetManager->getCurrentPreset();
+    return name.isNotEmpty() && presetSelector.getText() == name && presetManager->isDeletable(name);
+}
+
 void MainWindow::openSaveWindow()
 {
-    saveWindow.setVisible(true);
+    // The current user preset's name, ready to be kept or typed over; nothing left from before.
+    saveWindow.open(canDeleteCurrentPreset() ? presetManager->getCurrentPreset() : juce::String());
 }
 
 void MainWindow::openDeleteWindow()
 {
-    const auto name = presetManager->getCurrentPreset();
-    if (name.isEmpty() || !presetManager->isDeletable(name))
+    if (!canDeleteCurrentPreset())
         return;
-    deleteWindow.nameLabel.setText(name, juce::dontSendNotification);
-    deleteWindow.setVisible(true);
+    deleteWindow.open(presetManager->getCurrentPreset());
 }
 
 void MainWindow::saveTypedPreset()
@@ -358,6 +436,23 @@ void MainWindow::saveTypedPreset()
         saveWindow.nameEditor.grabKeyboardFocus();
         return;
     }
+    if (presetManager->isFactoryName(name))
+    {
+        saveWindow.showFailure(PresetOutcome{PresetOutcome::Problem::factoryName}.describe());
+        saveWindow.nameEditor.grabKeyboardFocus();
+        return;
+    }
+    if (presetManager->hasUserPreset(name))
+    {
+        saveWindow.askToReplace(name);
+        return;
+    }
+    writeTypedPreset();
+}
+
+void MainWindow::writeTypedPreset()
+{
+    const auto name = saveWindow.nameEditor.getText();
     if (const auto outcome = presetManager->savePreset(name); !outcome)
     {
         // Nothing was written and the current preset is unchanged: keep the dialog and the typed name.
@@ -369,6 +464,7 @@ void MainWindow::saveTypedPreset()
     showPresetMessage({});
     saveWindow.nameEditor.clear();
     saveWindow.setVisible(false);
+    refreshPresetBarState();
 }
 
 void MainWindow::deleteCurrentPreset()
@@ -386,4 +482,5 @@ void MainWindow::deleteCurrentPreset()
     // then sees no selection and loads nothing.
     selectPresetIndex(-1);
     deleteWindow.setVisible(false);
+    refreshPresetBarState();
 }

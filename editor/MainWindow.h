@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Knob.h"
 #include "editor/Meters.h"
 #include "editor/PresetWindows.h"
 #include "editor/StateButton.h"
 #include "editor/Style.h"
+#include "editor/ValueBubble.h"
+#include "editor/ValueEntry.h"
 #include "presets/EditorSettings.h"
 #include "resources/CanvasLayout.h"
 
@@ -20,7 +24,7 @@ class PresetManager;
 // artwork (resources/CanvasLayout.h). The editor scales the whole canvas with a transform, so nothing here
 // knows the window size. The children are public so that the editor's tests and the snapshot tool can address
 // them by name.
-class MainWindow : public juce::Component
+class MainWindow : public juce::Component, private juce::Timer
 {
   public:
     static constexpr int canvasWidth = CanvasLayout::width;
@@ -43,6 +47,11 @@ class MainWindow : public juce::Component
     void saveTypedPreset();
     void deleteCurrentPreset();
 
+    // Marks a changed sound in the bar and makes Delete available only for the user preset shown.
+    // Runs on a timer too, since host automation and restores change values and names unseen.
+    void refreshPresetBarState();
+    bool canDeleteCurrentPreset() const;
+
     juce::String getPresetMessage() const { return presetMessage.getText(); }
 
   private:
@@ -64,11 +73,11 @@ class MainWindow : public juce::Component
     juce::ImageButton previousPresetButton{"Left"};
     juce::ImageButton nextPresetButton{"Right"};
     StateButton modulateButton;
-    juce::Slider inputGainSlider, outputGainSlider;
+    Knob inputGainSlider, outputGainSlider;
     juce::ToggleButton versionToggle;
     juce::Label versionLabel;
-    juce::Slider plateSlider, mixSlider, timeSlider, preDelaySlider, driveSlider, highpassSlider,
-        lowpassSlider, widthSlider;
+    Knob plateSlider, mixSlider, timeSlider, preDelaySlider, driveSlider, highpassSlider, lowpassSlider,
+        widthSlider;
 
   private:
     juce::Image saveIcon, deleteIcon, previousIcon, nextIcon;
@@ -87,10 +96,22 @@ class MainWindow : public juce::Component
 
   private:
     std::unique_ptr<EditorSettings> settings;
+    juce::String deletableCheckedFor; // the current and shown names the Delete state was found for
 
   public:
+    // Where the preset menu opens: below the selector, over the rest of the canvas.
+    juce::Component presetMenuArea;
+    // The value of the knob being dragged or turned, and the field a value is typed into.
+    ValueBubble valueBubble;
+    ValueEntry valueEntry;
     SaveWindow saveWindow;
     DeleteWindow deleteWindow;
+
+    std::array<Knob*, 10> knobs() noexcept
+    {
+        return {&inputGainSlider, &outputGainSlider, &plateSlider,    &mixSlider,     &timeSlider,
+                &preDelaySlider,  &driveSlider,      &highpassSlider, &lowpassSlider, &widthSlider};
+    }
 
   private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -102,6 +123,9 @@ class MainWindow : public juce::Component
     void addChildrenInStackingOrder();
     void assignLookAndFeels();
     void enableValuePopups();
+    void connectKnobs();
+    void showValueOf(Knob& knob);
+    std::vector<juce::Rectangle<int>> controlsOtherThan(const juce::Component& knob);
     void giveIconButtonsTheirImages();
     void connectPresetBar();
     void connectDialogs();
@@ -113,6 +137,8 @@ class MainWindow : public juce::Component
     void selectCurrentPresetQuietly();
     void followCurrentPreset();
     void showPresetMessage(const juce::String& text);
+    void writeTypedPreset();
+    void timerCallback() override;
 
     std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
     std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment,

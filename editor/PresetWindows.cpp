@@ -1,5 +1,6 @@
 #include "editor/PresetWindows.h"
 
+#include "editor/FontFallback.h"
 #include "editor/StateButton.h"
 #include "resources/BinaryData.h"
 #include "resources/CanvasLayout.h"
@@ -12,6 +13,35 @@ constexpr float messageFontHeight = 26.0f;
 const juce::Colour white{0xffffffff};
 const juce::Colour black{0xff000000};
 const juce::Colour failureRed{0xffff6b5e};
+
+// Keeps the characters a name may hold and reports the others, so nothing vanishes unexplained.
+class PresetNameFilter : public juce::TextEditor::InputFilter
+{
+  public:
+    explicit PresetNameFilter(std::function<void(const juce::String&)> onRefusedToUse)
+        : onRefused(std::move(onRefusedToUse))
+    {
+    }
+
+    juce::String filterNewText(juce::TextEditor&, const juce::String& newInput) override
+    {
+        juce::String kept, refused;
+        for (auto p = newInput.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (SaveWindow::isAllowedNameCharacter(c))
+                kept << juce::String::charToString(c);
+            else
+                refused << juce::String::charToString(c);
+        }
+        if (refused.isNotEmpty())
+            onRefused(refused);
+        return kept;
+    }
+
+  private:
+    std::function<void(const juce::String&)> onRefused;
+};
 
 juce::Image loadImage(const char* data, int size)
 {
@@ -49,34 +79,45 @@ SaveWindow::SaveWindow()
       panelImage(
           loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
       saveButtonImage(loadImage(BinaryData::save_button_png, BinaryData::save_button_pngSize)),
-      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
+      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize)),
+      replaceButtonImage(loadImage(BinaryData::replace_button_png, BinaryData::replace_button_pngSize))
 {
     setLookAndFeel(&style);
 
     addAndMakeVisible(nameEditor);
     addAndMakeVisible(saveButton);
     addAndMakeVisible(cancelButton);
+    addChildComponent(replaceButton);
     addChildComponent(messageLabel);
 
     nameEditor.setFont(style.getFont().withHeight(nameEditorFontHeight));
-    nameEditor.setInputRestrictions(0, allowedNameCharacters);
+    // The message is shown after the edit has been applied, so the edit does not clear it again.
+    nameEditor.setInputFilter(
+        new PresetNameFilter(
+            [safeThis = juce::Component::SafePointer<SaveWindow>(this)](const juce::String& refused)
+            {
+                juce::MessageManager::callAsync(
+                    [safeThis, refused]
+                    {
+                        if (safeThis != nullptr)
+                            safeThis->showFailure(describeRefused(refused));
+                    });
+            }),
+        true);
     nameEditor.setJustification(juce::Justification::centred);
     nameEditor.setIndents(nameEditor.getLeftIndent(), 0);
+    nameEditor.setSelectAllWhenFocused(true);
     nameEditor.onReturnKey = [this]
     {
-        if (saveButton.onClick)
+        if (!isAskingToReplace() && saveButton.onClick)
             saveButton.onClick();
     };
-    nameEditor.onEscapeKey = [this] { setVisible(false); };
-    // Text changes arrive asynchronously: only an actual edit of the failed name clears the message.
-    nameEditor.onTextChange = [this]
-    {
-        if (nameEditor.getText() != nameThatFailed)
-            clearMessage();
-    };
+    nameEditor.onEscapeKey = [this] { cancel(); };
+    nameEditor.onTextChange = [this] { nameChanged(); };
 
     setIconButtonImage(saveButton, saveButtonImage);
     setIconButtonImage(cancelButton, cancelButtonImage);
+    setIconButtonImage(replaceButton, replaceButtonImage);
 
     nameEditor.setColour(juce::TextEditor::backgroundColourId, white);
     nameEditor.setColour(juce::TextEditor::textColourId, black);
@@ -99,6 +140,7 @@ void SaveWindow::paint(juce::Graphics& g)
 void SaveWindow::resized()
 {
     saveButton.setBounds(CanvasLayout::dialogConfirmButton);
+    replaceButton.setBounds(CanvasLayout::dialogConfirmButton);
     cancelButton.setBounds(CanvasLayout::dialogCancelButton);
     nameEditor.setBounds(CanvasLayout::dialogNameEditor);
     messageLabel.setBounds(CanvasLayout::dialogMessage);
@@ -114,13 +156,70 @@ bool SaveWindow::keyPressed(const juce::KeyPress& key)
 {
     if (!isEscape(key))
         return false;
-    setVisible(false);
+    cancel();
     return true;
+}
+
+void SaveWindow::open(const juce::String& name)
+{
+    withdrawQuestion();
+    nameEditor.setText(name, false);
+    nameChanged();
+    clearMessage();
+    setVisible(true);
+    nameEditor.selectAll();
+}
+
+void SaveWindow::cancel()
+{
+    if (isAskingToReplace())
+    {
+        withdrawQuestion();
+        nameEditor.grabKeyboardFocus();
+        return;
+    }
+    setVisible(false);
+}
+
+void SaveWindow::askToReplace(const juce::String& name)
+{
+    messageLabel.setColour(juce::Label::textColourId, white);
+    messageLabel.setFont(FontFallback::forText(name, style.getFont().withHeight(messageFontHeight)));
+    messageLabel.setText("REPLACE THE USER PRESET \"" + name + "\"?", juce::dontSendNotification);
+    messageLabel.setVisible(true);
+    nameThatFailed = nameEditor.getText();
+    saveButton.setVisible(false);
+    replaceButton.setVisible(true);
+}
+
+void SaveWindow::withdrawQuestion()
+{
+    if (!isAskingToReplace())
+        return;
+    replaceButton.setVisible(false);
+    saveButton.setVisible(true);
+    clearMessage();
+}
+
+void SaveWindow::nameChanged()
+{
+    const auto name = nameEditor.getText();
+    nameEditor.applyFontToAllText(
+        FontFallback::forText(name, style.getFont().withHeight(nameEditorFontHeight)));
+    // Text changes arrive asynchronously: only an actual edit of the name clears the message.
+    if (name != nameThatFailed)
+    {
+        withdrawQuestion();
+        clearMessage();
+    }
 }
 
 void SaveWindow::showFailure(const juce::String& cause)
 {
+    withdrawQuestion();
     nameThatFailed = nameEditor.getText();
+    messageLabel.setColour(juce::Label::textColourId, failureRed);
+    messageLabel.setFont(style.getFont().withHeight(messageFontHeight));
     messageLabel.setText(cause, juce::dontSendNotification);
     messageLabel.setVisible(true);
 }
@@ -137,7 +236,29 @@ void SaveWindow::componentVisibilityChanged()
     if (isShowing())
         nameEditor.grabKeyboardFocus();
     else
+    {
+        withdrawQuestion();
         clearMessage();
+    }
+}
+
+bool SaveWindow::isAllowedNameCharacter(juce::juce_wchar character)
+{
+    const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
+    return !control && character != '/' && character != '\\' && character != ':';
+}
+
+juce::String SaveWindow::describeRefused(const juce::String& refused)
+{
+    juce::StringArray names;
+    for (auto p = refused.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto name = c < 0x20 || (c >= 0x7f && c < 0xa0) ? juce::String("CONTROL CHARACTERS")
+                                                              : "\"" + juce::String::charToString(c) + "\"";
+        names.addIfNotAlreadyThere(name);
+    }
+    return names.joinIntoString(" ") + " CANNOT BE PART OF A NAME";
 }
 
 DeleteWindow::DeleteWindow()
@@ -206,6 +327,14 @@ void DeleteWindow::visibilityChanged()
     }
     messageLabel.setText({}, juce::dontSendNotification);
     messageLabel.setVisible(false);
+}
+
+void DeleteWindow::open(const juce::String& name)
+{
+    nameLabel.setFont(
+        FontFallback::forText(name, style.getFont().withHeight(nameLabelFontHeight).boldened()));
+    nameLabel.setText(name, juce::dontSendNotification);
+    setVisible(true);
 }
 
 void DeleteWindow::showFailure(const juce::String& cause)

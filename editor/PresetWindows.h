@@ -21,15 +21,31 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     void resized() override;
     void mouseDown(const juce::MouseEvent& event) override;
 
-    // Shown in the panel when the preset could not be written; cleared once the name is changed.
+    // Shows the window with the field holding `name`, all selected so that typing replaces it.
+    void open(const juce::String& name);
+
+    // Shown in the panel when the preset could not be written or a typed character was refused;
+    // cleared once the name is changed.
     void showFailure(const juce::String& cause);
     void clearMessage();
     juce::String getMessage() const { return messageLabel.getText(); }
 
+    // The question before a save replaces a user preset: the Save button gives way to Replace,
+    // Cancel returns to the name. Editing the name also withdraws the question.
+    void askToReplace(const juce::String& name);
+    bool isAskingToReplace() const { return replaceButton.isVisible(); }
+    void withdrawQuestion();
+
+    // Cancel: withdraws the question if one is asked, otherwise closes the window.
+    void cancel();
+
     bool keyPressed(const juce::KeyPress& key) override;
 
-    static constexpr const char* allowedNameCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ ";
+    // A name keeps every character a file name can hold except these: the path separators of the
+    // systems presets travel between, the drive colon and control characters.
+    static bool isAllowedNameCharacter(juce::juce_wchar character);
+    // The refused characters of a text, each named once, for the message.
+    static juce::String describeRefused(const juce::String& refused);
 
   private:
     Style<147, 1, 0, 0> style;
@@ -38,6 +54,7 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     juce::TextEditor nameEditor;
     juce::ImageButton saveButton{"SAVE"};
     juce::ImageButton cancelButton{"CANCEL"};
+    juce::ImageButton replaceButton{"REPLACE"};
 
   private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
@@ -45,12 +62,14 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     void componentMovedOrResized(bool, bool) override {}
     void componentPeerChanged() override {}
     void componentVisibilityChanged() override;
+    void nameChanged();
 
     juce::Label messageLabel;
     juce::String nameThatFailed;
     juce::Image panelImage;
     juce::Image saveButtonImage;
     juce::Image cancelButtonImage;
+    juce::Image replaceButtonImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaveWindow)
 };
@@ -66,6 +85,9 @@ class DeleteWindow : public juce::Component
     void mouseDown(const juce::MouseEvent& event) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void visibilityChanged() override;
+
+    // Shows the window naming the preset it would delete.
+    void open(const juce::String& name);
 
     // Shown in the panel when the preset could not be deleted; cleared when the window closes.
     void showFailure(const juce::String& cause);

@@ -1,5 +1,7 @@
 #include "editor/StylePainting.h"
 
+#include "editor/FontFallback.h"
+#include "editor/PresetNameLabel.h"
 #include "resources/BinaryData.h"
 
 namespace StylePainting
@@ -103,7 +105,7 @@ void drawPopupMenuItem(juce::LookAndFeel& lookAndFeel, const juce::Font& menuFon
     if (!isActive)
         g.setOpacity(0.3f);
 
-    auto font = menuFont;
+    auto font = FontFallback::forText(text, menuFont);
     const float maxFontHeight = (float)area.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight(maxFontHeight);
@@ -151,6 +153,7 @@ void getIdealPopupMenuItemSize(juce::Font menuFont, const juce::String& text, bo
         return;
     }
 
+    menuFont = FontFallback::forText(text, menuFont);
     if (standardHeight > 0 && menuFont.getHeight() > (float)standardHeight / idealItemHeightFactor)
         menuFont.setHeight((float)standardHeight / idealItemHeightFactor);
 
@@ -172,10 +175,7 @@ void drawComboBox(juce::Graphics& g, const juce::Image& artwork, juce::ComboBox&
 
 juce::Label* createComboBoxTextBox()
 {
-    auto* label = new juce::Label();
-    // Every click belongs to the box, so the whole artwork opens the menu.
-    label->setInterceptsMouseClicks(false, false);
-    return label;
+    return new PresetNameLabel();
 }
 
 void positionComboBoxText(juce::ComboBox& box, juce::Label& label, const juce::Font& font)
@@ -184,9 +184,29 @@ void positionComboBoxText(juce::ComboBox& box, juce::Label& label, const juce::F
     label.setFont(font);
 }
 
+juce::Rectangle<int> menuAreaBelow(juce::Rectangle<int> boxBounds, juce::Rectangle<int> parentBounds,
+                                   float screenScale)
+{
+    // Some rows of the box must lie inside the room for the menu, or the menu has no box to align
+    // to; the menu may rise over them when it scrolls, so they are few. Beyond 18 rows the menu's
+    // full height would no longer fit below the box.
+    constexpr int boxRowsInside = 2;
+    const int border = juce::roundToInt((float)popupMenuBorderSize / juce::jmax(0.01f, screenScale));
+    return parentBounds.withTop(boxBounds.getBottom() - boxRowsInside - border);
+}
+
 juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
 {
     // Opening inside the box's parent keeps the menu on the scaled canvas instead of the desktop.
+    auto* parent = box.getParentComponent();
+    if (parent != nullptr)
+        if (auto* area = parent->findChildWithID(menuAreaComponentID))
+        {
+            // The window's scale may have changed since the area was last placed.
+            area->setBounds(menuAreaBelow(box.getBounds(), parent->getLocalBounds(),
+                                          juce::Component::getApproximateScaleFactorForComponent(&box)));
+            parent = area;
+        }
     return juce::PopupMenu::Options()
         .withTargetComponent(&box)
         .withItemThatMustBeVisible(box.getSelectedId())
@@ -194,6 +214,6 @@ juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juc
         .withMinimumWidth(box.getWidth())
         .withMaximumNumColumns(1)
         .withStandardItemHeight(label.getHeight())
-        .withParentComponent(box.getParentComponent());
+        .withParentComponent(parent);
 }
 } // namespace StylePainting

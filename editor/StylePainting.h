@@ -34,4 +34,18 @@ void positionComboBoxText(juce::ComboBox& box, juce::Label& label, const juce::F
 juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label);
 
 constexpr int popupMenuBorderSize = 22;
+
+// A combo box's menu opens inside the sibling with this component ID when there is one, else inside
+// the box's parent. The framework scrolls a long menu so that the chosen item lines up with the box
+// when the box lies inside the room it gives the menu, and then trims the window to what is left
+// below that item: with the last item chosen, a one-row strip. Placed by menuAreaBelow, the area
+// leaves the box above that room and only its last rows inside, so the menu opens right below the
+// box, as tall as the area allows, with the chosen item scrolled into view.
+inline constexpr const char* menuAreaComponentID = "comboBoxMenuArea";
+
+// The menu area for a box shown at `screenScale` screen pixels per pixel of the box's parent: the
+// framework keeps a menu a border of screen pixels inside its area, so the area starts that border
+// plus a few rows above the box's bottom edge, and reaches down to the bottom of `parentBounds`.
+juce::Rectangle<int> menuAreaBelow(juce::Rectangle<int> boxBounds, juce::Rectangle<int> parentBounds,
+                                   float screenScale);
 } // namespace StylePainting

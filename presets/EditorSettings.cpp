@@ -121,3 +121,14 @@ juce::File EditorSettings::defaultFile()
     return fileOptions().getDefaultFile();
 #endif
 }
+
+juce::PropertiesFile::Options EditorSettings::standaloneAppOptions()
+{
+    auto options = fileOptions();
+    options.applicationName = "Corvane Standalone";
+#if JUCE_LINUX || JUCE_BSD
+    // An absolute folder: the framework takes it as it is instead of below the home directory.
+    options.folderName = defaultFile().getParentDirectory().getFullPathName();
+#endif
+    return options;
+}

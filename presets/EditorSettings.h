@@ -37,6 +37,10 @@ class EditorSettings
     // framework's per-user application-data location elsewhere.
     static juce::File defaultFile();
 
+    // Where the standalone app keeps its own settings (audio device, window position): the file
+    // "Corvane Standalone.settings" beside the editor's settings file.
+    static juce::PropertiesFile::Options standaloneAppOptions();
+
   private:
     void load();
 

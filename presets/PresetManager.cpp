@@ -3,6 +3,7 @@
 #include "presets/PresetFiles.h"
 
 #include <cerrno>
+#include <cmath>
 
 namespace
 {
@@ -38,9 +39,48 @@ void PresetManager::setCurrentPreset(const juce::String& name)
     {
         const juce::ScopedLock lock(nameLock);
         currentPreset = name;
+        presetSound.clear();
     }
     // After the name, so whoever sees the new count reads the new name.
     ++nameGeneration;
+}
+
+const juce::StringArray& PresetManager::parametersLeftAloneOnLoad()
+{
+    static const juce::StringArray ids{"Bypass"};
+    return ids;
+}
+
+std::vector<float> PresetManager::currentSound() const
+{
+    std::vector<float> values;
+    for (auto* parameter : valueTreeState.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (!parametersLeftAloneOnLoad().contains(ranged->getParameterID()))
+                values.push_back(ranged->getValue());
+    return values;
+}
+
+void PresetManager::rememberCurrentSound()
+{
+    auto sound = currentSound();
+    const juce::ScopedLock lock(nameLock);
+    presetSound = std::move(sound);
+}
+
+bool PresetManager::isModified() const
+{
+    // A millionth of a control's travel is below anything a control or a host can set on purpose,
+    // but more than a value's trip through the normalised form can move it.
+    constexpr float sameValue = 1.0e-6f;
+    const auto sound = currentSound();
+    const juce::ScopedLock lock(nameLock);
+    if (presetSound.empty() || presetSound.size() != sound.size())
+        return false;
+    for (size_t i = 0; i < sound.size(); ++i)
+        if (std::abs(sound[i] - presetSound[i]) > sameValue)
+            return true;
+    return false;
 }
 
 juce::StringArray PresetManager::getFactoryPresets() const
@@ -77,6 +117,41 @@ juce::File PresetManager::findPresetFile(const juce::String& name) const
     return existingPresetFile(folders.factory, name);
 }
 
+bool PresetManager::isFactoryName(const juce::String& name) const
+{
+    if (isFactoryPreset(name))
+        return true;
+    for (const auto& subFolder : folders.factory.findChildFiles(juce::File::findDirectories, false, "*"))
+        if (existingPresetFile(subFolder, name) != juce::File())
+            return true;
+    return false;
+}
+
+bool PresetManager::hasUserPreset(const juce::String& name) const
+{
+    return existingPresetFile(folders.user, name) != juce::File();
+}
+
+void PresetManager::keepParametersLeftAlone(juce::ValueTree& tree) const
+{
+    static const juce::Identifier idProperty{"id"}, valueProperty{"value"}, parameterTag{"PARAM"};
+    for (const auto& id : parametersLeftAloneOnLoad())
+    {
+        const auto* held = valueTreeState.getRawParameterValue(id);
+        if (held == nullptr)
+            continue;
+        auto child = tree.getChildWithProperty(idProperty, id);
+        if (!child.isValid())
+        {
+            child = juce::ValueTree(parameterTag);
+            child.setProperty(idProperty, id, nullptr);
+            tree.appendChild(child, nullptr);
+        }
+        // As a number, the way the framework itself keeps parameter values in the tree.
+        child.setProperty(valueProperty, (double)held->load(), nullptr);
+    }
+}
+
 bool PresetManager::isDeletable(const juce::String& name) const
 {
     const auto userFile = existingPresetFile(folders.user, name);
@@ -89,12 +164,14 @@ PresetOutcome PresetManager::loadPreset(const juce::String& name)
     if (file == juce::File())
         return {PresetOutcome::Problem::notFound};
 
-    const auto read = PresetFiles::read(file, treeType, valueTreeState);
+    auto read = PresetFiles::read(file, treeType, valueTreeState);
     if (!read.tree.isValid())
         return {PresetOutcome::Problem::unusableFile, read.refusal};
 
+    keepParametersLeftAlone(read.tree);
     PresetFiles::applyParameterTree(valueTreeState, read.tree);
     setCurrentPreset(name);
+    rememberCurrentSound();
     return {};
 }
 
@@ -107,11 +184,14 @@ PresetOutcome PresetManager::savePreset(const juce::String& name)
     const auto file = PresetFiles::fileFor(folders.user, name);
     if (!file.has_value())
         return {PresetOutcome::Problem::reservedName};
+    if (isFactoryName(name))
+        return {PresetOutcome::Problem::factoryName};
 
     if (const int error = PresetFiles::write(valueTreeState, *file); error != 0)
         return {PresetOutcome::forFileError(error, PresetOutcome::Problem::notWritten)};
 
     setCurrentPreset(name);
+    rememberCurrentSound();
     return {};
 }
 
@@ -177,6 +257,8 @@ juce::String PresetOutcome::describe() const
         return "COULD NOT SAVE THE PRESET";
     case Problem::notDeleted:
         return "COULD NOT DELETE THE PRESET";
+    case Problem::factoryName:
+        return "A FACTORY PRESET HAS THIS NAME";
     }
     return {};
 }

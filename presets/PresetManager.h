@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,7 +24,8 @@ struct PresetOutcome
         diskFull,
         folderMissing,
         notWritten,
-        notDeleted
+        notDeleted,
+        factoryName
     };
 
     Problem problem = Problem::none;
@@ -76,9 +78,31 @@ class PresetManager
     // are missing or unusable take their defaults.
     PresetOutcome loadPreset(const juce::String& name);
 
-    // Writes the user preset file, replacing one of the same name. On failure the current name
-    // stays as it was and the outcome names the cause.
+    // Writes the user preset file, replacing one of the same name (the editor asks first, see
+    // hasUserPreset). The name of a factory preset is refused: a user file of that name would be
+    // found first and hide the factory one for good. On failure the current name stays as it was
+    // and the outcome names the cause.
     PresetOutcome savePreset(const juce::String& name);
+
+    // True when a user preset file of exactly this name exists, so saving would replace it.
+    bool hasUserPreset(const juce::String& name) const;
+
+    // True when the name belongs to a factory preset: a file directly in the factory folder or a
+    // preset in one of its sub-folders.
+    bool isFactoryName(const juce::String& name) const;
+
+    // True when a parameter other than those presets leave alone differs from the values the last
+    // load or save of the current preset left; false when no preset was loaded or saved since the
+    // current name was last set from outside (a restored project: nothing to compare with).
+    bool isModified() const;
+
+    // Takes the current values as the current preset's sound, for callers that set the name and
+    // the parameters themselves (a restored project whose sound is the named preset's).
+    void rememberCurrentSound();
+
+    // Parameters that a preset never changes when it is loaded: the bypass switch belongs to the
+    // session, not to the sound. The files keep the value they were saved with.
+    static const juce::StringArray& parametersLeftAloneOnLoad();
 
     // Removes the user preset file and clears the current name. A missing file counts as removed.
     // On failure (unsafe name, a folder of that name, a read-only folder) the name is kept.
@@ -92,6 +116,8 @@ class PresetManager
 
   private:
     juce::File findPresetFile(const juce::String& name) const;
+    void keepParametersLeftAlone(juce::ValueTree& tree) const;
+    std::vector<float> currentSound() const;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     const juce::Identifier treeType;
@@ -100,4 +126,5 @@ class PresetManager
     mutable juce::CriticalSection nameLock;
     juce::String currentPreset;
     std::atomic<std::uint32_t> nameGeneration{0};
+    std::vector<float> presetSound; // empty: nothing to compare with
 };

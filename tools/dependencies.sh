@@ -24,6 +24,8 @@ user_packages=(
 
 test_packages=(
   git clang-format clang libclang-rt-14-dev
+  # A Japanese face, so the editor tests can see names in scripts the interface font lacks drawn.
+  fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   lilv-utils sordi lv2-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
   desktop-file-utils lintian

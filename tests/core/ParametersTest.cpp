@@ -21,7 +21,7 @@ const ExpectedParameter expectedParameters[] = {
     {"Time", false, 0, 6, 1, 1, 2, "2"},
     {"Mix", false, 0, 1, 0, 1, 0.3f, "30%"},
     {"Plate", false, 0, 4, 1, 1, 2, "2"},
-    {"Width", false, 0, 2, 0, 1, 1, "100.00%"},
+    {"Width", false, 0, 2, 0, 1, 1, "100%"},
     {"Pre Delay", false, 0, 500, 0, 0.2f, 2.8f, "2.80ms"},
     {"Lowpass", false, 20, 20000, 0, 0.229905f, 20000, "Off"},
     {"Highpass", false, 20, 20000, 0, 0.229905f, 20, "Off"},
@@ -104,19 +104,22 @@ TEST_F(ParametersTest, ValueTextsAtTheEdges)
     const Case cases[] = {
         {"Input Gain", -18.0f, "-18.00dB"},
         {"Output Gain", 18.0f, "18.00dB"},
-        {"Lowpass", 19999.9f, "19999Hz"},
+        {"Lowpass", 19999.9f, "20000Hz"},
         {"Lowpass", 20000.0f, "Off"},
-        {"Lowpass", 1000.7f, "1000Hz"},
-        {"Highpass", 20.5f, "20Hz"},
+        {"Lowpass", 1000.7f, "1001Hz"},
+        {"Lowpass", 1000.4f, "1000Hz"},
+        {"Highpass", 150.6f, "151Hz"},
         {"Highpass", 20.0f, "Off"},
         {"Drive", 1.49f, "1%"},
         {"Drive", 25.5f, "50%"},
-        {"Drive", 49.0f, "97%"},
+        {"Drive", 49.0f, "98%"},
         {"Drive", 50.0f, "100%"},
-        {"Mix", 0.57f, "56%"},
-        {"Mix", 0.29f, "28%"},
+        {"Mix", 0.57f, "57%"},
+        {"Mix", 0.29f, "29%"},
+        {"Mix", 0.22f, "22%"},
         {"Mix", 1.0f, "100%"},
-        {"Width", 2.0f, "200.00%"},
+        {"Width", 2.0f, "200%"},
+        {"Width", 0.555f, "56%"},
         {"Pre Delay", 123.45f, "123.45ms"},
         {"Time", 6.0f, "6"},
         {"Plate", 0.0f, "0"},
@@ -131,12 +134,50 @@ TEST_F(ParametersTest, ValueTextsAtTheEdges)
     }
 }
 
-TEST_F(ParametersTest, TextToValueUsesTheFrameworkDefaults)
+TEST_F(ParametersTest, TextToValueReadsTheValueTextsAndPlainNumbers)
 {
-    auto& lowpass = parameter("Lowpass");
-    EXPECT_FLOAT_EQ(lowpass.convertFrom0to1(lowpass.getValueForText("Off")), 20.0f);
-    auto& gain = parameter("Input Gain");
-    EXPECT_FLOAT_EQ(gain.convertFrom0to1(gain.getValueForText("-6dB")), -6.0f);
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        {"Lowpass", "Off", 20000.0f},   {"Highpass", "off", 20.0f},
+        {"Lowpass", "2.5kHz", 2500.0f}, {"Highpass", "120 Hz", 120.0f},
+        {"Input Gain", "-6dB", -6.0f},  {"Output Gain", "3.5", 3.5f},
+        {"Mix", "22%", 0.22f},          {"Mix", "22", 0.22f},
+        {"Width", "150%", 1.5f},        {"Drive", "50%", 25.5f},
+        {"Pre Delay", "12.5ms", 12.5f}, {"Time", "4", 4.0f},
+        {"Mix", "250%", 1.0f},          {"Input Gain", "-40 dB", -18.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " from " + c.text);
+        auto& p = parameter(c.id);
+        EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.text)), c.value, 1e-4f * std::abs(c.value) + 1e-6f);
+        // Every value text reads back as the value it shows.
+        const auto shown = p.getText(p.convertTo0to1(c.value), 0);
+        EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown);
+    }
+}
+
+TEST_F(ParametersTest, TextsThatAreNoValueAreRecognised)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        bool isValue;
+    };
+    const Case cases[] = {
+        {"Mix", "abc", false},       {"Mix", "12abc", false}, {"Mix", "", false},
+        {"Mix", "%", false},         {"Mix", " 40 % ", true}, {"Lowpass", "Of", false},
+        {"Pre Delay", "3dB", false}, {"Time", "2%", false},   {"Bypass", "1", false},
+        {"Input Gain", "-.5", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parameters::valueForText(c.id, c.text).has_value(), c.isValue) << c.id << " " << c.text;
 }
 
 TEST_F(ParametersTest, SavedTreeUsesTypeOpWithOneParamChildPerParameter)

@@ -126,7 +126,12 @@ TEST(ProcessorLifecycle, FirstBlockFadesInFromTheDryPath)
 TEST(ProcessorLifecycle, EmptyBlockPublishesSilenceOnAllFourLevels)
 {
     auto processor = preparedProcessor(48000.0);
-    EXPECT_EQ(processor->inputLevelLeft.load(), 0.0f) << "levels read 0 dB before the first block";
+    for (auto* level : {&processor->inputLevelLeft, &processor->inputLevelRight, &processor->outputLevelLeft,
+                        &processor->outputLevelRight})
+    {
+        EXPECT_EQ(level->load(), -100.0f) << "levels read the floor before the first block";
+        level->store(0.0f); // so that the empty block has to publish the floor itself
+    }
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;

@@ -1,6 +1,8 @@
 // The film-strip knobs, the state buttons and the icon buttons: which frame a value shows, how
 // the controls follow their parameters and the mouse, and which ones report a parameter to hosts.
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "editor/EditorTestSupport.h"
 #include "resources/BinaryData.h"
@@ -106,7 +108,7 @@ TEST_F(EditorControls, KnobsRenderTheFrameOfTheirParameterValue)
     struct Case
     {
         const char* id;
-        juce::Slider MainWindow::*slider;
+        Knob MainWindow::*slider;
         const char* data;
         int size;
         int frames;
@@ -210,33 +212,211 @@ TEST_F(EditorControls, DraggingUpAQuarterOfAThousandCanvasPixelsSweepsTheWholeRa
     slider.mouseUp(mouseEventAt(slider, start.translated(0.0f, -125.0f)));
 }
 
-TEST_F(EditorControls, ValuePopupsAppearWhileDraggingOnlyOnTheEightKnobsThatHaveOne)
+TEST_F(EditorControls, ValueBubblesShowTheRoundedTextClearOfEveryOtherControl)
 {
     auto& window = openEditor().getMainWindow();
     struct Case
     {
-        juce::Slider* slider;
-        bool hasPopup;
+        Knob* knob;
+        bool hasBubble;
     };
     const Case cases[] = {{&window.mixSlider, true},        {&window.inputGainSlider, true},
                           {&window.outputGainSlider, true}, {&window.preDelaySlider, true},
                           {&window.driveSlider, true},      {&window.highpassSlider, true},
                           {&window.lowpassSlider, true},    {&window.widthSlider, true},
                           {&window.timeSlider, false},      {&window.plateSlider, false}};
+    auto& bubble = window.valueBubble;
+    for (const auto& c : cases)
+        for (const double proportion : {0.0, 0.37, 1.0})
+        {
+            SCOPED_TRACE(c.knob->getComponentID() + " at " + juce::String(proportion));
+            auto& p = parameter(c.knob->getComponentID());
+            p.setValueNotifyingHost((float)proportion);
+            const auto centre = c.knob->getLocalBounds().getCentre().toFloat();
+            c.knob->mouseDown(mouseEventAt(*c.knob, centre));
+            EXPECT_EQ(bubble.isVisible(), c.hasBubble);
+            if (c.hasBubble)
+            {
+                EXPECT_EQ(bubble.getParentComponent(), &window) << "the bubble belongs on the scaled canvas";
+                EXPECT_EQ(bubble.getTarget(), c.knob);
+                EXPECT_EQ(bubble.getText(), p.getText(p.getValue(), 0));
+                EXPECT_TRUE(window.getLocalBounds().contains(bubble.getBounds()));
+                for (auto* other : window.getChildren())
+                {
+                    if (other != c.knob && other != &bubble && other != &window.presetMenuArea &&
+                        other->isVisible() && other->getBounds() != window.getLocalBounds())
+                    {
+                        EXPECT_FALSE(bubble.getBounds().intersects(other->getBounds()))
+                            << "covers " << other->getComponentID() << other->getName();
+                    }
+                }
+            }
+            c.knob->mouseUp(mouseEventAt(*c.knob, centre));
+            EXPECT_FALSE(bubble.isVisible());
+        }
+}
+
+TEST_F(EditorControls, BubbleTextsMatchTheShownPrecision)
+{
+    auto& window = openEditor().getMainWindow();
+    struct Case
+    {
+        Knob* knob;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&window.mixSlider, 0.22f, "22%"},          {&window.mixSlider, 0.29f, "29%"},
+        {&window.widthSlider, 1.0f, "100%"},        {&window.driveSlider, 49.0f, "98%"},
+        {&window.lowpassSlider, 1000.7f, "1001Hz"}, {&window.inputGainSlider, -0.004f, "-0.00dB"},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.slider->getComponentID());
-        const auto centre = c.slider->getLocalBounds().getCentre().toFloat();
-        c.slider->mouseDown(mouseEventAt(*c.slider, centre));
-        auto* popup = c.slider->getCurrentPopupDisplay();
-        EXPECT_EQ(popup != nullptr, c.hasPopup);
-        if (popup != nullptr)
-        {
-            EXPECT_EQ(popup->getParentComponent(), &window) << "the bubble belongs on the scaled canvas";
-        }
-        c.slider->mouseUp(mouseEventAt(*c.slider, centre));
-        EXPECT_EQ(c.slider->getCurrentPopupDisplay(), nullptr);
+        SCOPED_TRACE(c.knob->getComponentID() + " " + c.text);
+        setPlain(c.knob->getComponentID(), c.value);
+        const auto centre = c.knob->getLocalBounds().getCentre().toFloat();
+        c.knob->mouseDown(mouseEventAt(*c.knob, centre));
+        EXPECT_EQ(window.valueBubble.getText(), c.text);
+        c.knob->mouseUp(mouseEventAt(*c.knob, centre));
     }
+}
+
+TEST_F(EditorControls, ShiftDragsAndShiftWheelsMoveATenthAsFar)
+{
+    auto& window = openEditor().getMainWindow();
+    auto& knob = window.mixSlider;
+    const auto shift =
+        juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto plain = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    struct Move
+    {
+        float pixelsUp;
+        bool shifted;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Move> moves;
+        float mix;
+    };
+    const std::vector<Case> cases{
+        {"plain drag", {{125.0f, false}}, 0.5f},
+        {"shift drag", {{125.0f, true}}, 0.05f},
+        {"shift pressed mid-drag", {{100.0f, false}, {100.0f, true}}, 0.44f},
+        {"shift released mid-drag", {{100.0f, true}, {50.0f, false}}, 0.24f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setPlain("Mix", 0.0f);
+        auto position = knob.getLocalBounds().getCentre().toFloat();
+        knob.mouseDown(mouseEventAt(knob, position));
+        for (const auto& move : c.moves)
+            for (int step = 0; step < 10; ++step)
+            {
+                position = position.translated(0.0f, -move.pixelsUp / 10.0f);
+                knob.mouseDrag(mouseEventAt(knob, position, 1, move.shifted ? shift : plain));
+            }
+        knob.mouseUp(mouseEventAt(knob, position));
+        EXPECT_NEAR(plainValue("Mix"), c.mix, 1e-3);
+    }
+
+    // A slow shift drag over a stepped knob still adds up to steps.
+    setPlain("Time", 0.0f);
+    auto position = window.timeSlider.getLocalBounds().getCentre().toFloat();
+    window.timeSlider.mouseDown(mouseEventAt(window.timeSlider, position));
+    for (int step = 0; step < 100; ++step)
+    {
+        position = position.translated(0.0f, -5.0f);
+        window.timeSlider.mouseDrag(mouseEventAt(window.timeSlider, position, 1, shift));
+    }
+    window.timeSlider.mouseUp(mouseEventAt(window.timeSlider, position));
+    EXPECT_FLOAT_EQ(plainValue("Time"), 1.0f) << "500 shifted pixels are a fifth of the travel";
+
+    for (const bool shifted : {false, true})
+    {
+        SCOPED_TRACE(shifted ? "shift wheel" : "wheel");
+        setPlain("Mix", 0.5f);
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = 0.1f;
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        knob.mouseWheelMove(
+            mouseEventAt(knob, centre, 1, shifted ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys()),
+            wheel);
+        EXPECT_NEAR(plainValue("Mix") - 0.5f, shifted ? 0.0015f : 0.015f, 1e-4);
+        EXPECT_TRUE(window.valueBubble.isVisible()) << "the wheel shows the value too";
+        EXPECT_EQ(window.valueBubble.getTarget(), &knob);
+        pumpMessages(ValueBubble::lingerMs + 300);
+        EXPECT_FALSE(window.valueBubble.isVisible()) << "and hides it when the wheel stops";
+    }
+}
+
+TEST_F(EditorControls, ARightClickOrCtrlClickTakesATypedValue)
+{
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    pumpMessages();
+    auto& window = editor.getMainWindow();
+    struct Case
+    {
+        Knob* knob;
+        const char* typed;
+        float start;
+        float expected; // the start value again when refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {&window.mixSlider, "22%", 0.5f, 0.22f, false},
+        {&window.mixSlider, "40", 0.5f, 0.40f, false},
+        {&window.mixSlider, "250%", 0.5f, 1.0f, false},
+        {&window.mixSlider, "-5", 0.5f, 0.0f, false},
+        {&window.mixSlider, "12 apples", 0.5f, 0.5f, true},
+        {&window.mixSlider, "abc", 0.5f, 0.5f, true},
+        {&window.lowpassSlider, "Off", 1000.0f, 20000.0f, false},
+        {&window.lowpassSlider, "2.5kHz", 1000.0f, 2500.0f, false},
+        {&window.inputGainSlider, "-3.5 dB", 0.0f, -3.5f, false},
+        {&window.preDelaySlider, "12.5ms", 2.8f, 12.5f, false},
+        {&window.timeSlider, "9", 2.0f, 6.0f, false},
+    };
+    const auto rightButton = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    const auto ctrlClick =
+        juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.knob->getComponentID() + " typed " + c.typed);
+        setPlain(c.knob->getComponentID(), c.start);
+        const auto centre = c.knob->getLocalBounds().getCentre().toFloat();
+        const auto modifiers = (n++ % 2 == 0) ? rightButton : ctrlClick;
+        c.knob->mouseDown(mouseEventAt(*c.knob, centre, 1, modifiers));
+        c.knob->mouseUp(mouseEventAt(*c.knob, centre, 1, modifiers));
+        auto& entry = window.valueEntry;
+        ASSERT_TRUE(entry.isVisible());
+        EXPECT_EQ(entry.getKnob(), c.knob);
+        EXPECT_EQ(entry.getBounds().getCentre(), c.knob->getBounds().getCentre());
+        EXPECT_FLOAT_EQ(plainValue(c.knob->getComponentID()), c.start) << "a right-click moves nothing";
+        EXPECT_EQ(entry.getHighlightedText(), c.knob->getTextFromValue(c.knob->getValue()));
+
+        entry.insertTextAtCaret(c.typed);
+        pumpMessages();
+        entry.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        pumpMessages();
+        EXPECT_NEAR(plainValue(c.knob->getComponentID()), c.expected, 1e-3f * std::max(1.0f, c.expected));
+        EXPECT_EQ(entry.isVisible(), c.refused) << "a refused text stays for correcting";
+        EXPECT_EQ(entry.showsRefusal(), c.refused);
+        entry.close();
+        pumpMessages();
+    }
+
+    // Escape leaves the value alone.
+    setPlain("Mix", 0.5f);
+    window.mixSlider.mouseDown(mouseEventAt(window.mixSlider, {80.0f, 80.0f}, 1, rightButton));
+    window.valueEntry.insertTextAtCaret("10");
+    window.valueEntry.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    pumpMessages();
+    EXPECT_FALSE(window.valueEntry.isVisible());
+    EXPECT_FLOAT_EQ(plainValue("Mix"), 0.5f);
 }
 
 TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)

@@ -3,6 +3,7 @@
 #include "resources/CanvasLayout.h"
 
 #include <functional>
+#include <vector>
 
 class EditorDialogs : public EditorFixture
 {
@@ -36,27 +37,65 @@ class EditorDialogs : public EditorFixture
     }
 };
 
-TEST_F(EditorDialogs, NameFieldDropsCharactersOutsideTheAllowedSet)
+TEST_F(EditorDialogs, NameFieldKeepsWhatAFileNameCanHoldAndNamesWhatItRefuses)
 {
     auto& field = saveWindow().nameEditor;
     struct Case
     {
-        const char* typed;
-        const char* kept;
+        juce::String typed;
+        juce::String kept;
+        juce::String message;
     };
-    for (const auto& c :
-         {Case{"Vocal Plate-2_b", "Vocal Plate-2_b"}, Case{"Wow!", "Wow"}, Case{"../etc/passwd", "etcpasswd"},
-          Case{"a.b:c\\d~e", "abcde"}, Case{"   ", "   "}})
+    const auto cafe = juce::String::fromUTF8("Caf\xc3\xa9 (Long) #2, v1.5");
+    const auto japanese =
+        juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe9\x9f\xbf");
+    const auto greekCyrillic = juce::String::fromUTF8("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd "
+                                                      "\xd0\x9a\xd0\xb8\xd1\x80");
+    const Case cases[] = {
+        {"Vocal Plate-2_b", "Vocal Plate-2_b", ""},
+        {cafe, cafe, ""},
+        {japanese, japanese, ""},
+        {greekCyrillic, greekCyrillic, ""},
+        {"Wow! *?<>|\"", "Wow! *?<>|\"", ""},
+        {"   ", "   ", ""},
+        {"Lead/Vox", "LeadVox", "\"/\" CANNOT BE PART OF A NAME"},
+        {"a:b\\c/d", "abcd", "\":\" \"\\\" \"/\" CANNOT BE PART OF A NAME"},
+        {"tab\there\n", "tabhere", "CONTROL CHARACTERS CANNOT BE PART OF A NAME"},
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);
         field.clear();
+        pumpMessages();
         field.insertTextAtCaret(c.typed);
+        pumpMessages();
         EXPECT_EQ(field.getText(), c.kept);
+        EXPECT_EQ(saveWindow().getMessage(), c.message);
     }
     field.clear();
-    const auto longName = juce::String::repeatedString("Long", 100);
+    const auto longName = juce::String::repeatedString("Long", 30);
     field.insertTextAtCaret(longName);
-    EXPECT_EQ(field.getText(), longName) << "the length is not limited";
+    EXPECT_EQ(field.getText(), longName) << "the field does not cut a name short";
+}
+
+TEST_F(EditorDialogs, NamesInAnyScriptAreSavedAndListedAsTyped)
+{
+    const auto cafe = juce::String::fromUTF8("Caf\xc3\xa9 (Long) #2, v1.5");
+    const auto japanese = juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+    for (const auto& name : {cafe, japanese})
+    {
+        SCOPED_TRACE(name);
+        canvas().openSaveWindow();
+        saveWindow().nameEditor.insertTextAtCaret(name);
+        pressReturn();
+        pumpMessages();
+        EXPECT_FALSE(saveWindow().isVisible());
+        EXPECT_TRUE(userPreset(name).existsAsFile());
+        EXPECT_EQ(canvas().presetSelector.getText(), name);
+    }
+    const auto listed = presets().getUserPresets();
+    EXPECT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed.contains(cafe) && listed.contains(japanese)) << listed.joinIntoString("|");
 }
 
 TEST_F(EditorDialogs, SaveIconOpensTheDialogWithTheFocusInTheNameField)
@@ -145,16 +184,125 @@ TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothing
     EXPECT_EQ(presets().getCurrentPreset(), "Blocked2");
 }
 
-TEST_F(EditorDialogs, CancelKeepsTheTypedName)
+TEST_F(EditorDialogs, TheSaveWindowOpensEmptyOrWithTheCurrentUserPresetSelected)
 {
+    writeFile(userPreset("Mine"), presetXml(distinctValues(0.5f)));
+    writeFile(presets().getFolders().factory.getChildFile("Alpha.preset"), presetXml(distinctValues(0.6f)));
+    struct Case
+    {
+        const char* what;
+        juce::String loaded;               // the preset shown in the bar when the window opens
+        std::function<void()> closeBefore; // how the earlier typing ended
+        juce::String shown;
+    };
+    const std::vector<Case> cases{
+        {"after Cancel", "", [this] { saveWindow().cancelButton.triggerClick(); }, ""},
+        {"after Escape", "", [] { pressKey(juce::KeyPress(juce::KeyPress::escapeKey)); }, ""},
+        {"after a click outside", "",
+         [this] {
+             saveWindow().mouseDown(mouseEventAt(saveWindow(), {10.0f, 10.0f}));
+         },
+         ""},
+        {"with a user preset loaded", "Mine", [this] { saveWindow().cancelButton.triggerClick(); }, "Mine"},
+        {"with a factory preset loaded", "Alpha", [this] { saveWindow().cancelButton.triggerClick(); }, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.loaded.isNotEmpty())
+        {
+            ASSERT_TRUE(presets().loadPreset(c.loaded));
+        }
+        else
+            presets().setCurrentPreset({});
+        canvas().rebuildPresetList();
+        canvas().openSaveWindow();
+        pumpMessages();
+        saveWindow().nameEditor.insertTextAtCaret("Half typed");
+        c.closeBefore();
+        pumpMessages();
+        ASSERT_FALSE(saveWindow().isVisible());
+
+        canvas().saveIconButton.triggerClick();
+        pumpMessages();
+        EXPECT_EQ(saveWindow().nameEditor.getText(), c.shown);
+        EXPECT_EQ(saveWindow().nameEditor.getHighlightedText(), c.shown) << "selected, so typing replaces it";
+        saveWindow().nameEditor.insertTextAtCaret("New");
+        EXPECT_EQ(saveWindow().nameEditor.getText(), "New");
+        saveWindow().setVisible(false);
+    }
+}
+
+TEST_F(EditorDialogs, SavingOverAUserPresetAsksFirst)
+{
+    writeFile(userPreset("Mine"), presetXml(distinctValues(0.5f)));
+    const auto before = userPreset("Mine").loadFileAsString();
+    setPlain("Mix", 0.77f);
     canvas().openSaveWindow();
-    saveWindow().nameEditor.insertTextAtCaret("Half typed");
+    pumpMessages();
+    saveWindow().nameEditor.insertTextAtCaret("Mine");
+    pressReturn();
+    pumpMessages();
+    ASSERT_TRUE(saveWindow().isAskingToReplace());
+    EXPECT_TRUE(saveWindow().replaceButton.isVisible());
+    EXPECT_FALSE(saveWindow().saveButton.isVisible());
+    EXPECT_EQ(saveWindow().getMessage(), "REPLACE THE USER PRESET \"Mine\"?");
+    EXPECT_EQ(userPreset("Mine").loadFileAsString(), before) << "nothing is written before the answer";
+
+    // Cancel withdraws the question and keeps the dialog for another name.
     saveWindow().cancelButton.triggerClick();
     pumpMessages();
+    EXPECT_TRUE(saveWindow().isVisible());
+    EXPECT_FALSE(saveWindow().isAskingToReplace());
+    EXPECT_EQ(userPreset("Mine").loadFileAsString(), before);
+
+    // Editing the name withdraws it as well.
+    pressReturn();
+    pumpMessages();
+    ASSERT_TRUE(saveWindow().isAskingToReplace());
+    saveWindow().nameEditor.moveCaretToEnd();
+    saveWindow().nameEditor.insertTextAtCaret("2");
+    pumpMessages();
+    EXPECT_FALSE(saveWindow().isAskingToReplace());
+    EXPECT_EQ(saveWindow().getMessage(), "");
+
+    // Replace writes it.
+    saveWindow().nameEditor.setText("Mine", false);
+    pressReturn();
+    pumpMessages();
+    ASSERT_TRUE(saveWindow().isAskingToReplace());
+    saveWindow().replaceButton.triggerClick();
+    pumpMessages();
     EXPECT_FALSE(saveWindow().isVisible());
-    EXPECT_EQ(environment.perUserUser().getNumberOfChildFiles(juce::File::findFiles), 0);
-    canvas().openSaveWindow();
-    EXPECT_EQ(saveWindow().nameEditor.getText(), "Half typed");
+    EXPECT_NE(userPreset("Mine").loadFileAsString(), before);
+    EXPECT_FALSE(userPreset("Mine2").exists());
+    EXPECT_EQ(presets().getCurrentPreset(), "Mine");
+    setPlain("Mix", 0.1f);
+    ASSERT_TRUE(presets().loadPreset("Mine"));
+    EXPECT_FLOAT_EQ(plainValue("Mix"), 0.77f);
+}
+
+TEST_F(EditorDialogs, FactoryPresetNamesAreRefusedWithAMessage)
+{
+    const auto factory = presets().getFolders().factory;
+    writeFile(factory.getChildFile("Alpha.preset"), presetXml(distinctValues(0.6f)));
+    writeFile(factory.getChildFile("INITIALIZE.preset"), presetXml(distinctValues(0.3f)));
+    writeFile(factory.getChildFile("Bank").getChildFile("Deep.preset"), presetXml(distinctValues(0.4f)));
+    for (const juce::String name : {"Alpha", "INITIALIZE", "Deep"})
+    {
+        SCOPED_TRACE(name);
+        canvas().openSaveWindow();
+        pumpMessages();
+        saveWindow().nameEditor.insertTextAtCaret(name);
+        pressReturn();
+        pumpMessages();
+        EXPECT_TRUE(saveWindow().isVisible());
+        EXPECT_EQ(saveWindow().getMessage(), "A FACTORY PRESET HAS THIS NAME");
+        EXPECT_FALSE(userPreset(name).exists());
+        saveWindow().setVisible(false);
+    }
+    EXPECT_EQ(presets().savePreset("Alpha").problem, PresetOutcome::Problem::factoryName)
+        << "the preset manager refuses it too";
 }
 
 TEST_F(EditorDialogs, APressOutsideThePanelClosesEitherDialog)
@@ -215,6 +363,7 @@ TEST_F(EditorDialogs, CancellingTheDeleteDialogKeepsThePreset)
 {
     writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
     ASSERT_TRUE(presets().loadPreset("Keep"));
+    canvas().rebuildPresetList();
     canvas().openDeleteWindow();
     ASSERT_TRUE(canvas().deleteWindow.isVisible());
     canvas().deleteWindow.cancelButton.triggerClick();
@@ -236,6 +385,7 @@ TEST_F(EditorDialogs, EscapeClosesEitherDialog)
 
     writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
     ASSERT_TRUE(presets().loadPreset("Keep"));
+    canvas().rebuildPresetList();
     canvas().openDeleteWindow();
     pumpMessages();
     ASSERT_TRUE(canvas().deleteWindow.hasKeyboardFocus(true));
@@ -310,6 +460,7 @@ TEST_F(EditorDialogs, DeleteRemovesExactlyThePresetTheDialogNames)
     writeFile(userPreset("Shown"), presetXml(distinctValues(0.5f)));
     writeFile(userPreset("Restored"), presetXml(distinctValues(0.6f)));
     ASSERT_TRUE(presets().loadPreset("Shown"));
+    canvas().rebuildPresetList();
     canvas().openDeleteWindow();
     ASSERT_EQ(canvas().deleteWindow.nameLabel.getText(), "Shown");
 

@@ -39,9 +39,24 @@ std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
         {"driveSlider", &w.driveSlider, CanvasLayout::driveSlider},
         {"highpassSlider", &w.highpassSlider, CanvasLayout::highpassSlider},
         {"lowpassSlider", &w.lowpassSlider, CanvasLayout::lowpassSlider},
+        {"presetMenuArea",
+         &w.presetMenuArea,
+         // At the design size the menu's border is 22 canvas pixels; 2 rows of the selector lie inside.
+         {0, CanvasLayout::presetSelector.getBottom() - 24, CanvasLayout::width,
+          CanvasLayout::height - CanvasLayout::presetSelector.getBottom() + 24}},
+        {"valueBubble", &w.valueBubble, {}},
+        {"valueEntry", &w.valueEntry, {}},
         {"saveWindow", &w.saveWindow, {0, 0, CanvasLayout::width, CanvasLayout::height}},
         {"deleteWindow", &w.deleteWindow, {0, 0, CanvasLayout::width, CanvasLayout::height}},
     };
+}
+
+// What lies over the controls only at times: the dialogs, the value bubble and field, and the area
+// the preset menu opens in (which takes no clicks itself).
+bool isOverlay(MainWindow& w, const juce::Component* c)
+{
+    return c == &w.saveWindow || c == &w.deleteWindow || c == &w.valueBubble || c == &w.valueEntry ||
+           c == &w.presetMenuArea;
 }
 
 void storeWidth(int width)
@@ -78,7 +93,7 @@ TEST_F(EditorLayout, ControlsLieOnTheCanvasAndOnlyTheVersionHotSpotCoversAnother
     const juce::Rectangle<int> canvasArea{0, 0, CanvasLayout::width, CanvasLayout::height};
     std::vector<ExpectedChild> controls;
     for (const auto& child : childrenInStackingOrder(window))
-        if (child.component != &window.saveWindow && child.component != &window.deleteWindow)
+        if (!isOverlay(window, child.component))
             controls.push_back(child);
     for (size_t a = 0; a < controls.size(); ++a)
     {
@@ -104,9 +119,9 @@ TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
     for (const auto& child : childrenInStackingOrder(window))
     {
         SCOPED_TRACE(child.name);
-        const bool startsHidden = child.component == &window.versionLabel ||
-                                  child.component == &window.saveWindow ||
-                                  child.component == &window.deleteWindow;
+        const bool startsHidden =
+            child.component == &window.versionLabel ||
+            (isOverlay(window, child.component) && child.component != &window.presetMenuArea);
         EXPECT_EQ(child.component->isVisible(), !startsHidden);
     }
     EXPECT_EQ(window.versionToggle.getAlpha(), 0.0f);

@@ -56,11 +56,11 @@ TEST_F(EditorLifecycle, ClosingWithADialogAndTheMenuOpenIsSafe)
         editor.addToDesktop(0);
         editor.setVisible(true);
         auto& window = editor.getMainWindow();
-        const int children = window.getNumChildComponents();
+        const int children = window.presetMenuArea.getNumChildComponents();
         window.openSaveWindow();
         window.presetSelector.showPopup();
         pumpMessages(50);
-        EXPECT_EQ(window.getNumChildComponents(), children + 1)
+        EXPECT_EQ(window.presetMenuArea.getNumChildComponents(), children + 1)
             << "the menu opens on the canvas, not the desktop";
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows + 1);
         closeEditor();

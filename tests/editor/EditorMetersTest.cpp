@@ -133,14 +133,14 @@ TEST(EditorMeters, ClipDoesNotLatch)
 
 using EditorMetersInEditor = EditorFixture;
 
-TEST_F(EditorMetersInEditor, BeforeTheFirstBlockTheBarsAreFullAndTheClipsOff)
+TEST_F(EditorMetersInEditor, BeforeTheFirstBlockTheBarsAreEmptyAndTheClipsOff)
 {
     auto& window = openEditor().getMainWindow();
     for (auto* meter : {&window.inputMeter, &window.outputMeter})
     {
         const auto image = render(*meter);
-        EXPECT_EQ(frameOfBar(image, 0), 146);
-        EXPECT_EQ(frameOfBar(image, 26), 146);
+        EXPECT_EQ(frameOfBar(image, 0), 0);
+        EXPECT_EQ(frameOfBar(image, 26), 0);
     }
     EXPECT_FALSE(window.inputClip.isLit());
     EXPECT_FALSE(window.outputClip.isLit());

@@ -1,9 +1,43 @@
 // The preset bar over factory presets Alpha and Beta (and INITIALIZE) and user preset Gamma.
 #include "editor/EditorTestSupport.h"
+#include "editor/FontFallback.h"
+#include "editor/PresetNameLabel.h"
 #include "resources/BinaryData.h"
+
+#include <functional>
+#include <vector>
 
 namespace
 {
+// True when the font draws every character of the text as a glyph of its own. A face that lacks a
+// character draws its "missing" box instead, the same box for every character, so distinct
+// characters drawn with identical outlines count as missing.
+bool drawsEveryCharacter(const juce::Font& font, const juce::String& text)
+{
+    juce::StringArray outlines;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getGlyphPositions(juce::String::charToString(p.getAndAdvance()), glyphs, offsets);
+        juce::Path outline;
+        if (glyphs.isEmpty() || !font.getTypefacePtr()->getOutlineForGlyph(glyphs.getFirst(), outline) ||
+            outline.isEmpty())
+            return false;
+        outlines.addIfNotAlreadyThere(outline.toString());
+    }
+    return outlines.size() == text.length();
+}
+
+int litPixels(const juce::Image& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            lit += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+    return lit;
+}
+
 constexpr float initializeMix = 0.05f, alphaMix = 0.1f, betaMix = 0.2f, gammaMix = 0.4f;
 constexpr float untouchedMix = 0.66f;
 } // namespace
@@ -133,24 +167,36 @@ TEST_F(EditorPresetBar, ChoosingTheShownItemAgainDoesNotReload)
     EXPECT_EQ(selector().getText(), "Alpha") << "moving a control keeps the preset's name";
 }
 
-TEST_F(EditorPresetBar, DeleteOpensOnlyForAUserPreset)
+TEST_F(EditorPresetBar, DeleteIsOfferedOnlyForTheUserPresetShown)
 {
     openEditor();
     struct Case
     {
+        const char* what;
         juce::String current;
-        bool opens;
+        int shownIndex;
+        bool offered;
     };
-    for (const auto& c :
-         {Case{"", false}, Case{"Alpha", false}, Case{"INITIALIZE", false}, Case{"Gamma", true}})
+    const Case cases[] = {
+        {"nothing loaded", "", 0, false},
+        {"a factory preset", "Alpha", 1, false},
+        {"INITIALIZE", "INITIALIZE", 0, false},
+        {"a user preset", "Gamma", 3, true},
+        {"a user preset that is not the one shown", "Gamma", 2, false},
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.current);
-        presets().setCurrentPreset(c.current);
+        SCOPED_TRACE(c.what);
+        showItem(c.shownIndex, c.current);
         canvas().deleteWindow.setVisible(false);
+        pumpMessages(150);
+        EXPECT_EQ(canvas().deleteIconButton.isEnabled(), c.offered);
+        EXPECT_NEAR(canvas().deleteIconButton.getAlpha(), c.offered ? 1.0f : 0.3f, 0.01f)
+            << "greyed when not";
         canvas().deleteIconButton.triggerClick();
         pumpMessages();
-        EXPECT_EQ(canvas().deleteWindow.isVisible(), c.opens);
-        if (c.opens)
+        EXPECT_EQ(canvas().deleteWindow.isVisible(), c.offered);
+        if (c.offered)
         {
             EXPECT_EQ(canvas().deleteWindow.nameLabel.getText(), c.current);
         }
@@ -162,9 +208,157 @@ TEST_F(EditorPresetBar, AUserPresetNamedLikeAFactoryOneCannotBeDeleted)
     writeFile(environment.perUserUser().getChildFile("Alpha.preset"), presetXml(distinctValues(0.9f)));
     presets().setCurrentPreset("Alpha");
     openEditor();
+    pumpMessages(150);
     EXPECT_EQ(selector().getSelectedItemIndex(), 1) << "the first match is the factory item";
+    EXPECT_FALSE(canvas().deleteIconButton.isEnabled());
     canvas().openDeleteWindow();
     EXPECT_FALSE(canvas().deleteWindow.isVisible());
+}
+
+TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
+{
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    auto* label = dynamic_cast<PresetNameLabel*>(selector().getChildComponent(0));
+    ASSERT_NE(label, nullptr);
+    auto& knob = canvas().mixSlider;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto turnTheMixKnob = [&]
+    {
+        knob.mouseDown(mouseEventAt(knob, centre));
+        knob.mouseDrag(mouseEventAt(knob, centre.translated(0.0f, -20.0f)));
+        knob.mouseUp(mouseEventAt(knob, centre.translated(0.0f, -20.0f)));
+        pumpMessages(150);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::String shown;
+    };
+    const std::vector<Step> steps{
+        {"freshly opened", [] {}, "INITIALIZE"},
+        {"a knob turned with nothing loaded", turnTheMixKnob, "INITIALIZE"},
+        {"Alpha loaded",
+         [&]
+         {
+             selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
+             pumpMessages(150);
+         },
+         "Alpha"},
+        {"a knob turned", turnTheMixKnob, "Alpha *"},
+        {"bypass switched alone",
+         [&]
+         {
+             canvas().nextPresetButton.triggerClick();
+             pumpMessages(150);
+             canvas().bypassButton.triggerClick();
+             pumpMessages(150);
+         },
+         "Beta"},
+        {"a knob turned after stepping", turnTheMixKnob, "Beta *"},
+        {"saved",
+         [&]
+         {
+             canvas().openSaveWindow();
+             canvas().saveWindow.nameEditor.insertTextAtCaret("Mine");
+             canvas().saveTypedPreset();
+             pumpMessages(150);
+         },
+         "Mine"},
+        {"turned once more", turnTheMixKnob, "Mine *"},
+        {"loaded again",
+         [&]
+         {
+             selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
+             pumpMessages(150);
+         },
+         "Alpha"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(label->getShownText(), step.shown);
+        EXPECT_EQ(selector().getText(), step.shown.upToFirstOccurrenceOf(" *", false, false))
+            << "the item's name itself stays";
+    }
+}
+
+TEST_F(EditorPresetBar, LoadingAPresetLeavesBypassAsItIs)
+{
+    openEditor();
+    struct Case
+    {
+        float bypassBefore;
+        const char* inFile; // nullptr: the file has no Bypass value
+    };
+    const Case cases[] = {{0.0f, "1"}, {1.0f, "0"}, {1.0f, "1"}, {0.0f, "0"}, {1.0f, nullptr}};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.bypassBefore) + " " + (c.inFile != nullptr ? c.inFile : "none"));
+        auto values = distinctValues(0.45f);
+        values.erase("Bypass");
+        if (c.inFile != nullptr)
+            values["Bypass"] = c.inFile;
+        const auto name = "Switch " + juce::String(++n);
+        const auto file = environment.perUserUser().getChildFile(name + ".preset");
+        writeFile(file, presetXml(values));
+        const auto content = file.loadFileAsString();
+        canvas().rebuildPresetList();
+        setPlain("Bypass", c.bypassBefore);
+        setPlain("Mix", untouchedMix);
+
+        selector().setSelectedItemIndex(selector().getNumItems() - 1, juce::sendNotificationAsync);
+        pumpMessages();
+        ASSERT_EQ(presets().getCurrentPreset(), name);
+        EXPECT_FLOAT_EQ(plainValue("Mix"), 0.45f) << "the rest of the preset applies";
+        EXPECT_EQ(plainValue("Bypass"), c.bypassBefore);
+        EXPECT_EQ(canvas().bypassButton.getToggleState(), c.bypassBefore > 0.5f);
+        EXPECT_EQ(file.loadFileAsString(), content) << "the file keeps its value";
+    }
+}
+
+TEST_F(EditorPresetBar, NamesInScriptsTheInterfaceFontLacksDrawAsText)
+{
+    const auto japanese =
+        juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe9\x9f\xbf");
+    ASSERT_FALSE(FontFallback::interfaceFontCovers(japanese));
+    const auto fallback = FontFallback::forText(japanese, juce::Font(32.0f));
+    ASSERT_TRUE(drawsEveryCharacter(fallback, japanese))
+        << "no Japanese face found: install Debian's fonts-ipafont-gothic";
+    writeFile(environment.perUserUser().getChildFile(japanese + ".preset"), presetXml(distinctValues(0.5f)));
+    presets().setCurrentPreset(japanese);
+    openEditor();
+    pumpMessages(150);
+    ASSERT_EQ(selector().getText(), japanese);
+
+    // The preset bar.
+    auto* label = dynamic_cast<PresetNameLabel*>(selector().getChildComponent(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(drawsEveryCharacter(label->getShownFont(), japanese));
+    EXPECT_FALSE(drawsEveryCharacter(label->getFont(), japanese)) << "the interface font alone draws boxes";
+    EXPECT_GT(litPixels(render(*label)), 200);
+
+    // The menu: an item drawn as the menu draws it, against the same item in the interface font.
+    auto& style = dynamic_cast<Style<1, 1, 0, 0>&>(selector().getLookAndFeel());
+    const auto drawnItem = [&](const juce::String& text)
+    {
+        juce::Image item(juce::Image::ARGB, 730, 48, true);
+        juce::Graphics g(item);
+        style.drawPopupMenuItem(g, item.getBounds(), false, true, false, false, false, text, {}, nullptr,
+                                nullptr);
+        return litPixels(item);
+    };
+    EXPECT_GT(drawnItem(japanese), 200);
+
+    // The delete window.
+    canvas().openDeleteWindow();
+    ASSERT_TRUE(canvas().deleteWindow.isVisible());
+    EXPECT_EQ(canvas().deleteWindow.nameLabel.getText(), japanese);
+    EXPECT_TRUE(drawsEveryCharacter(canvas().deleteWindow.nameLabel.getFont(), japanese));
 }
 
 TEST_F(EditorPresetBar, AfterADeleteNothingIsSelectedOrLoaded)
@@ -291,5 +485,39 @@ TEST_F(EditorPresetBar, ShowsWhatTheHostLoadedAndBrowsesOnFromIt)
         EXPECT_EQ(presets().getCurrentPreset(), c.loadedByNext);
         EXPECT_FLOAT_EQ(plainValue("Mix"), c.mixAfterNext);
         EXPECT_EQ(selector().getText(), c.loadedByNext);
+    }
+}
+
+TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
+{
+    for (int i = 0; i < 30; ++i)
+        writeFile(environment.perUserUser().getChildFile("User " + juce::String(i) + ".preset"),
+                  presetXml(distinctValues(0.5f)));
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.toFront(true);
+    pumpMessages();
+    const int itemCount = selector().getNumItems();
+    ASSERT_GT(itemCount, 30);
+    for (const auto [width, chosen] :
+         {std::pair{1018, 0}, std::pair{1018, itemCount / 2}, std::pair{1018, itemCount - 1},
+          std::pair{509, itemCount - 1}, std::pair{1527, itemCount - 1}})
+    {
+        SCOPED_TRACE(juce::String(width) + " wide, item " + juce::String(chosen));
+        editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
+        pumpMessages(50);
+        selector().setSelectedItemIndex(chosen, juce::dontSendNotification);
+        selector().showPopup();
+        pumpMessages(100);
+        auto& area = canvas().presetMenuArea;
+        ASSERT_EQ(area.getNumChildComponents(), 1) << "the menu opens on the canvas, below the selector";
+        const auto menu = area.getChildComponent(0)->getBoundsInParent() + area.getPosition();
+        EXPECT_GE(menu.getHeight(), 8 * selector().getHeight()) << menu.toString();
+        const auto bar = CanvasLayout::presetSelector;
+        EXPECT_GE(menu.getY(), bar.getBottom() - 6) << "it covers at most the selector's bottom edge";
+        EXPECT_NEAR(menu.getX(), bar.getX(), 4) << "under the selector";
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages(50);
     }
 }

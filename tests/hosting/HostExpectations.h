@@ -59,8 +59,8 @@ inline juce::uint32 vst3ParameterId(const juce::String& id)
 }
 
 // The texts a host shows for each parameter at its default, in host order.
-inline constexpr const char* defaultTexts[parameterCount]{"Off",     "0.00dB", "0.00dB", "2",   "30%", "2",
-                                                          "100.00%", "2.80ms", "Off",    "Off", "On",  "0%"};
+inline constexpr const char* defaultTexts[parameterCount]{"Off",  "0.00dB", "0.00dB", "2",   "30%", "2",
+                                                          "100%", "2.80ms", "Off",    "Off", "On",  "0%"};
 
 // Texts at the ends of the ranges and between: parameter index, normalised value, text.
 struct ParameterText
@@ -71,7 +71,7 @@ struct ParameterText
 };
 inline constexpr ParameterText parameterTexts[]{
     {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},        {4, 1.0f, "100%"},
-    {5, 0.0f, "0"},        {6, 1.0f, "200.00%"}, {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
+    {5, 0.0f, "0"},        {6, 1.0f, "200%"},    {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
     {9, 1.0f, "20000Hz"},  {11, 0.5f, "50%"},    {11, 1.0f, "100%"},    {0, 1.0f, "On"},
 };
 

@@ -71,11 +71,13 @@ TEST_P(PresetFactoryFiles, LoadsEveryParameterInRangeAsDesigned)
 TEST_P(PresetFactoryFiles, ResavingReproducesTheFileExactly)
 {
     const auto& design = GetParam();
+    // Saved as a user preset of another name: a factory preset's own name is kept for it.
+    const auto copyName = juce::String(design.name) + " copy";
     ASSERT_TRUE(manager.loadPreset(design.name));
-    ASSERT_TRUE(manager.savePreset(design.name));
+    ASSERT_TRUE(manager.savePreset(copyName));
     juce::MemoryBlock original, resaved;
     ASSERT_TRUE(factoryFolder.getChildFile(juce::String(design.name) + ".preset").loadFileAsData(original));
-    ASSERT_TRUE(user.getChildFile(juce::String(design.name) + ".preset").loadFileAsData(resaved));
+    ASSERT_TRUE(user.getChildFile(copyName + ".preset").loadFileAsData(resaved));
     EXPECT_EQ(resaved, original) << resaved.toString();
 }
 

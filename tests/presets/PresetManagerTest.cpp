@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "core/ParameterTreeHost.h"
 #include "presets/PresetManager.h"
@@ -112,7 +114,67 @@ TEST_F(PresetManagerLoading, SetsEveryParameterAndMakesTheNameCurrent)
     EXPECT_EQ(manager.getCurrentPreset(), "Big");
     const auto loaded = values();
     for (const auto& [id, text] : distinctValues(0.75f))
-        EXPECT_NEAR(loaded.at(id), text.getFloatValue(), 1e-3f) << id;
+        if (id == "Bypass")
+            EXPECT_EQ(loaded.at(id), 0.0f) << "the bypass switch is left as it was";
+        else
+            EXPECT_NEAR(loaded.at(id), text.getFloatValue(), 1e-3f) << id;
+}
+
+TEST_F(PresetManagerLoading, LeavesTheBypassSwitchAsItIsAndTheFileUntouched)
+{
+    struct Case
+    {
+        float before;
+        const char* inFile; // nullptr: no Bypass value in the file
+    };
+    int n = 0;
+    for (const auto& c : {Case{0.0f, "1"}, Case{1.0f, "0"}, Case{1.0f, nullptr}, Case{0.0f, "junk"}})
+    {
+        SCOPED_TRACE(juce::String(c.before) + " " + (c.inFile != nullptr ? c.inFile : "none"));
+        auto content = distinctValues(0.6f);
+        content.erase("Bypass");
+        if (c.inFile != nullptr)
+            content["Bypass"] = c.inFile;
+        const auto name = "P" + juce::String(++n);
+        writeFile(user.getChildFile(name + ".preset"), presetXml(content));
+        const auto text = user.getChildFile(name + ".preset").loadFileAsString();
+        host.setPlainValue("Bypass", c.before);
+        ASSERT_TRUE(manager.loadPreset(name));
+        EXPECT_EQ(host.getPlainValue("Bypass"), c.before);
+        EXPECT_FLOAT_EQ(mix(), 0.6f);
+        EXPECT_EQ(user.getChildFile(name + ".preset").loadFileAsString(), text);
+    }
+}
+
+TEST_F(PresetManagerLoading, ASoundIsModifiedOnlyAwayFromWhatTheLastLoadOrSaveLeft)
+{
+    addUser("Base.preset", 0.5f);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool modified;
+    };
+    const std::vector<Step> steps{
+        {"nothing loaded yet", [] {}, false},
+        {"a value changed with nothing loaded", [&] { host.setPlainValue("Mix", 0.9f); }, false},
+        {"loaded", [&] { ASSERT_TRUE(manager.loadPreset("Base")); }, false},
+        {"bypass switched", [&] { host.setPlainValue("Bypass", 1.0f); }, false},
+        {"a value changed", [&] { host.setPlainValue("Drive", 33.0f); }, true},
+        {"the value changed back", [&] { host.setPlainValue("Drive", 20.0f); }, false},
+        {"changed again", [&] { host.setPlainValue("Width", 0.2f); }, true},
+        {"saved", [&] { ASSERT_TRUE(manager.savePreset("Other")); }, false},
+        {"changed after the save", [&] { host.setPlainValue("Mix", 0.1f); }, true},
+        {"the name set from outside", [&] { manager.setCurrentPreset("Restored"); }, false},
+        {"the restored sound remembered", [&] { manager.rememberCurrentSound(); }, false},
+        {"changed after that", [&] { host.setPlainValue("Mix", 0.2f); }, true},
+        {"deleted", [&] { ASSERT_TRUE(manager.deletePreset("Other")); }, false},
+    };
+    for (const auto& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(manager.isModified(), step.modified) << step.what;
+    }
 }
 
 TEST_F(PresetManagerLoading, ParametersMissingFromTheFileTakeTheirDefaults)
@@ -278,18 +340,43 @@ TEST_F(PresetManagerSaving, SavedPresetLoadsBackAndReplacesAnEarlierFile)
     EXPECT_EQ(user.findChildFiles(juce::File::findFiles, false).size(), 1) << "no temporary file left behind";
 }
 
-TEST_F(PresetManagerSaving, SavingUnderAFactoryNameCreatesAUserFile)
+TEST_F(PresetManagerSaving, FactoryNamesAreRefusedSoNoUserFileHidesAFactoryPreset)
 {
     addFactory("Hall.preset", 0.3f);
+    addFactory("INITIALIZE.preset", 0.1f);
+    addFactory("Bank/Deep.preset", 0.2f);
+    writeFile(factory.getChildFile("notes.txt"), "not a preset");
+    manager.setCurrentPreset("Before");
     host.setPlainValue("Mix", 0.8f);
-    ASSERT_TRUE(manager.savePreset("Hall"));
-    EXPECT_EQ(manager.getFactoryPresets(), juce::StringArray{"Hall"});
-    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{"Hall"});
-    EXPECT_TRUE(manager.isFactoryPreset("Hall"));
-    host.setPlainValue("Mix", 0.0f);
+    for (const juce::String name : {"Hall", "INITIALIZE", "Deep", "notes"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(manager.isFactoryName(name));
+        EXPECT_EQ(manager.savePreset(name).problem, PresetOutcome::Problem::factoryName);
+        EXPECT_FALSE(user.getChildFile(name + ".preset").exists());
+        EXPECT_EQ(manager.getCurrentPreset(), "Before");
+    }
+    EXPECT_EQ(PresetOutcome{PresetOutcome::Problem::factoryName}.describe(),
+              "A FACTORY PRESET HAS THIS NAME");
+    EXPECT_FALSE(manager.isFactoryName("hall")) << "names are compared exactly";
+    ASSERT_TRUE(manager.savePreset("hall"));
     ASSERT_TRUE(manager.loadPreset("Hall"));
-    EXPECT_FLOAT_EQ(mix(), 0.8f);
-    EXPECT_TRUE(factory.getChildFile("Hall.preset").loadFileAsString().contains("0.3"));
+    EXPECT_FLOAT_EQ(mix(), 0.3f) << "the factory preset stays reachable";
+}
+
+TEST_F(PresetManagerSaving, KnowsWhichNamesWouldReplaceAUserPreset)
+{
+    addUser("Mine.preset", 0.3f);
+    addFactory("Hall.preset", 0.3f);
+    ASSERT_TRUE(user.getChildFile("Folder.preset").createDirectory());
+    struct Case
+    {
+        const char* name;
+        bool exists;
+    };
+    for (const auto& c : {Case{"Mine", true}, Case{"mine", false}, Case{"Hall", false}, Case{"Folder", false},
+                          Case{"New", false}, Case{"../user/Mine", false}})
+        EXPECT_EQ(manager.hasUserPreset(c.name), c.exists) << c.name;
 }
 
 TEST_F(PresetManagerSaving, FailedWriteIsReportedAndKeepsTheName)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "presets/EditorSettings.h"
 #include "tests/presets/PresetTestSupport.h"
 
@@ -26,6 +29,37 @@ TEST_F(Settings, FileLivesInTheXdgConfigFolder)
     environment.set("XDG_CONFIG_HOME", juce::String());
     EXPECT_EQ(EditorSettings::defaultFile(),
               environment.home.getChildFile(".config/Quenmark/Corvane/Corvane.settings"));
+}
+
+TEST_F(Settings, TheStandaloneAppKeepsItsSettingsBesideThePlugInsInTheXdgConfigFolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        juce::File folder;
+    };
+    const std::vector<Case> cases{
+        {"XDG_CONFIG_HOME set", [] {}, environment.configHome.getChildFile("Quenmark/Corvane")},
+        {"XDG_CONFIG_HOME unset", [this] { environment.set("XDG_CONFIG_HOME", juce::String()); },
+         environment.home.getChildFile(".config/Quenmark/Corvane")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto options = EditorSettings::standaloneAppOptions();
+        EXPECT_EQ(options.getDefaultFile(), c.folder.getChildFile("Corvane Standalone.settings"));
+        EXPECT_EQ(options.getDefaultFile().getParentDirectory(),
+                  EditorSettings::defaultFile().getParentDirectory());
+        // What the app's settings object opens and writes.
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(options);
+        properties.getUserSettings()->setValue("audioSetup", "probe");
+        EXPECT_TRUE(properties.getUserSettings()->saveIfNeeded());
+        EXPECT_TRUE(c.folder.getChildFile("Corvane Standalone.settings").existsAsFile());
+    }
+    EXPECT_FALSE(environment.home.getChildFile(".config/Corvane.settings").exists());
 }
 
 TEST_F(Settings, MissingFileGivesTheDefaultWidthAndIsNotCreatedByReading)

@@ -201,8 +201,45 @@ int main(int argc, char** argv)
                               w.saveWindow.nameEditor.setText("New Preset Name");
                               w.saveWindow.showFailure("PRESET FOLDER IS READ-ONLY");
                           });
+        ok &= snap.window("save-dialog-replace", 1018,
+                          [](MainWindow& w)
+                          {
+                              w.openSaveWindow();
+                              w.saveWindow.nameEditor.setText("My Lead Vocal");
+                              w.saveTypedPreset();
+                          });
         processor.getPresetManager().loadPreset("My Lead Vocal");
         ok &= snap.window("delete-dialog", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
+        ok &= snap.window("preset-changed", 1018,
+                          [&processor](MainWindow&) { setParameter(processor, ParameterIds::mix, 0.6f); });
+        ok &= snap.window("value-bubble", 1018,
+                          [](MainWindow& w)
+                          {
+                              juce::MouseWheelDetails wheel{};
+                              wheel.deltaY = 0.05f;
+                              w.mixSlider.mouseWheelMove(
+                                  juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
+                                                   {85.0f, 85.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                   &w.mixSlider, &w.mixSlider, juce::Time::getCurrentTime(),
+                                                   {85.0f, 85.0f}, juce::Time::getCurrentTime(), 1, false),
+                                  wheel);
+                          });
+        ok &= snap.window("typed-value", 1018,
+                          [](MainWindow& w)
+                          {
+                              w.valueEntry.openFor(w.lowpassSlider);
+                              w.valueEntry.setText("2.5kHz");
+                          });
+
+        for (const auto* utf8 :
+             {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x97\xe3\x83\xac\xe3\x83\x88",
+              "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xcf\x8c",
+              "Caf\xc3\xa9 (Long) #2, v1.5"})
+            processor.getPresetManager().savePreset(juce::String::fromUTF8(utf8));
+        processor.getPresetManager().loadPreset(juce::String::fromUTF8(
+            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x97\xe3\x83\xac\xe3\x83\x88"));
+        ok &= snap.window("preset-menu-non-latin", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
+        ok &= snap.window("delete-dialog-non-latin", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
         ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
 
         setLevels(processor, -10.0f);

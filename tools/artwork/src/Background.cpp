@@ -123,14 +123,18 @@ void drawHeader(Graphics& g)
     const auto arrows = CanvasLayout::previousPresetButton.getUnion(CanvasLayout::nextPresetButton).toFloat();
     hardware::drawRecess(g, arrows.expanded(5.0f, 4.0f), 8.0f, palette::recess);
 
-    // The two icons stand close together, so their legends go outside them.
-    const auto iconLegend = legends::bold(18.0f);
+    // The two icons stand close together, so their legends go outside them. The delete legend ends
+    // inside the band's rounded border; both legends share the size that lets it fit.
     const auto save = CanvasLayout::saveIconButton.toFloat();
     const auto remove = CanvasLayout::deleteIconButton.toFloat();
+    const auto deleteBox = remove.withX(remove.getRight() + 8.0f).withRight(headerBand.getRight() - 14.0f);
+    auto iconLegend = legends::bold(18.0f);
+    const auto deleteWidth = iconLegend.getStringWidthFloat("DELETE");
+    if (deleteWidth > deleteBox.getWidth())
+        iconLegend.setHeight(iconLegend.getHeight() * deleteBox.getWidth() / deleteWidth);
     legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend,
                        palette::legendDim, Justification::centredRight);
-    legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withWidth(82.0f), iconLegend,
-                       palette::legendDim, Justification::centredLeft);
+    legends::drawInBox(g, "DELETE", deleteBox, iconLegend, palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE",
                          {arrows.getCentreX(), (float)CanvasLayout::nextPresetButton.getBottom() + 16.0f},
                          legends::bold(18.0f), palette::legendDim);

@@ -28,6 +28,7 @@ const std::vector<ImageEntry>& imageCatalogue()
         {"save_button.png", 227, 68, 1, false, [] { return pieces::dialogButton("SAVE", true, false); }},
         {"delete_button.png", 227, 68, 1, false, [] { return pieces::dialogButton("DELETE", true, true); }},
         {"cancel_button.png", 227, 68, 1, false, [] { return pieces::dialogButton("CANCEL", false, false); }},
+        {"replace_button.png", 227, 68, 1, false, [] { return pieces::dialogButton("REPLACE", true, true); }},
     };
     return entries;
 }
