@@ -286,6 +286,30 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
     }
 }
 
+// A host restores the plug-in's state (with its preset name), then applies a preset of its own that
+// holds only parameter values: the bar names the restored preset and marks the sound as changed.
+TEST_F(EditorPresetBar, AHostPresetOfValuesAloneAfterARestoreIsMarkedAsChanged)
+{
+    ASSERT_TRUE(presets().loadPreset("Beta"));
+    juce::MemoryBlock chunk;
+    processor->getStateInformation(chunk);
+    ASSERT_TRUE(presets().loadPreset("Alpha"));
+
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    auto* label = dynamic_cast<PresetNameLabel*>(selector().getChildComponent(0));
+    ASSERT_NE(label, nullptr);
+
+    processor->setStateInformation(chunk.getData(), (int)chunk.getSize());
+    pumpMessages(300);
+    EXPECT_EQ(label->getShownText(), "Beta") << "the restored sound is the named one";
+
+    setPlain("Mix", untouchedMix);
+    pumpMessages(300);
+    EXPECT_EQ(label->getShownText(), "Beta *");
+}
+
 TEST_F(EditorPresetBar, LoadingAPresetLeavesBypassAsItIs)
 {
     openEditor();
