@@ -23,9 +23,9 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "engine/SpectrumKernels.h"
-#include "support/FlatLoadConvolver.h"
 #include "support/PerSampleReverb.h"
 #include "support/SessionDrive.h"
+#include "support/UniformConvolutionEngine.h"
 
 namespace
 {
@@ -291,7 +291,6 @@ void printFlatLoadFigures()
             bank = &processor->getImpulseResponseBank();
         }
     const double ours = convolutionCpuPerAudioSecond<ConvolutionEngine>(*bank);
-    const double flat = convolutionCpuPerAudioSecond<FlatLoadConvolutionEngine>(*bank);
     const double uniform = convolutionCpuPerAudioSecond<UniformConvolutionEngine>(*bank);
     const double zita = measureZita(bank->irBankLeft[plateForComparison][timeForComparison],
                                     bank->irBankRight[plateForComparison][timeForComparison], 512)
@@ -301,9 +300,9 @@ void printFlatLoadFigures()
     std::printf("\nconvolution engine (4 convolvers and the tail's alignment delay line, stereo, IR loaded "
                 "and idle),\n"
                 "CPU per second of audio:\n"
-                "  ours %.4f, uniform spread-out (previous) %.4f, uniform reference %.4f, zita (512) %.4f\n"
+                "  ours %.4f, uniform reference %.4f, zita (512) %.4f\n"
                 "  ours / uniform reference %.2f (target <= 0.5), ours / zita %.2f (target <= 0.5)\n",
-                ours, flat, uniform, zita, ours / uniform, ours / zita);
+                ours, uniform, zita, ours / uniform, ours / zita);
     std::printf(
         "the 4 convolvers alone (what zita does): ours %.4f, uniform reference %.4f; ours / uniform %.2f, "
         "ours / zita %.2f\n",

@@ -5,7 +5,6 @@
 
 #include "engine/DelayLine.h"
 #include "engine/NonUniformConvolver.h"
-#include "engine/PartitionedConvolver.h"
 #include "engine/StereoSample.h"
 #include <algorithm>
 
@@ -13,11 +12,12 @@
 // split into a head of 4 partitions (taps 0-2047) and a tail of 686 partitions, four convolvers in
 // all. It runs at the rate the bank holds the IRs at. The tail is realigned by a delay line so
 // that, together with the modulation delay after it, it starts 4 ms before its nominal tap.
-// The convolver type is a parameter so that the uniform one can run the same engine as the
-// reference the others are held to. With four partitions the head is uniform in every type; the
-// types differ there only in when the older partitions' products are done.
-// Threads: process() and setTailAlignment() on the audio thread; prepare()/release() on the
-// preparing thread. Allocates only in its constructor and prepare().
+// The convolver type is a parameter so that the tests' uniform convolver can run the same engine
+// as the reference the shipped one is held to. With four partitions the head is uniform in every
+// type; the types differ there only in when the older partitions' products are done.
+// Threads: convolve(), alignTail() and setTailAlignment() on the audio thread;
+// prepareAlignment(), resetConvolvers() and release() on the preparing thread. Allocates only in
+// its constructor and prepareAlignment().
 constexpr int headPartitionCount = 4;
 
 template <template <int> class TailConvolver> struct ConvolutionEngineWith
@@ -34,11 +34,13 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     TailConvolver<headPartitions> headLeft, headRight;
     TailConvolver<tailPartitions> tailLeft, tailRight;
 
+    // The right tail's large transforms are kept off the samples where the left one does its own,
+    // and each head takes the block's transform from its channel's tail, which runs first.
     ConvolutionEngineWith()
     {
-        staggerChannels(tailRight, 0);
-        shareInputTransforms(headLeft, tailLeft, 0);
-        shareInputTransforms(headRight, tailRight, 0);
+        tailRight.setLane(1);
+        headLeft.takeInputSpectraFrom(tailLeft);
+        headRight.takeInputSpectraFrom(tailRight);
     }
     StereoDelayLine tailAlignmentDelay;
     float tailAlignmentSamples = 0.0f;
@@ -113,29 +115,6 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         alignTail(&out.alignedTail.left, &out.alignedTail.right, 1);
         return out;
     }
-
-    // A tail convolver that spreads work by sample phase keeps its right channel's large transforms
-    // off the samples where the left channel does its own.
-    template <typename Convolver>
-    static auto staggerChannels(Convolver& right, int) noexcept -> decltype(right.setLane(1))
-    {
-        right.setLane(1);
-    }
-    template <typename Convolver> static void staggerChannels(Convolver&, long) noexcept {}
-
-    // A head convolver that can take the block's transform from its channel's tail skips its own:
-    // both transform the same input block at the same boundary.
-    template <typename Head, typename Tail>
-    static auto shareInputTransforms(Head& head, const Tail& tail, int) noexcept
-        -> decltype(head.takeInputSpectraFrom(tail))
-    {
-        head.takeInputSpectraFrom(tail);
-    }
-    template <typename Head, typename Tail>
-    static void shareInputTransforms(Head&, const Tail&, long) noexcept
-    {
-    }
 };
 
 using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;
-using UniformConvolutionEngine = ConvolutionEngineWith<PartitionedConvolver>;

@@ -2,8 +2,8 @@
 
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
-#include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
+#include "support/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <memory>
