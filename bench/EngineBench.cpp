@@ -203,8 +203,10 @@ template <typename Engine> double runEngine(Engine& engine, int samples, int see
     for (int n = 0; n < samples; ++n)
     {
         const float x = random.nextFloat() - 0.5f;
-        const auto out = engine.process(x, -x);
-        sink = sink + out.head.left + out.alignedTail.right;
+        float left = x, right = -x, headLeft, headRight;
+        engine.convolve(&left, &right, 1, &headLeft, &headRight, &left, &right);
+        engine.alignTail(&left, &right, 1);
+        sink = sink + headLeft + right;
     }
     return (processCpuSeconds() - cpuStart) / (samples / sampleRate);
 }

@@ -5,7 +5,6 @@
 
 #include "engine/DelayLine.h"
 #include "engine/NonUniformConvolver.h"
-#include "engine/StereoSample.h"
 #include <algorithm>
 
 // The convolution of the input with the current plate IR: each channel with its own IR channel,
@@ -24,12 +23,6 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
 {
     static constexpr int headPartitions = headPartitionCount;
     static constexpr int tailPartitions = irPartitionCount - headPartitions;
-
-    struct Output
-    {
-        StereoSample head;
-        StereoSample alignedTail;
-    };
 
     TailConvolver<headPartitions> headLeft, headRight;
     TailConvolver<tailPartitions> tailLeft, tailRight;
@@ -79,18 +72,6 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
 
     void setTailAlignment(double sampleRate) noexcept { tailAlignmentSamples = tailAlignmentFor(sampleRate); }
 
-    // One sample through the four convolvers, the tail not yet aligned. Each tail runs before
-    // its head, which may take the block's transform from it.
-    Output convolve(float L, float R) noexcept
-    {
-        Output out;
-        out.alignedTail.left = tailLeft.processSample(L);
-        out.alignedTail.right = tailRight.processSample(R);
-        out.head.left = headLeft.processSample(L);
-        out.head.right = headRight.processSample(R);
-        return out;
-    }
-
     // A stretch of samples through the four convolvers, the tail not yet aligned.
     void convolve(const float* left, const float* right, int n, float* headOutLeft, float* headOutRight,
                   float* tailOutLeft, float* tailOutRight) noexcept
@@ -106,14 +87,6 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     {
         tailAlignmentDelay.write(left, right, n);
         tailAlignmentDelay.read(tailAlignmentSamples, left, right, n);
-    }
-
-    // One sample of the whole engine, for tools that work sample by sample.
-    Output process(float L, float R) noexcept
-    {
-        Output out = convolve(L, R);
-        alignTail(&out.alignedTail.left, &out.alignedTail.right, 1);
-        return out;
     }
 };
 

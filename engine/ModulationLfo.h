@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/SineSeries.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/WetChainKernels.h"
 
@@ -30,44 +31,10 @@ struct ModulationLfo
         depth.target = depthForSampleRate(hostSampleRate);
     }
 
-    // sin(2 pi phase) for a phase in [-0.5, 0.5], to double precision (the series' error is below
-    // 1e-14 after folding into [-pi/2, pi/2]), without the library's general argument reduction.
+    // sin(2 pi phase) for a phase in [-0.5, 0.5], by the series the kernels share.
     static double sineOfPhase(float phaseInCycles) noexcept
     {
-        constexpr double pi = 3.141592653589793;
-        constexpr double halfPi = 1.5707963267948966;
-        double x = (double)phaseInCycles * 6.28318530718;
-        if (x > halfPi)
-            x = pi - x;
-        else if (x < -halfPi)
-            x = -pi - x;
-        return sinePolynomial(x);
-    }
-
-    // The Taylor series of sin x to x^19, for x in [-pi/2, pi/2].
-    static double sinePolynomial(double x) noexcept
-    {
-        const double x2 = x * x;
-        double p = -1.0 / 121645100408832000.0;
-        p = p * x2 + 1.0 / 355687428096000.0;
-        p = p * x2 - 1.0 / 1307674368000.0;
-        p = p * x2 + 1.0 / 6227020800.0;
-        p = p * x2 - 1.0 / 39916800.0;
-        p = p * x2 + 1.0 / 362880.0;
-        p = p * x2 - 1.0 / 5040.0;
-        p = p * x2 + 1.0 / 120.0;
-        p = p * x2 - 1.0 / 6.0;
-        p = p * x2 + 1.0;
-        return x * p;
-    }
-
-    // The swing for one sample; the sine uses the phase from before the advance.
-    double step() noexcept
-    {
-        const float dep = depth.next();
-        const float w = (float)sineOfPhase(phase);
-        advancePhase();
-        return (double)w * (double)dep;
+        return foldedSine((double)phaseInCycles * radiansPerCycle);
     }
 
     // The swings of the next n samples, each rounded to float as the delay takes it.
@@ -98,12 +65,4 @@ struct ModulationLfo
     }
 
     static constexpr int maximumFill = 64;
-
-  private:
-    void advancePhase() noexcept
-    {
-        phase = rate / sampleRate + phase;
-        if (phase > 0.5f)
-            phase = phase - 1.0f;
-    }
 };

@@ -2,7 +2,6 @@
 
 #include "engine/CutoffLimit.h"
 #include "engine/StateVariableFilter.h"
-#include "engine/StereoSample.h"
 
 // The reverb's tone controls after the saturation: a Butterworth-shaped low-pass then high-pass
 // (R2 = sqrt 2), at the rate the engine runs at. The cut-offs change in one step at block start; the
@@ -29,13 +28,6 @@ struct ToneFilters
     {
         lowpassFilter.resetStates();
         highpassFilter.resetStates();
-    }
-
-    // One sample of each channel.
-    StereoSample process(StereoSample in) noexcept
-    {
-        process(&in.left, &in.right, 1);
-        return in;
     }
 
     // n samples of the pair, in place.

@@ -105,8 +105,8 @@ struct EnginePair
             uniformSwitcher->runLoadPass(1, *uniform);
             spreadSwitcher->runLoadPass(1, *spread);
             const float x = input[position % input.size()];
-            const auto expected = uniform->process(x, -0.5f * x);
-            const auto actual = spread->process(x, -0.5f * x);
+            const auto expected = EngineTestSupport::processOneSample(*uniform, x, -0.5f * x);
+            const auto actual = EngineTestSupport::processOneSample(*spread, x, -0.5f * x);
             head.add(expected.head.left, actual.head.left);
             head.add(expected.head.right, actual.head.right);
             tail.add(expected.alignedTail.left, actual.alignedTail.left);
