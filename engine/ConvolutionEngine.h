@@ -5,6 +5,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/NonUniformConvolver.h"
+#include "engine/ProcessSpec.h"
 #include <algorithm>
 
 // The convolution of the input with the current plate IR: each channel with its own IR channel,
@@ -14,9 +15,8 @@
 // The convolver type is a parameter so that the tests' uniform convolver can run the same engine
 // as the reference the shipped one is held to. With four partitions the head is uniform in every
 // type; the types differ there only in when the older partitions' products are done.
-// Threads: convolve(), alignTail() and setTailAlignment() on the audio thread;
-// prepareAlignment(), resetConvolvers() and release() on the preparing thread. Allocates only in
-// its constructor and prepareAlignment().
+// Threads: convolve() and alignTail() on the audio thread; prepare(), reset() and release() on the
+// preparing thread. Allocates only in its constructor and prepare().
 constexpr int headPartitionCount = 4;
 
 template <template <int> class TailConvolver> struct ConvolutionEngineWith
@@ -38,15 +38,22 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     StereoDelayLine tailAlignmentDelay;
     float tailAlignmentSamples = 0.0f;
 
-    // Sizes the alignment delay for the rate; allocates.
-    void prepareAlignment(double sampleRate) { tailAlignmentDelay.prepare(sampleRate); }
+    // Empty, with the alignment delay sized and set for the rate; allocates.
+    void prepare(const ProcessSpec& spec)
+    {
+        reset();
+        tailAlignmentDelay.prepare(spec);
+        tailAlignmentSamples = tailAlignmentFor(spec.sampleRate);
+    }
 
-    void resetConvolvers() noexcept
+    // Empty, ready to run from silence, at the rate prepared.
+    void reset() noexcept
     {
         headLeft.reset();
         headRight.reset();
         tailLeft.reset();
         tailRight.reset();
+        tailAlignmentDelay.reset();
     }
 
     // The engine's share of releaseResources: empty, the convolvers' memory given back, but keep
@@ -69,8 +76,6 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         const double modulationCentre = (double)(float)(sampleRate * 20.45) * 0.001;
         return std::max(0.0f, (float)(2048.0 - overlap - modulationCentre));
     }
-
-    void setTailAlignment(double sampleRate) noexcept { tailAlignmentSamples = tailAlignmentFor(sampleRate); }
 
     // A stretch of samples through the four convolvers, the tail not yet aligned.
     void convolve(const float* left, const float* right, int n, float* headOutLeft, float* headOutRight,

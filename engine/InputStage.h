@@ -5,6 +5,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/HarmonicShaper.h"
+#include "engine/ProcessSpec.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/StereoSample.h"
@@ -16,8 +17,8 @@
 // took away. Gain, width and drive glide per sample toward their block values.
 // Everything up to the shaper is element-wise and runs in the vector kernels; the DC blocker is a
 // recurrence and runs one sample at a time.
-// Threads: setParameters()/process() on the audio thread; prepare()/reset() from the preparing
-// thread.
+// Threads: setParameters(), shape(), dcBlocked() and process() on the audio thread; prepare() and
+// reset() from the preparing thread.
 class InputStage
 {
   public:
@@ -34,8 +35,9 @@ class InputStage
     static constexpr double oddHarmonicWeight = 1.0;
 
     // Sets the shaper and the DC blocker up for the rate, the blocker already settled to silence.
-    void prepare(double sampleRate) noexcept
+    void prepare(const ProcessSpec& spec) noexcept
     {
+        const double sampleRate = spec.sampleRate;
         shaper.fillTable();
         shaper.setWeights(evenHarmonicWeight, oddHarmonicWeight);
         kernelCoefficients = shaper.coefficients();
@@ -49,7 +51,7 @@ class InputStage
     // Empties the DC blocker; the width starts again from mono.
     void reset() noexcept
     {
-        dcBlocker.resetStates();
+        dcBlocker.reset();
         width.setBoth(0.0f);
     }
 

@@ -8,8 +8,8 @@
 
 // Slow sine that swings the tail's delay. Rate 0 freezes the phase where it is; the depth (in
 // samples) glides toward its block target like every smoothed control.
-// Threads: the block values and the steps on the audio thread; sampleRate/phase from the preparing
-// thread.
+// Threads: setParameters() and fill() on the audio thread; prepare() and the phase's reset from the
+// preparing thread.
 struct ModulationLfo
 {
     static constexpr float rateWhenOn = 0.635f;
@@ -25,11 +25,14 @@ struct ModulationLfo
         return (float)sampleRate * 10.225f * 0.001f * 0.04f;
     }
 
-    void setBlockValues(bool modulate, double hostSampleRate) noexcept
+    // The rate the phase advances at and the depth the swing glides to; phase and glide stay.
+    void prepare(float newSampleRate) noexcept
     {
-        rate = modulate ? rateWhenOn : 0.0f;
-        depth.target = depthForSampleRate(hostSampleRate);
+        sampleRate = newSampleRate;
+        depth.target = depthForSampleRate(sampleRate);
     }
+
+    void setParameters(bool modulate) noexcept { rate = modulate ? rateWhenOn : 0.0f; }
 
     // sin(2 pi phase) for a phase in [-0.5, 0.5], by the series the kernels share.
     static double sineOfPhase(float phaseInCycles) noexcept

@@ -101,28 +101,6 @@ template <int N> class NonUniformConvolver
         restart();
     }
 
-    // Everything but the buffers back to the state of a fresh convolver.
-    void restart() noexcept
-    {
-        longPartitions.restart();
-        newestHistoryEntry = 0;
-        newestBlock = -1;
-        activeCount = 0;
-        for (int k = 0; k < N; ++k)
-        {
-            positionInActive[k] = -1;
-            deltaIsZero[k] = false;
-        }
-        std::fill(std::begin(currentTaps), std::end(currentTaps), NonUniformDetail::silentPartition);
-        std::fill(std::begin(referenceTaps), std::end(referenceTaps), NonUniformDetail::silentPartition);
-        for (int k = 1; k < shortPartitions; ++k)
-            activate(k);
-        nextActive = 0;
-        writePos = 0;
-        samplesSeen = 0;
-        nextSegmentEvent = longPartitions.nextEventAt();
-    }
-
     float processSample(float x) noexcept
     {
         float y;
@@ -218,6 +196,28 @@ template <int N> class NonUniformConvolver
     int activeProducts() const noexcept { return activeCount; }
 
   private:
+    // Everything but the buffers back to the state of a fresh convolver.
+    void restart() noexcept
+    {
+        longPartitions.restart();
+        newestHistoryEntry = 0;
+        newestBlock = -1;
+        activeCount = 0;
+        for (int k = 0; k < N; ++k)
+        {
+            positionInActive[k] = -1;
+            deltaIsZero[k] = false;
+        }
+        std::fill(std::begin(currentTaps), std::end(currentTaps), NonUniformDetail::silentPartition);
+        std::fill(std::begin(referenceTaps), std::end(referenceTaps), NonUniformDetail::silentPartition);
+        for (int k = 1; k < shortPartitions; ++k)
+            activate(k);
+        nextActive = 0;
+        writePos = 0;
+        samplesSeen = 0;
+        nextSegmentEvent = longPartitions.nextEventAt();
+    }
+
     // Applies f(buffer, floats) to every buffer, the segments' included.
     template <typename Function> void forEachBuffer(Function&& f) noexcept
     {

@@ -69,9 +69,7 @@ struct EnginePair
 
     template <typename Engine> void prepare(Engine& engine, double sampleRate)
     {
-        engine.resetConvolvers();
-        engine.prepareAlignment(sampleRate);
-        engine.setTailAlignment(sampleRate);
+        engine.prepare({sampleRate, StereoDelayLine::maximumBlock});
     }
 
     void prepare(double sampleRate)

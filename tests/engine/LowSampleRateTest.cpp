@@ -53,13 +53,13 @@ TEST_P(LowRateFilters, CoefficientsStayPositiveAndFiniteAndFullScaleNoiseStaysBo
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
+    filters.prepare({rate, StereoDelayLine::maximumBlock});
 
     const auto noise = EngineTestSupport::noise((int)rate * 2, 41);
     for (const auto& [lowpass, highpass] :
          {std::pair<float, float>{20000.0f, 20.0f}, {20000.0f, 20000.0f}, {1000.0f, 15000.0f}})
     {
-        filters.setCutoffs(lowpass, highpass);
+        filters.setParameters(lowpass, highpass);
         EXPECT_GT(filters.lowpassFilter.g, 0.0f);
         EXPECT_GT(filters.highpassFilter.g, 0.0f);
         EXPECT_TRUE(std::isfinite(filters.lowpassFilter.g) && std::isfinite(filters.highpassFilter.g));
@@ -84,8 +84,8 @@ TEST_P(LowRateFilters, HeldLowpassIsThreeDecibelsDownAtItsHeldCutoff)
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
-    filters.setCutoffs(20000.0f, 20.0f);
+    filters.prepare({rate, StereoDelayLine::maximumBlock});
+    filters.setParameters(20000.0f, 20.0f);
     const double held = 0.45 * rate;
     std::vector<float> in, out;
     const int period = 20; // 0.45 fs repeats every 20 samples (9 cycles)

@@ -113,12 +113,7 @@ class ConvolutionEngineTest : public ::testing::Test
         prepare(48000.0);
     }
 
-    void prepare(double rate)
-    {
-        engine->resetConvolvers();
-        engine->prepareAlignment(rate);
-        engine->setTailAlignment(rate);
-    }
+    void prepare(double rate) { engine->prepare({rate, StereoDelayLine::maximumBlock}); }
 
     // Loads a whole IR pair through the switcher's schedule, before any audio.
     void loadAll(const IrSlot& left, const IrSlot& right)

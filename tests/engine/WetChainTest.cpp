@@ -51,7 +51,7 @@ StereoSample sumGainAndWidthThroughTheKernels(StereoSample head, StereoSample ta
 InputStage preparedInputStage(double rate)
 {
     InputStage stage;
-    stage.prepare(rate);
+    stage.prepare({rate, InputStage::maximumBlock});
     return stage;
 }
 } // namespace
@@ -178,8 +178,8 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
-    filters.setCutoffs(1000.0f, 20.0f);
+    filters.prepare({rate, InputStage::maximumBlock});
+    filters.setParameters(1000.0f, 20.0f);
 
     const int settle = (int)rate;
     const int measure = (int)rate; // one second: whole periods of 1 kHz at every rate here
@@ -200,13 +200,13 @@ INSTANTIATE_TEST_SUITE_P(HostRates, ToneFiltersLevel, ::testing::Values(44100.0,
 TEST(ToneFilters, ResetEmptiesBothFilters)
 {
     ToneFilters filters;
-    filters.setSampleRate(48000.0);
-    filters.setCutoffs(2000.0f, 200.0f);
+    filters.prepare({48000.0, InputStage::maximumBlock});
+    filters.setParameters(2000.0f, 200.0f);
     float left = 0.5f, right = 0.5f;
     filters.process(&left, &right, 1);
     EXPECT_NE(filters.lowpassFilter.s1[0], 0.0f);
     EXPECT_NE(filters.highpassFilter.s1[1], 0.0f);
-    filters.resetStates();
+    filters.reset();
     EXPECT_EQ(filters.lowpassFilter.s1[0], 0.0f);
     EXPECT_EQ(filters.highpassFilter.s1[1], 0.0f);
 }
@@ -216,7 +216,7 @@ namespace
 std::unique_ptr<ModulationStage> preparedModulationStage(double rate)
 {
     auto stage = std::make_unique<ModulationStage>();
-    stage->prepare(rate);
+    stage->prepare({rate, InputStage::maximumBlock});
     return stage;
 }
 
@@ -327,7 +327,7 @@ TEST(ModulationStage, FrozenPhaseIsKeptWhenSwitchedOffAndOn)
 TEST(PreDelayStage, GlidesToANewTimeWithTheSmoother)
 {
     PreDelayStage stage;
-    stage.prepare(48000.0);
+    stage.prepare({48000.0, InputStage::maximumBlock});
     stage.setParameters(500.0f);
     int reached63 = -1, reached99 = -1;
     for (int n = 1; n <= 1000; ++n)
@@ -351,7 +351,7 @@ TEST(PreDelayStage, DelaysTheWetPairBySettledTime)
     auto run = [&](float milliseconds)
     {
         PreDelayStage stage;
-        stage.prepare(48000.0);
+        stage.prepare({48000.0, InputStage::maximumBlock});
         stage.setParameters(milliseconds);
         for (int n = 0; n < 2000; ++n) // settle the glide on silence
         {
