@@ -62,36 +62,6 @@ template <typename Engine> void Convolvers(benchmark::State& state)
     countAudio(state, stretch);
 }
 
-// zita-convolver, the same IR pair, blocks of 512 in its synchronous mode (its workers' time counts).
-void Zita(benchmark::State& state)
-{
-    const IrSlot& left = bank().irBankLeft[plateForComparison][timeForComparison];
-    const IrSlot& right = bank().irBankRight[plateForComparison][timeForComparison];
-    constexpr int block = 512;
-    Convproc convolver;
-    convolver.configure(2, 2, irSlotLength, block, block, Convproc::MAXPART, 0.5f);
-    convolver.impdata_create(0, 0, 1, const_cast<float*>(left.data()), 0, irSlotLength);
-    convolver.impdata_create(1, 1, 1, const_cast<float*>(right.data()), 0, irSlotLength);
-    convolver.start_process(0, SCHED_OTHER);
-    juce::Random random(1);
-    for (auto _ : state)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            float* in = convolver.inpdata((uint32_t)c);
-            for (int n = 0; n < block; ++n)
-                in[n] = random.nextFloat() - 0.5f;
-        }
-        convolver.process(true);
-        benchmark::DoNotOptimize(convolver.outdata(0)[0]);
-    }
-    convolver.stop_process();
-    while (!convolver.check_stop())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    convolver.cleanup();
-    countAudio(state, block);
-}
-
 // One pair of the shipped engine's convolvers, settled; with `loading`, the tail while an IR loads
 // (512-tap corrections for the whole long part), a new switch whenever one is done.
 void Pair(benchmark::State& state, bool head, bool loading)
@@ -296,7 +266,11 @@ void printRatios(const KeepingReporter& reporter)
     };
     const double ours = figure("Convolvers<ConvolutionEngine>");
     const double uniform = figure("Convolvers<UniformConvolutionEngine>");
-    const double zita = figure("Zita");
+    // zita-convolver in its synchronous mode with worker threads, timed by the process's CPU clock
+    // over whole loads' length (BenchSupport), as in the whole plug-in's table.
+    const double zita = measureZita(bank().irBankLeft[plateForComparison][timeForComparison],
+                                    bank().irBankRight[plateForComparison][timeForComparison], 512)
+                            .cpuPerAudioSecond;
     std::printf(
         "\nthe 4 convolvers, settled, CPU per second of audio (least of the repetitions): shipped %.4f, "
         "uniform reference %.4f, zita-convolver (512) %.4f\n"
@@ -373,7 +347,6 @@ void printCallbackTimesByPhase(int blockSize)
 
 BENCHMARK_TEMPLATE(Convolvers, ConvolutionEngine)->MeasureProcessCPUTime()->Repetitions(3);
 BENCHMARK_TEMPLATE(Convolvers, UniformConvolutionEngine)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(Zita)->MeasureProcessCPUTime()->Repetitions(3);
 BENCHMARK_CAPTURE(Pair, HeadPair, true, false)->Name("HeadPair")->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Pair, TailPair, false, false)->Name("TailPair")->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Pair, TailPairLoading, false, true)->Name("TailPairLoading")->MeasureProcessCPUTime();
