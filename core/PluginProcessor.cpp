@@ -113,13 +113,13 @@ float AudioPluginAudioProcessor::GuardedValue::load() const noexcept
 
 void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    reverb.prepare(sampleRate, maximumExpectedSamplesPerBlock, embeddedImpulseResponses());
+    reverb.prepare({sampleRate, maximumExpectedSamplesPerBlock}, embeddedImpulseResponses());
     setLatencySamples(reverb.latencySamples());
 }
 
 void AudioPluginAudioProcessor::releaseResources()
 {
-    reverb.reset();
+    reverb.release();
 }
 
 PlateReverb::Parameters AudioPluginAudioProcessor::readParameters() const noexcept

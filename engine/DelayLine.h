@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ProcessSpec.h"
+
 // Every delay of the reverb: two channels, third-order Lagrange interpolation, at most one second
 // long, worked a block at a time. A block is written first and then read: a read of the block's
 // sample i at delay d is what a line pushed one sample at a time would give at that sample, since
@@ -17,10 +19,11 @@ class StereoDelayLine
     // The most samples one write may carry.
     static constexpr int maximumBlock = 64;
 
-    // Holds up to one second at the rate, empty.
-    void prepare(double sampleRate)
+    // Holds up to one second at the rate, empty. Writes of up to maximumBlock samples, whatever
+    // the spec's block size.
+    void prepare(const ProcessSpec& spec)
     {
-        maximumDelay = (int)sampleRate;
+        maximumDelay = (int)spec.sampleRate;
         int size = 1;
         while (size < maximumDelay + 4 + maximumBlock)
             size *= 2;
@@ -30,6 +33,7 @@ class StereoDelayLine
         newest = mask;
     }
 
+    // Empty, at the length prepared.
     void reset() noexcept
     {
         for (auto& channel : history)

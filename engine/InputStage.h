@@ -5,6 +5,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/HarmonicShaper.h"
+#include "engine/ProcessSpec.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/StereoSample.h"
@@ -16,17 +17,13 @@
 // took away. Gain, width and drive glide per sample toward their block values.
 // Everything up to the shaper is element-wise and runs in the vector kernels; the DC blocker is a
 // recurrence and runs one sample at a time.
-// Threads: setParameters()/process() on the audio thread; prepare()/reset() from the preparing
-// thread.
+// Threads: setParameters(), shape(), dcBlocked() and process() on the audio thread; prepare() and
+// reset() from the preparing thread.
 class InputStage
 {
   public:
     static constexpr int maximumBlock = StereoDelayLine::maximumBlock;
 
-    // -24 dB, then a further 0.71: the convolved plate is far louder than the input.
-    static constexpr float wetScale = 0.06309573f;
-    static constexpr float wetTrim = 0.71f;
-    static constexpr float driveScale = 0.323375f;
     static constexpr float dcBlockerCutoff = 20.6f;
     // pi times the single-precision 20.6, so the coefficient is tan(pi fc / fs) for that cut-off.
     static constexpr double dcBlockerCutoffTimesPi = 64.71680986237223;
@@ -38,8 +35,9 @@ class InputStage
     static constexpr double oddHarmonicWeight = 1.0;
 
     // Sets the shaper and the DC blocker up for the rate, the blocker already settled to silence.
-    void prepare(double sampleRate) noexcept
+    void prepare(const ProcessSpec& spec) noexcept
     {
+        const double sampleRate = spec.sampleRate;
         shaper.fillTable();
         shaper.setWeights(evenHarmonicWeight, oddHarmonicWeight);
         kernelCoefficients = shaper.coefficients();
@@ -53,7 +51,7 @@ class InputStage
     // Empties the DC blocker; the width starts again from mono.
     void reset() noexcept
     {
-        dcBlocker.resetStates();
+        dcBlocker.reset();
         width.setBoth(0.0f);
     }
 
@@ -132,24 +130,6 @@ class InputStage
         return (float)std::max(0.2, reciprocal);
     }
 
-    // Head plus modulated tail, scaled down to the level the saturation expects and by the gain:
-    // the kernels' first step, one sample.
-    static StereoSample scaledSum(StereoSample head, StereoSample modulatedTail, float gain) noexcept
-    {
-        const float sL = modulatedTail.left + head.left;
-        const float sR = modulatedTail.right + head.right;
-        return {sL * wetScale * wetTrim * gain, sR * wetScale * wetTrim * gain};
-    }
-
-    // Mid/side width: 1 leaves the pair as it is, 0 gives both channels the mid, 2 doubles the side.
-    // Returns (mid + side, mid - side): the kernels' second step, one sample.
-    static StereoSample applyWidth(StereoSample in, float w) noexcept
-    {
-        const float mid = (in.right + in.left) * 0.5f;
-        const float side = (in.left - in.right) * 0.5f * w;
-        return {mid + side, mid - side};
-    }
-
     // Views for tests.
     const HarmonicShaper& harmonicShaper() const noexcept { return shaper; }
     const StateVariableFilter& dcBlockingFilter() const noexcept { return dcBlocker; }
@@ -161,7 +141,7 @@ class InputStage
     // The first block after construction fades the wet signal in from mono at the initial drive.
     SmoothedParameter inputGain{1.0f, 1.0f};
     SmoothedParameter width{0.0f, 0.0f};
-    SmoothedParameter drive{0.323375f, 0.323375f};
+    SmoothedParameter drive{WetChainKernels::driveScale, WetChainKernels::driveScale};
     alignas(32) float gains[maximumBlock] = {};
     alignas(32) float widths[maximumBlock] = {};
     alignas(32) float drives[maximumBlock] = {};

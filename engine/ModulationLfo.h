@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "engine/SineSeries.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/WetChainKernels.h"
 
 // Slow sine that swings the tail's delay. Rate 0 freezes the phase where it is; the depth (in
 // samples) glides toward its block target like every smoothed control.
-// Threads: the block values and the steps on the audio thread; sampleRate/phase from the preparing
-// thread.
+// Threads: setParameters() and fill() on the audio thread; prepare() and the phase's reset from the
+// preparing thread.
 struct ModulationLfo
 {
     static constexpr float rateWhenOn = 0.635f;
@@ -24,50 +25,19 @@ struct ModulationLfo
         return (float)sampleRate * 10.225f * 0.001f * 0.04f;
     }
 
-    void setBlockValues(bool modulate, double hostSampleRate) noexcept
+    // The rate the phase advances at and the depth the swing glides to; phase and glide stay.
+    void prepare(float newSampleRate) noexcept
     {
-        rate = modulate ? rateWhenOn : 0.0f;
-        depth.target = depthForSampleRate(hostSampleRate);
+        sampleRate = newSampleRate;
+        depth.target = depthForSampleRate(sampleRate);
     }
 
-    // sin(2 pi phase) for a phase in [-0.5, 0.5], to double precision (the series' error is below
-    // 1e-14 after folding into [-pi/2, pi/2]), without the library's general argument reduction.
+    void setParameters(bool modulate) noexcept { rate = modulate ? rateWhenOn : 0.0f; }
+
+    // sin(2 pi phase) for a phase in [-0.5, 0.5], by the series the kernels share.
     static double sineOfPhase(float phaseInCycles) noexcept
     {
-        constexpr double pi = 3.141592653589793;
-        constexpr double halfPi = 1.5707963267948966;
-        double x = (double)phaseInCycles * 6.28318530718;
-        if (x > halfPi)
-            x = pi - x;
-        else if (x < -halfPi)
-            x = -pi - x;
-        return sinePolynomial(x);
-    }
-
-    // The Taylor series of sin x to x^19, for x in [-pi/2, pi/2].
-    static double sinePolynomial(double x) noexcept
-    {
-        const double x2 = x * x;
-        double p = -1.0 / 121645100408832000.0;
-        p = p * x2 + 1.0 / 355687428096000.0;
-        p = p * x2 - 1.0 / 1307674368000.0;
-        p = p * x2 + 1.0 / 6227020800.0;
-        p = p * x2 - 1.0 / 39916800.0;
-        p = p * x2 + 1.0 / 362880.0;
-        p = p * x2 - 1.0 / 5040.0;
-        p = p * x2 + 1.0 / 120.0;
-        p = p * x2 - 1.0 / 6.0;
-        p = p * x2 + 1.0;
-        return x * p;
-    }
-
-    // The swing for one sample; the sine uses the phase from before the advance.
-    double step() noexcept
-    {
-        const float dep = depth.next();
-        const float w = (float)sineOfPhase(phase);
-        advancePhase();
-        return (double)w * (double)dep;
+        return foldedSine((double)phaseInCycles * radiansPerCycle);
     }
 
     // The swings of the next n samples, each rounded to float as the delay takes it.
@@ -98,12 +68,4 @@ struct ModulationLfo
     }
 
     static constexpr int maximumFill = 64;
-
-  private:
-    void advancePhase() noexcept
-    {
-        phase = rate / sampleRate + phase;
-        if (phase > 0.5f)
-            phase = phase - 1.0f;
-    }
 };

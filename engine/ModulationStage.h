@@ -18,10 +18,11 @@ class ModulationStage
         return (float)((double)(sampleRate * 20.45f) * 0.001);
     }
 
-    void prepare(double sampleRate)
+    void prepare(const ProcessSpec& spec)
     {
-        lfo.sampleRate = (float)sampleRate;
-        line.prepare(sampleRate);
+        lfo.prepare((float)spec.sampleRate);
+        line.prepare(spec);
+        centreSamples = centreDelayFor(lfo.sampleRate);
     }
 
     // Empties the line and restarts the cycle; the depth keeps its glide.
@@ -31,11 +32,7 @@ class ModulationStage
         line.reset();
     }
 
-    void setParameters(bool modulate) noexcept
-    {
-        centreSamples = centreDelayFor(lfo.sampleRate);
-        lfo.setBlockValues(modulate, lfo.sampleRate);
-    }
+    void setParameters(bool modulate) noexcept { lfo.setParameters(modulate); }
 
     // n <= maximumBlock samples of the tail pair, in place.
     void process(float* left, float* right, int n) noexcept

@@ -16,21 +16,22 @@ int PlateReverb::latencySamplesFor(double sampleRate) noexcept
     return (int)(sampleRate * 0.001 * dryDelayMilliseconds);
 }
 
-void PlateReverb::prepare(double sampleRate, int, const ImpulseResponseBank::ResourceTable& impulseResponses)
+void PlateReverb::prepare(const ProcessSpec& spec, const ImpulseResponseBank::ResourceTable& impulseResponses)
 {
     // From 80 kHz up the wet chain runs at a half or a quarter of the host rate, at the rate the
     // bank holds the IRs at, so every stage is set up for that rate; only the dry path and the mix
     // run at the host's.
+    const double sampleRate = spec.sampleRate;
     const int rateFactor = (int)ImpulseResponseBank::ratioForSampleRate(sampleRate);
     engineSampleRate = sampleRate / rateFactor;
+    const ProcessSpec engineSpec{engineSampleRate, chunkSize};
 
-    convolution.resetConvolvers();
-    convolution.prepareAlignment(engineSampleRate);
-    toneFilters.setSampleRate(engineSampleRate);
-    modulation.prepare(engineSampleRate);
-    preDelay.prepare(engineSampleRate);
-    inputStage.prepare(engineSampleRate);
-    dryDelay.prepare(sampleRate);
+    convolution.prepare(engineSpec);
+    toneFilters.prepare(engineSpec);
+    modulation.prepare(engineSpec);
+    preDelay.prepare(engineSpec);
+    inputStage.prepare(engineSpec);
+    dryDelay.prepare({sampleRate, chunkSize});
     wetRateConverter.prepare(rateFactor);
     latency = latencySamplesFor(sampleRate);
 
@@ -40,10 +41,10 @@ void PlateReverb::prepare(double sampleRate, int, const ImpulseResponseBank::Res
     irBank = SharedImpulseResponses::acquire(impulseResponses, sampleRate);
 }
 
-void PlateReverb::reset() noexcept
+void PlateReverb::release() noexcept
 {
     convolution.release();
-    toneFilters.resetStates();
+    toneFilters.reset();
     modulation.reset();
     dryDelay.reset();
     preDelay.reset();
@@ -55,8 +56,7 @@ void PlateReverb::reset() noexcept
 void PlateReverb::setParameters(const Parameters& parameters) noexcept
 {
     mixStage.setParameters(parameters.mix, parameters.outputGain, parameters.bypass);
-    toneFilters.setCutoffs(parameters.lowpass, parameters.highpass);
-    convolution.setTailAlignment(engineSampleRate);
+    toneFilters.setParameters(parameters.lowpass, parameters.highpass);
     preDelay.setParameters(parameters.preDelay);
     modulation.setParameters(parameters.modulate);
     inputStage.setParameters(parameters.inputGain, parameters.width, parameters.drive);

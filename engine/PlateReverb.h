@@ -22,7 +22,7 @@
 // once per block and glide per sample only while they move, the element-wise arithmetic runs in
 // vector lanes, and the recurrences (filters, smoothers, convolvers) run sample by sample inside
 // their stage. A chunk's result does not depend on where the host's blocks begin or end.
-// Threads: prepare() and reset() from the preparing thread, never while process() runs;
+// Threads: prepare() and release() from the preparing thread, never while process() runs;
 // setParameters(), process() and processBypassed() on the audio thread, where nothing allocates,
 // locks or can fail.
 class PlateReverb
@@ -37,13 +37,13 @@ class PlateReverb
               mix = 0.3f, time = 2.0f, inputGain = 0.0f, outputGain = 0.0f;
     };
 
-    // Sets every stage up for the rate and takes the rate's shared bank of the given IRs
+    // Sets every stage up for the host's rate and takes the rate's shared bank of the given IRs
     // (decoding it if no instance at this rate has); allocates.
-    void prepare(double sampleRate, int maximumBlockSize,
-                 const ImpulseResponseBank::ResourceTable& impulseResponses);
+    void prepare(const ProcessSpec& spec, const ImpulseResponseBank::ResourceTable& impulseResponses);
 
-    // Empties every stage (the host's releaseResources); the bank and the smoothed controls stay.
-    void reset() noexcept;
+    // Empties every stage and gives the convolvers' memory back (the host's releaseResources); the
+    // bank and the smoothed controls stay. prepare() makes it ready to run again.
+    void release() noexcept;
 
     // The dry path's delay: 1.5 ms, truncated to whole samples.
     int latencySamples() const noexcept { return latency; }

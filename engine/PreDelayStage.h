@@ -13,10 +13,10 @@ class PreDelayStage
   public:
     static constexpr int maximumBlock = StereoDelayLine::maximumBlock;
 
-    void prepare(double rate)
+    void prepare(const ProcessSpec& spec)
     {
-        sampleRate = rate;
-        line.prepare(rate);
+        samplesPerMillisecond = spec.sampleRate * 0.001;
+        line.prepare(spec);
     }
 
     // Empties the line; the glide stays where it is.
@@ -24,7 +24,7 @@ class PreDelayStage
 
     void setParameters(float preDelayMilliseconds) noexcept
     {
-        smoothedDelay.target = (float)(sampleRate * 0.001 * preDelayMilliseconds);
+        smoothedDelay.target = (float)(samplesPerMillisecond * preDelayMilliseconds);
     }
 
     // n <= maximumBlock samples of the pair, in place.
@@ -46,6 +46,6 @@ class PreDelayStage
   private:
     StereoDelayLine line;
     SmoothedParameter smoothedDelay{0.0f, 0.0f};
-    double sampleRate = 0.0;
+    double samplesPerMillisecond = 0.0;
     float delays[maximumBlock] = {};
 };

@@ -102,7 +102,7 @@ struct StateVariableFilter
         s2[1] = states.right2;
     }
 
-    void resetStates() noexcept
+    void reset() noexcept
     {
         s1[0] = s1[1] = 0.0f;
         s2[0] = s2[1] = 0.0f;

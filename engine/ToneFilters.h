@@ -1,41 +1,36 @@
 #pragma once
 
 #include "engine/CutoffLimit.h"
+#include "engine/ProcessSpec.h"
 #include "engine/StateVariableFilter.h"
-#include "engine/StereoSample.h"
 
 // The reverb's tone controls after the saturation: a Butterworth-shaped low-pass then high-pass
 // (R2 = sqrt 2), at the rate the engine runs at. The cut-offs change in one step at block start; the
-// states carry over. Threads: setCutoffs()/process() on the audio thread; the rest from the
-// preparing thread.
+// states carry over. Threads: setParameters()/process() on the audio thread; prepare()/reset()
+// from the preparing thread.
 struct ToneFilters
 {
     StateVariableFilter lowpassFilter;
     StateVariableFilter highpassFilter;
 
-    void setSampleRate(double sampleRate) noexcept
+    // The rate the cut-offs are taken at; the states are left as they are.
+    void prepare(const ProcessSpec& spec) noexcept
     {
-        lowpassFilter.sampleRate = (float)sampleRate;
-        highpassFilter.sampleRate = (float)sampleRate;
+        lowpassFilter.sampleRate = (float)spec.sampleRate;
+        highpassFilter.sampleRate = (float)spec.sampleRate;
     }
 
-    void setCutoffs(float lowpassHz, float highpassHz) noexcept
+    // The cut-offs in Hz, each held where the filter stays stable at the rate.
+    void setParameters(float lowpassHz, float highpassHz) noexcept
     {
         lowpassFilter.setCutoff(CutoffLimit::usableCutoff(lowpassHz, lowpassFilter.sampleRate));
         highpassFilter.setCutoff(CutoffLimit::usableCutoff(highpassHz, highpassFilter.sampleRate));
     }
 
-    void resetStates() noexcept
+    void reset() noexcept
     {
-        lowpassFilter.resetStates();
-        highpassFilter.resetStates();
-    }
-
-    // One sample of each channel.
-    StereoSample process(StereoSample in) noexcept
-    {
-        process(&in.left, &in.right, 1);
-        return in;
+        lowpassFilter.reset();
+        highpassFilter.reset();
     }
 
     // n samples of the pair, in place.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/SineSeries.h"
 #include "engine/SpectrumKernels.h"
 
 // The eight-lane type is only ever a local of functions inlined into their callers; no value of
@@ -13,11 +14,6 @@ namespace WetChainKernels
 namespace
 {
 typedef float Lanes __attribute__((vector_size(lanes * sizeof(float))));
-
-// -24 dB, then a further 0.71: the convolved plate is far louder than the input.
-constexpr float wetScale = 0.06309573f;
-constexpr float wetTrim = 0.71f;
-constexpr float driveScale = 0.323375f;
 
 inline Lanes load(const float* p) noexcept
 {
@@ -98,31 +94,19 @@ saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left
 typedef double DoubleLanes __attribute__((vector_size(lanes / 2 * sizeof(double))));
 typedef float HalfLanes __attribute__((vector_size(lanes / 2 * sizeof(float))));
 
-// sin(2 pi p) by the oscillator's folded Taylor series (see ModulationLfo::sineOfPhase).
+// sin(2 pi p) by the series the oscillator uses for one sample at a time, rounded to float, then
+// times the depth in double precision.
 __attribute__((always_inline)) inline void modulationSwingsLanes(const float* phases, const float* depths,
                                                                  float* swings, int n) noexcept
 {
-    constexpr double pi = 3.141592653589793;
-    constexpr double halfPi = 1.5707963267948966;
     constexpr int half = lanes / 2;
     for (int i = 0; i < n; i += half)
     {
         HalfLanes p, d;
         std::memcpy(&p, phases + i, sizeof p);
         std::memcpy(&d, depths + i, sizeof d);
-        const DoubleLanes x = __builtin_convertvector(p, DoubleLanes) * 6.28318530718;
-        const DoubleLanes folded = x > halfPi ? pi - x : (x < -halfPi ? -pi - x : x);
-        const DoubleLanes x2 = folded * folded;
-        DoubleLanes q = x2 * (-1.0 / 121645100408832000.0) + 1.0 / 355687428096000.0;
-        q = q * x2 - 1.0 / 1307674368000.0;
-        q = q * x2 + 1.0 / 6227020800.0;
-        q = q * x2 - 1.0 / 39916800.0;
-        q = q * x2 + 1.0 / 362880.0;
-        q = q * x2 - 1.0 / 5040.0;
-        q = q * x2 + 1.0 / 120.0;
-        q = q * x2 - 1.0 / 6.0;
-        q = q * x2 + 1.0;
-        const HalfLanes sine = __builtin_convertvector(folded * q, HalfLanes);
+        const HalfLanes sine = __builtin_convertvector(
+            foldedSine(__builtin_convertvector(p, DoubleLanes) * radiansPerCycle), HalfLanes);
         const HalfLanes swing = __builtin_convertvector(
             __builtin_convertvector(sine, DoubleLanes) * __builtin_convertvector(d, DoubleLanes), HalfLanes);
         std::memcpy(swings + i, &swing, sizeof swing);

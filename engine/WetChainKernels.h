@@ -11,6 +11,12 @@ constexpr int numHarmonics = 25;
 // Every block the kernels take is padded to a multiple of this many samples.
 constexpr int lanes = 8;
 
+// -24 dB, then a further 0.71: the convolved plate is far louder than the input.
+constexpr float wetScale = 0.06309573f;
+constexpr float wetTrim = 0.71f;
+// The saturation's input scale, times the drive (1-50).
+constexpr float driveScale = 0.323375f;
+
 struct InputStageCoefficients
 {
     float amplitude[numHarmonics];

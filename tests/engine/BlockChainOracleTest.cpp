@@ -191,7 +191,7 @@ TEST_P(BlockChainOracle, MatchesThePerSampleChainForEveryPattern)
         auto reference = std::make_unique<PerSampleReverb>();
         reference->prepare(rate, AudioPluginAudioProcessor::embeddedImpulseResponses());
         auto tested = std::make_unique<PlateReverb>();
-        tested->prepare(rate, 4096, AudioPluginAudioProcessor::embeddedImpulseResponses());
+        tested->prepare({rate, 4096}, AudioPluginAudioProcessor::embeddedImpulseResponses());
 
         const auto expected = render(*reference, schedule, input);
         const auto actual = render(*tested, schedule, input);

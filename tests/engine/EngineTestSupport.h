@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/StereoSample.h"
+
 // Small helpers shared by the engine tests: deterministic noise, in-memory WAV files and level
 // measurements.
 namespace EngineTestSupport
@@ -50,6 +52,21 @@ inline double rms(const std::vector<float>& samples, size_t begin, size_t end)
     for (size_t n = begin; n < end; ++n)
         sum += (double)samples[n] * (double)samples[n];
     return std::sqrt(sum / (double)(end - begin));
+}
+
+// One sample of the engine's heads and aligned tails, through the block functions the reverb runs.
+struct EngineOutput
+{
+    StereoSample head, alignedTail;
+};
+
+template <typename Engine> EngineOutput processOneSample(Engine& engine, float left, float right)
+{
+    EngineOutput out;
+    engine.convolve(&left, &right, 1, &out.head.left, &out.head.right, &out.alignedTail.left,
+                    &out.alignedTail.right);
+    engine.alignTail(&out.alignedTail.left, &out.alignedTail.right, 1);
+    return out;
 }
 
 inline double decibels(double ratio)

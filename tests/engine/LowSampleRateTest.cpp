@@ -53,22 +53,26 @@ TEST_P(LowRateFilters, CoefficientsStayPositiveAndFiniteAndFullScaleNoiseStaysBo
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
+    filters.prepare({rate, StereoDelayLine::maximumBlock});
 
     const auto noise = EngineTestSupport::noise((int)rate * 2, 41);
     for (const auto& [lowpass, highpass] :
          {std::pair<float, float>{20000.0f, 20.0f}, {20000.0f, 20000.0f}, {1000.0f, 15000.0f}})
     {
-        filters.setCutoffs(lowpass, highpass);
+        filters.setParameters(lowpass, highpass);
         EXPECT_GT(filters.lowpassFilter.g, 0.0f);
         EXPECT_GT(filters.highpassFilter.g, 0.0f);
         EXPECT_TRUE(std::isfinite(filters.lowpassFilter.g) && std::isfinite(filters.highpassFilter.g));
+        auto left = noise;
+        std::vector<float> right(noise.size());
+        for (size_t n = 0; n < noise.size(); ++n)
+            right[n] = -noise[n];
+        filters.process(left.data(), right.data(), (int)noise.size());
         Peak peak;
-        for (const float x : noise)
+        for (size_t n = 0; n < noise.size(); ++n)
         {
-            const auto y = filters.process({x, -x});
-            peak.add(y.left);
-            peak.add(y.right);
+            peak.add(left[n]);
+            peak.add(right[n]);
         }
         EXPECT_TRUE(peak.finite) << lowpass << "/" << highpass;
         EXPECT_LT(peak.largest, blowUpBound) << lowpass << "/" << highpass;
@@ -80,21 +84,18 @@ TEST_P(LowRateFilters, HeldLowpassIsThreeDecibelsDownAtItsHeldCutoff)
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
-    filters.setCutoffs(20000.0f, 20.0f);
+    filters.prepare({rate, StereoDelayLine::maximumBlock});
+    filters.setParameters(20000.0f, 20.0f);
     const double held = 0.45 * rate;
     std::vector<float> in, out;
     const int period = 20; // 0.45 fs repeats every 20 samples (9 cycles)
-    for (int n = 0; n < (int)rate; ++n)
-    {
-        const float x = (float)std::sin(2.0 * 3.141592653589793 * held * n / rate);
-        const auto y = filters.process({x, x});
-        if (n >= (int)rate / 2)
-        {
-            in.push_back(x);
-            out.push_back(y.left);
-        }
-    }
+    std::vector<float> left((size_t)rate);
+    for (size_t n = 0; n < left.size(); ++n)
+        left[n] = (float)std::sin(2.0 * 3.141592653589793 * held * (double)n / rate);
+    in.assign(left.begin() + (int)rate / 2, left.end());
+    auto right = left;
+    filters.process(left.data(), right.data(), (int)left.size());
+    out.assign(left.begin() + (int)rate / 2, left.end());
     const size_t whole = in.size() / period * period;
     const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, whole) /
                                                       EngineTestSupport::rms(in, 0, whole));

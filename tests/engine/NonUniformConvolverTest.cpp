@@ -3,10 +3,10 @@
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
 #include "engine/NonUniformConvolver.h"
-#include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/SpectrumKernels.h"
 #include "engine/StagedTransform.h"
+#include "support/PartitionedConvolver.h"
 
 #include <pffft.h>
 

@@ -2,8 +2,8 @@
 
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
-#include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
+#include "support/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <memory>
@@ -113,12 +113,7 @@ class ConvolutionEngineTest : public ::testing::Test
         prepare(48000.0);
     }
 
-    void prepare(double rate)
-    {
-        engine->resetConvolvers();
-        engine->prepareAlignment(rate);
-        engine->setTailAlignment(rate);
-    }
+    void prepare(double rate) { engine->prepare({rate, StereoDelayLine::maximumBlock}); }
 
     // Loads a whole IR pair through the switcher's schedule, before any audio.
     void loadAll(const IrSlot& left, const IrSlot& right)
@@ -158,7 +153,7 @@ TEST_F(ConvolutionEngineTest, TailImpulseReachesTheAlignedOutputAfterLagPlusAlig
     for (int t = 0; t < 2000; ++t)
     {
         const float x = t == 0 ? 1.0f : 0.0f;
-        const auto out = engine->process(x, x);
+        const auto out = EngineTestSupport::processOneSample(*engine, x, x);
         aligned.push_back(out.alignedTail.left);
         EXPECT_NEAR(out.alignedTail.right, 0.0f, fftRoundingTolerance);
     }
@@ -200,7 +195,7 @@ TEST_F(ConvolutionEngineTest, HostBlockSizesGiveIdenticalOutputs)
             switcher->runLoadPass((int)(end - start), *engine);
             for (size_t n = start; n < end; ++n)
             {
-                const auto o = engine->process(inL[n], inR[n]);
+                const auto o = EngineTestSupport::processOneSample(*engine, inL[n], inR[n]);
                 out.insert(out.end(), {o.head.left, o.head.right, o.alignedTail.left, o.alignedTail.right});
             }
         }
@@ -215,9 +210,9 @@ TEST_F(ConvolutionEngineTest, HostBlockSizesGiveIdenticalOutputs)
 TEST_F(ConvolutionEngineTest, AlignmentNeverCarriesOverFromAnotherRate)
 {
     EXPECT_GT(ConvolutionEngine::tailAlignmentFor(80000.0), 90.0f);
-    engine->process(0.0f, 0.0f); // at 48 kHz: 874.4
+    EngineTestSupport::processOneSample(*engine, 0.0f, 0.0f); // at 48 kHz: 874.4
     EXPECT_FLOAT_EQ(engine->tailAlignmentSamples, 874.4f);
     prepare(96000.0);
-    engine->process(0.0f, 0.0f);
+    EngineTestSupport::processOneSample(*engine, 0.0f, 0.0f);
     EXPECT_EQ(engine->tailAlignmentSamples, 0.0f);
 }

@@ -6,6 +6,7 @@
 #include "engine/PreDelayStage.h"
 #include "engine/SmoothedParameter.h"
 #include "engine/ToneFilters.h"
+#include "engine/WetChainKernels.h"
 
 #include <cmath>
 #include <memory>
@@ -21,10 +22,36 @@ constexpr double levelToleranceDb = 0.01;
 // Width identities hold up to one or two float roundings of values of order 1.
 constexpr float roundingTolerance = 1e-6f;
 
+// The input stage's kernels with the harmonic shaper cut down to its fundamental and a drive so
+// small that the tanh is the identity (the approximation returns its argument below 0.0004): what
+// comes out is the summed, gained and widened pair, times the drive's factor, which is divided out.
+StereoSample sumGainAndWidthThroughTheKernels(StereoSample head, StereoSample tail, float gain, float width)
+{
+    constexpr float drive = 0.01f;
+    constexpr int n = WetChainKernels::lanes;
+    WetChainKernels::InputStageCoefficients fundamentalOnly{};
+    fundamentalOnly.amplitude[0] = 1.0f;
+    alignas(32) float headLeft[n], headRight[n], left[n], right[n], gains[n], widths[n], drives[n];
+    for (int i = 0; i < n; ++i)
+    {
+        headLeft[i] = head.left;
+        headRight[i] = head.right;
+        left[i] = tail.left;
+        right[i] = tail.right;
+        gains[i] = gain;
+        widths[i] = width;
+        drives[i] = drive;
+    }
+    WetChainKernels::saturateAndShape(headLeft, headRight, left, right, gains, widths, drives,
+                                      fundamentalOnly, n);
+    const float driveFactor = 0.5f * WetChainKernels::driveScale * drive;
+    return {left[0] / driveFactor, right[0] / driveFactor};
+}
+
 InputStage preparedInputStage(double rate)
 {
     InputStage stage;
-    stage.prepare(rate);
+    stage.prepare({rate, InputStage::maximumBlock});
     return stage;
 }
 } // namespace
@@ -69,18 +96,27 @@ TEST(InputStage, MakeUpGainFallsWithDriveToItsFloor)
     EXPECT_EQ(InputStage::makeUpGain(35.2f), 0.2f);
 }
 
+// The kernels' sum, gain and width, divided by the scale the sum is taken down by.
+StereoSample unscaledThroughTheKernels(StereoSample head, StereoSample tail, float gain, float width)
+{
+    const auto out = sumGainAndWidthThroughTheKernels(head, tail, gain, width);
+    constexpr float wetScaleTimesTrim = 0.06309573f * 0.71f;
+    return {out.left / wetScaleTimesTrim, out.right / wetScaleTimesTrim};
+}
+
 TEST(InputStage, WidthZeroOneAndTwo)
 {
+    const StereoSample silence{};
     const StereoSample in{0.3f, -0.1f};
-    const auto unchanged = InputStage::applyWidth(in, 1.0f);
+    const auto unchanged = unscaledThroughTheKernels(silence, in, 1.0f, 1.0f);
     EXPECT_NEAR(unchanged.left, in.left, roundingTolerance);
     EXPECT_NEAR(unchanged.right, in.right, roundingTolerance);
 
-    const auto mono = InputStage::applyWidth(in, 0.0f);
+    const auto mono = unscaledThroughTheKernels(silence, in, 1.0f, 0.0f);
     EXPECT_EQ(mono.left, mono.right);
     EXPECT_NEAR(mono.left, 0.1f, roundingTolerance);
 
-    const auto wide = InputStage::applyWidth(in, 2.0f);
+    const auto wide = unscaledThroughTheKernels(silence, in, 1.0f, 2.0f);
     EXPECT_NEAR(wide.left - wide.right, 2.0f * (in.left - in.right), roundingTolerance);
     EXPECT_NEAR(wide.left + wide.right, in.left + in.right, roundingTolerance);
 }
@@ -89,11 +125,12 @@ TEST(InputStage, InputGainScalesTheSaturationInput)
 {
     const StereoSample head{0.2f, -0.4f};
     const StereoSample tail{0.1f, 0.05f};
-    const auto reference = InputStage::scaledSum(head, tail, 1.0f);
-    EXPECT_FLOAT_EQ(reference.left, 0.3f * 0.06309573f * 0.71f);
+    const auto reference = sumGainAndWidthThroughTheKernels(head, tail, 1.0f, 1.0f);
+    EXPECT_NEAR(reference.left / (0.3f * 0.06309573f * 0.71f), 1.0f, roundingTolerance);
     for (const auto& [decibels, factor] : {std::pair<float, float>{-18.0f, 0.125893f}, {18.0f, 7.943282f}})
     {
-        const auto scaled = InputStage::scaledSum(head, tail, std::pow(10.0f, decibels * 0.05f));
+        const auto scaled =
+            sumGainAndWidthThroughTheKernels(head, tail, std::pow(10.0f, decibels * 0.05f), 1.0f);
         EXPECT_NEAR(scaled.left / reference.left, factor, printedFigureTolerance * 8.0f) << decibels;
         EXPECT_NEAR(scaled.right / reference.right, factor, printedFigureTolerance * 8.0f) << decibels;
     }
@@ -141,22 +178,18 @@ TEST_P(ToneFiltersLevel, LowpassIsThreeDecibelsDownAtItsCutoff)
 {
     const double rate = GetParam();
     ToneFilters filters;
-    filters.setSampleRate(rate);
-    filters.setCutoffs(1000.0f, 20.0f);
+    filters.prepare({rate, InputStage::maximumBlock});
+    filters.setParameters(1000.0f, 20.0f);
 
     const int settle = (int)rate;
     const int measure = (int)rate; // one second: whole periods of 1 kHz at every rate here
-    std::vector<float> in, out;
-    for (int n = 0; n < settle + measure; ++n)
-    {
-        const float x = (float)std::sin(2.0 * 3.141592653589793 * 1000.0 * n / rate);
-        const auto y = filters.process({x, x});
-        if (n >= settle)
-        {
-            in.push_back(x);
-            out.push_back(y.left);
-        }
-    }
+    std::vector<float> left((size_t)(settle + measure));
+    for (size_t n = 0; n < left.size(); ++n)
+        left[n] = (float)std::sin(2.0 * 3.141592653589793 * 1000.0 * (double)n / rate);
+    const std::vector<float> in(left.begin() + settle, left.end());
+    auto right = left;
+    filters.process(left.data(), right.data(), (int)left.size());
+    const std::vector<float> out(left.begin() + settle, left.end());
     const double gainDb = EngineTestSupport::decibels(EngineTestSupport::rms(out, 0, out.size()) /
                                                       EngineTestSupport::rms(in, 0, in.size()));
     EXPECT_NEAR(gainDb, -3.0103, levelToleranceDb);
@@ -167,12 +200,13 @@ INSTANTIATE_TEST_SUITE_P(HostRates, ToneFiltersLevel, ::testing::Values(44100.0,
 TEST(ToneFilters, ResetEmptiesBothFilters)
 {
     ToneFilters filters;
-    filters.setSampleRate(48000.0);
-    filters.setCutoffs(2000.0f, 200.0f);
-    filters.process({0.5f, 0.5f});
+    filters.prepare({48000.0, InputStage::maximumBlock});
+    filters.setParameters(2000.0f, 200.0f);
+    float left = 0.5f, right = 0.5f;
+    filters.process(&left, &right, 1);
     EXPECT_NE(filters.lowpassFilter.s1[0], 0.0f);
     EXPECT_NE(filters.highpassFilter.s1[1], 0.0f);
-    filters.resetStates();
+    filters.reset();
     EXPECT_EQ(filters.lowpassFilter.s1[0], 0.0f);
     EXPECT_EQ(filters.highpassFilter.s1[1], 0.0f);
 }
@@ -182,7 +216,7 @@ namespace
 std::unique_ptr<ModulationStage> preparedModulationStage(double rate)
 {
     auto stage = std::make_unique<ModulationStage>();
-    stage->prepare(rate);
+    stage->prepare({rate, InputStage::maximumBlock});
     return stage;
 }
 
@@ -245,12 +279,13 @@ TEST(ModulationStage, CycleLastsOneOverTheRate)
     auto stage = preparedModulationStage(48000.0);
     stage->setParameters(true);
     auto& lfo = stage->oscillator();
-    // Count upward zero crossings of the phase wrap over ten cycles.
+    // Count upward zero crossings of the phase wrap over ten cycles, a sample at a time.
     int wraps = 0, firstWrap = -1, lastWrap = -1;
+    alignas(32) float swings[ModulationLfo::maximumFill];
     for (int n = 0; n < 10 * 75591 + 100; ++n)
     {
         const float before = lfo.phase;
-        lfo.step();
+        lfo.fill(swings, 1);
         if (lfo.phase < before)
         {
             if (firstWrap < 0)
@@ -292,7 +327,7 @@ TEST(ModulationStage, FrozenPhaseIsKeptWhenSwitchedOffAndOn)
 TEST(PreDelayStage, GlidesToANewTimeWithTheSmoother)
 {
     PreDelayStage stage;
-    stage.prepare(48000.0);
+    stage.prepare({48000.0, InputStage::maximumBlock});
     stage.setParameters(500.0f);
     int reached63 = -1, reached99 = -1;
     for (int n = 1; n <= 1000; ++n)
@@ -316,7 +351,7 @@ TEST(PreDelayStage, DelaysTheWetPairBySettledTime)
     auto run = [&](float milliseconds)
     {
         PreDelayStage stage;
-        stage.prepare(48000.0);
+        stage.prepare({48000.0, InputStage::maximumBlock});
         stage.setParameters(milliseconds);
         for (int n = 0; n < 2000; ++n) // settle the glide on silence
         {

@@ -30,7 +30,7 @@ class PerSampleReverb
     {
         const int rateFactor = (int)ImpulseResponseBank::ratioForSampleRate(sampleRate);
         engineSampleRate = sampleRate / rateFactor;
-        convolution.resetConvolvers();
+        convolution.reset();
         lowpassFilter.sampleRate = highpassFilter.sampleRate = (float)engineSampleRate;
         lfo.sampleRate = (float)engineSampleRate;
         prepareLine(modulationDelay, engineSampleRate);

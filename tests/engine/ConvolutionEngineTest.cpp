@@ -3,19 +3,18 @@
 #include "EngineTestSupport.h"
 #include "engine/ConvolutionEngine.h"
 #include "engine/ImpulseResponseBank.h"
-#include "engine/PartitionedConvolver.h"
 #include "engine/PlateSwitcher.h"
 #include "engine/SpectrumKernels.h"
-#include "support/FlatLoadConvolver.h"
+#include "support/UniformConvolutionEngine.h"
 
 #include <cmath>
 #include <memory>
 #include <tuple>
 #include <vector>
 
-// The spread-out convolver must give what the uniform one gives, sample by sample: both compute
-// the same sums of the same products, only in another order and at other times, so they may
-// differ by float rounding alone.
+// The shipped engine must give what the same engine around the uniform reference convolver gives,
+// sample by sample: both compute the same sums of the same products, only in another order and at
+// other times, so they may differ by float rounding alone.
 namespace
 {
 constexpr double relativeTolerance = 1e-5;
@@ -57,87 +56,8 @@ std::vector<float> randomTaps(int partitions, int seed)
     return EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
 }
 
-template <typename Convolver> void loadAll(Convolver& convolver, const std::vector<float>& taps)
-{
-    for (int k = 0; k < Convolver::numPartitions; ++k)
-        convolver.loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-}
-
-// Partition loads at fixed block offsets: early and late in a block, partitions whose product is
-// already summed at that offset and partitions still to come, and partition 0.
-template <int N> struct LoadPlan
-{
-    struct Load
-    {
-        int sample, partition;
-    };
-    std::vector<Load> loads;
-
-    LoadPlan()
-    {
-        juce::Random random(N);
-        for (int block = 3; block < 12; ++block)
-            for (const int offset : {0, 1, 37, 255, 300, 510, 511})
-            {
-                loads.push_back({block * irPartitionSize + offset, random.nextInt(N)});
-                loads.push_back({block * irPartitionSize + offset, offset % N});
-            }
-    }
-};
-
-template <int N> void expectSpreadMatchesUniform()
-{
-    SCOPED_TRACE("partitions " + std::to_string(N));
-    auto uniform = std::make_unique<PartitionedConvolver<N>>();
-    auto spread = std::make_unique<FlatLoadConvolver<N>>();
-    const auto first = randomTaps(N, 11);
-    const auto second = randomTaps(N, 12);
-    loadAll(*uniform, first);
-    loadAll(*spread, first);
-
-    const int length = 16 * irPartitionSize;
-    const auto input = EngineTestSupport::noise(length * 2, 13);
-    const LoadPlan<N> plan;
-    StreamComparison comparison;
-    size_t nextLoad = 0;
-    for (int t = 0; t < length * 2; ++t)
-    {
-        if (t == length + 123) // a reset part way through a block, then the other IR
-        {
-            uniform->reset();
-            spread->reset();
-            loadAll(*uniform, second);
-            loadAll(*spread, second);
-        }
-        for (; nextLoad < plan.loads.size() && plan.loads[nextLoad].sample == t % length; ++nextLoad)
-        {
-            const int k = plan.loads[nextLoad].partition;
-            const auto& taps = (t / irPartitionSize) % 2 == 0 ? second : first;
-            uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-            spread->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-        }
-        if (t == length - 1)
-            nextLoad = 0;
-        comparison.add(uniform->processSample(input[(size_t)t]), spread->processSample(input[(size_t)t]));
-    }
-    comparison.expectEqualToRounding("output");
-}
-} // namespace
-
-TEST(FlatLoadConvolver, MatchesTheUniformConvolverAcrossLoadsAtAnyBlockOffsetAndAReset)
-{
-    expectSpreadMatchesUniform<1>();
-    expectSpreadMatchesUniform<2>();
-    expectSpreadMatchesUniform<5>();
-    expectSpreadMatchesUniform<17>();
-    expectSpreadMatchesUniform<ConvolutionEngine::tailPartitions>();
-}
-
-namespace
-{
 // Two whole engines, the shipped one and the uniform reference, each with its own switcher, run
 // the way the processor runs them: the load pass of a host block, then its samples.
-// (FlatLoadConvolver, tested above, is the previous tail convolver, kept for comparison.)
 struct EnginePair
 {
     std::unique_ptr<UniformConvolutionEngine> uniform = std::make_unique<UniformConvolutionEngine>();
@@ -149,9 +69,7 @@ struct EnginePair
 
     template <typename Engine> void prepare(Engine& engine, double sampleRate)
     {
-        engine.resetConvolvers();
-        engine.prepareAlignment(sampleRate);
-        engine.setTailAlignment(sampleRate);
+        engine.prepare({sampleRate, StereoDelayLine::maximumBlock});
     }
 
     void prepare(double sampleRate)
@@ -185,8 +103,8 @@ struct EnginePair
             uniformSwitcher->runLoadPass(1, *uniform);
             spreadSwitcher->runLoadPass(1, *spread);
             const float x = input[position % input.size()];
-            const auto expected = uniform->process(x, -0.5f * x);
-            const auto actual = spread->process(x, -0.5f * x);
+            const auto expected = EngineTestSupport::processOneSample(*uniform, x, -0.5f * x);
+            const auto actual = EngineTestSupport::processOneSample(*spread, x, -0.5f * x);
             head.add(expected.head.left, actual.head.left);
             head.add(expected.head.right, actual.head.right);
             tail.add(expected.alignedTail.left, actual.alignedTail.left);

@@ -9,12 +9,12 @@
 
 #include "engine/IrSlot.h"
 
-// Uniformly partitioned overlap-add FFT convolution, one sample in and one sample out, with an IR
-// of N partitions of 512 taps. All transform work falls on every 512th sample; the output lags the
-// exact linear convolution by 511 samples. Spectra stay in PFFFT's unordered layout throughout and
-// the 1/1024 normalisation rides on the multiply-accumulate, so no reordering or scaling pass runs.
-// Threads: processSample and loadPartition on the audio thread; construction and reset() on the
-// preparing thread. Nothing here allocates after construction.
+// The reference the shipped convolver is held to: uniformly partitioned overlap-add FFT
+// convolution, one sample in and one sample out, with an IR of N partitions of 512 taps. All transform work
+// falls on every 512th sample; the output lags the exact linear convolution by 511 samples. Spectra stay in
+// PFFFT's unordered layout throughout and the 1/1024 normalisation rides on the multiply-accumulate, so no
+// reordering or scaling pass runs. Threads: processSample and loadPartition on the audio thread; construction
+// and reset() on the preparing thread. Nothing here allocates after construction.
 template <int N> class PartitionedConvolver
 {
   public:
@@ -44,6 +44,12 @@ template <int N> class PartitionedConvolver
     }
 
     void release() noexcept { reset(); }
+
+    // What the engine asks of its convolvers for the shipped one's sake, which here is nothing: all
+    // of a block's work falls on its boundary, in either lane, and every convolver does its own
+    // transforms.
+    void setLane(int) noexcept {}
+    template <typename Other> void takeInputSpectraFrom(const Other&) noexcept {}
 
     void process(const float* in, float* out, int n) noexcept
     {

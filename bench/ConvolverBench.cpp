@@ -1,0 +1,374 @@
+// Where the convolution's time goes, against the uniform reference engine and zita-convolver on
+// the same IR pair: Google Benchmark times the four convolvers settled (in the 64-sample stretches
+// the engine runs), the head and tail pairs, the tail while an IR loads, the alignment delay, the
+// multiply-accumulate kernels and the transforms; then the side-by-side ratios, one load's
+// corrections (counted), and with --phases the whole processor's callbacks by their position in the
+// long partitions' period. Prints figures; asserts nothing.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "BenchSupport.h"
+#include "engine/SpectrumKernels.h"
+#include "support/UniformConvolutionEngine.h"
+
+using namespace BenchSupport;
+
+namespace
+{
+constexpr int stretch = 64;
+
+const ImpulseResponseBank& bank()
+{
+    static const auto processor = preparedProcessor(512);
+    return processor->getImpulseResponseBank();
+}
+
+struct Noise
+{
+    alignas(32) float left[stretch], right[stretch];
+    juce::Random random{5};
+    void next() noexcept
+    {
+        for (int n = 0; n < stretch; ++n)
+        {
+            left[n] = random.nextFloat() - 0.5f;
+            right[n] = -left[n];
+        }
+    }
+};
+
+// Seconds of audio per iteration, for the "per second of audio" figures.
+void countAudio(benchmark::State& state, int samplesPerIteration)
+{
+    state.counters["audio_s"] =
+        benchmark::Counter((double)samplesPerIteration / sampleRate * (double)state.iterations());
+}
+
+// The four convolvers of an engine, settled, a stretch at a time.
+template <typename Engine> void Convolvers(benchmark::State& state)
+{
+    static auto engine = settledEngine<Engine>(bank());
+    Noise noise;
+    alignas(32) float out[4][stretch];
+    for (auto _ : state)
+    {
+        noise.next();
+        engine->convolve(noise.left, noise.right, stretch, out[0], out[1], out[2], out[3]);
+        benchmark::DoNotOptimize(out);
+    }
+    countAudio(state, stretch);
+}
+
+// One pair of the shipped engine's convolvers, settled; with `loading`, the tail while an IR loads
+// (512-tap corrections for the whole long part), a new switch whenever one is done.
+void Pair(benchmark::State& state, bool head, bool loading)
+{
+    static auto engine = settledEngine<ConvolutionEngine>(bank());
+    PlateSwitcher switcher;
+    int time = 6;
+    Noise noise;
+    alignas(32) float outLeft[stretch], outRight[stretch];
+    for (auto _ : state)
+    {
+        if (loading)
+        {
+            if (!switcher.isLoading())
+            {
+                time = time == 6 ? 5 : 6;
+                switcher.switchTo(0, time, bank().irBankLeft[0][(size_t)time],
+                                  bank().irBankRight[0][(size_t)time]);
+            }
+            switcher.runLoadPass(stretch, *engine);
+        }
+        noise.next();
+        if (head)
+        {
+            engine->headLeft.process(noise.left, outLeft, stretch);
+            engine->headRight.process(noise.right, outRight, stretch);
+        }
+        else
+        {
+            engine->tailLeft.process(noise.left, outLeft, stretch);
+            engine->tailRight.process(noise.right, outRight, stretch);
+        }
+        benchmark::DoNotOptimize(outLeft);
+        benchmark::DoNotOptimize(outRight);
+    }
+    countAudio(state, stretch);
+}
+
+void AlignmentDelay(benchmark::State& state)
+{
+    static auto engine = settledEngine<ConvolutionEngine>(bank());
+    Noise noise;
+    for (auto _ : state)
+    {
+        noise.next();
+        engine->alignTail(noise.left, noise.right, stretch);
+        benchmark::DoNotOptimize(noise.left);
+    }
+    countAudio(state, stretch);
+}
+
+struct Spectra
+{
+    float* a = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    float* b = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    float* acc = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    float* scratch = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * 32768));
+    Spectra()
+    {
+        juce::Random random(4);
+        for (int i = 0; i < 32768; ++i)
+        {
+            a[i] = random.nextFloat();
+            b[i] = random.nextFloat();
+            acc[i] = 0.0f;
+        }
+    }
+    ~Spectra()
+    {
+        for (auto* p : {a, b, acc, scratch})
+            pffft_aligned_free(p);
+    }
+};
+
+// One 1024-point spectral multiply-accumulate: PFFFT's own (0), the SSE kernel (1), AVX2/FMA (2).
+void MultiplyAccumulate(benchmark::State& state)
+{
+    Spectra s;
+    constexpr int floats = 1024;
+    PFFFT_Setup* setup = pffft_new_setup(floats, PFFFT_REAL);
+    const int kind = (int)state.range(0);
+    if (kind == 2 && !SpectrumKernels::cpuHasAvx2())
+        state.SkipWithError("no AVX2 on this CPU");
+    for (auto _ : state)
+    {
+        if (kind == 0)
+            pffft_zconvolve_accumulate(setup, s.a, s.b, s.acc, 0.5f);
+        else if (kind == 1)
+            SpectrumKernels::multiplyAccumulateSse(s.a, s.b, s.acc, 0, floats, 0.5f);
+        else
+            SpectrumKernels::multiplyAccumulateAvx2(s.a, s.b, s.acc, 0, floats, 0.5f);
+        benchmark::ClobberMemory();
+    }
+    pffft_destroy_setup(setup);
+}
+
+// One forward real transform of the given size.
+void Transform(benchmark::State& state)
+{
+    Spectra s;
+    PFFFT_Setup* setup = pffft_new_setup((int)state.range(0), PFFFT_REAL);
+    for (auto _ : state)
+    {
+        pffft_transform(setup, s.a, s.a, s.scratch, PFFFT_FORWARD);
+        benchmark::ClobberMemory();
+    }
+    pffft_destroy_setup(setup);
+}
+
+// The figures as Google Benchmark reports them, kept by name for the ratio table: CPU seconds (of
+// every thread of the process) per second of audio, the least of the repetitions.
+class KeepingReporter : public benchmark::ConsoleReporter
+{
+  public:
+    std::map<std::string, double> cpuPerAudioSecond;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+        {
+            const auto audio = run.counters.find("audio_s");
+            if (run.run_type != Run::RT_Iteration || audio == run.counters.end() ||
+                audio->second.value <= 0.0)
+                continue;
+            const double perAudioSecond =
+                run.GetAdjustedCPUTime() * (double)run.iterations / 1e9 / audio->second.value;
+            const std::string name = run.run_name.function_name;
+            auto kept = cpuPerAudioSecond.find(name);
+            if (kept == cpuPerAudioSecond.end() || perAudioSecond < kept->second)
+                cpuPerAudioSecond[name] = perAudioSecond;
+        }
+    }
+};
+
+// Older 512-tap products per block once a load is over and its rebuilds are done.
+constexpr int settledProducts = NonUniformConvolver<ConvolutionEngine::tailPartitions>::shortPartitions - 1;
+
+// One IR switch through a settled engine's tail pair, from the switch until the 512-tap products
+// are back to those of a settled convolver: their mean and peak count per block (counted, so the
+// same in every run) and the pair's CPU per second of audio over that time.
+struct LoadFigures
+{
+    double meanProducts = 0.0, cpu = 0.0;
+    int64_t peakProducts = 0, settledAfter = -1;
+};
+
+LoadFigures measureOneLoad(ConvolutionEngine& engine, const IrSlot& left, const IrSlot& right,
+                           const std::vector<float>& input)
+{
+    PlateSwitcher switcher;
+    switcher.switchTo(0, 0, left, right);
+    LoadFigures figures;
+    int64_t productSum = 0, blocksCounted = 0;
+    float sinkLeft = 0.0f, sinkRight = 0.0f;
+    const double start = threadCpuSeconds();
+    for (int n = 0; n < 48000 * 8 && figures.settledAfter < 0; ++n)
+    {
+        switcher.runLoadPass(1, engine);
+        const float x = input[(size_t)n % input.size()];
+        engine.tailLeft.process(&x, &sinkLeft, 1);
+        engine.tailRight.process(&x, &sinkRight, 1);
+        if (n % 512 == 511)
+        {
+            const int active = engine.tailLeft.activeProducts();
+            productSum += active;
+            figures.peakProducts = std::max<int64_t>(figures.peakProducts, active);
+            ++blocksCounted;
+            if (!switcher.isLoading() && active <= settledProducts)
+                figures.settledAfter = n + 1;
+        }
+    }
+    figures.cpu = (threadCpuSeconds() - start) / ((double)figures.settledAfter / sampleRate);
+    figures.meanProducts = (double)productSum / (double)blocksCounted;
+    return figures;
+}
+
+// Three switches in turn between two IRs; the least CPU of the three, on a shared machine.
+LoadFigures leastOfThreeLoads(ConvolutionEngine& engine, const ImpulseResponseBank& bank,
+                              const std::vector<float>& input)
+{
+    LoadFigures least;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int time = i % 2 == 0 ? 5 : 6;
+        const auto figures = measureOneLoad(engine, bank.irBankLeft[0][(size_t)time],
+                                            bank.irBankRight[0][(size_t)time], input);
+        if (i == 0 || figures.cpu < least.cpu)
+            least = figures;
+    }
+    return least;
+}
+
+// Where the time goes: the convolvers settled, split into head and tail; the tail while an IR
+
+void printRatios(const KeepingReporter& reporter)
+{
+    auto figure = [&](const char* name)
+    {
+        const auto found = reporter.cpuPerAudioSecond.find(name);
+        return found == reporter.cpuPerAudioSecond.end() ? 0.0 : found->second;
+    };
+    const double ours = figure("Convolvers<ConvolutionEngine>");
+    const double uniform = figure("Convolvers<UniformConvolutionEngine>");
+    // zita-convolver in its synchronous mode with worker threads, timed by the process's CPU clock
+    // over whole loads' length (BenchSupport), as in the whole plug-in's table.
+    const double zita = measureZita(bank().irBankLeft[plateForComparison][timeForComparison],
+                                    bank().irBankRight[plateForComparison][timeForComparison], 512)
+                            .cpuPerAudioSecond;
+    std::printf(
+        "\nthe 4 convolvers, settled, CPU per second of audio (least of the repetitions): shipped %.4f, "
+        "uniform reference %.4f, zita-convolver (512) %.4f\n"
+        "  shipped / uniform %.2f (target <= 0.5), shipped / zita %.2f (target <= 0.5)\n",
+        ours, uniform, zita, ours / uniform, ours / zita);
+    std::printf(
+        "breakdown: head pair %.4f, tail pair settled %.4f, tail pair loading %.4f, alignment delay %.4f\n",
+        figure("HeadPair"), figure("TailPair"), figure("TailPairLoading"), figure("AlignmentDelay"));
+    std::vector<float> input((size_t)48000 * 5);
+    juce::Random random(4);
+    for (auto& x : input)
+        x = random.nextFloat() - 0.5f;
+    auto engine = settledEngine<ConvolutionEngine>(bank());
+    const auto load = leastOfThreeLoads(*engine, bank(), input);
+    std::printf("one load's corrections in a tail convolver: %.1f products of 512 taps per block on average "
+                "(%d when settled), %lld at most, settled again %lld samples after the switch; the tail pair "
+                "over that time %.4f (least of 3 loads)\n",
+                load.meanProducts, settledProducts, (long long)load.peakProducts,
+                (long long)load.settledAfter, load.cpu);
+}
+
+// The mean thread CPU time of a callback by its position within two periods (16,384 samples) of
+// the tail's long partitions, settled: shows which scheduled piece of work lands where. For
+// 64-sample callbacks, the median position and the slowest sixteen; for 512, every position.
+void printCallbackTimesByPhase(int blockSize)
+{
+    constexpr int period = 16384;
+    auto processor = preparedProcessor(blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(1);
+    const int warmUp = (samplesPerLoad + settleSamples) / blockSize;
+    for (int b = 0; b < warmUp; ++b)
+    {
+        fillNoise(buffer, random);
+        processor->processBlock(buffer, midi);
+    }
+    std::vector<double> sum(period / blockSize, 0.0), worst(period / blockSize, 0.0);
+    const int blocks = 48000 * 20 / blockSize;
+    int phase = (warmUp * blockSize) % period / blockSize;
+    for (int b = 0; b < blocks; ++b, phase = (phase + 1) % (period / blockSize))
+    {
+        fillNoise(buffer, random);
+        const double start = threadCpuSeconds();
+        processor->processBlock(buffer, midi);
+        const double t = threadCpuSeconds() - start;
+        sum[(size_t)phase] += t;
+        worst[(size_t)phase] = std::max(worst[(size_t)phase], t);
+    }
+    std::vector<std::pair<double, int>> byPhase;
+    for (size_t i = 0; i < sum.size(); ++i)
+        byPhase.push_back({sum[i] / (blocks / (double)sum.size()), (int)i * blockSize});
+    auto inOrder = byPhase;
+    std::sort(byPhase.begin(), byPhase.end());
+    std::printf("%d-sample callbacks by position in the period, mean thread CPU: median %.1f us;", blockSize,
+                byPhase[byPhase.size() / 2].first * 1e6);
+    if (blockSize >= 512)
+    {
+        for (const auto& p : inOrder)
+            std::printf(" %d: %.1f", p.second, p.first * 1e6);
+        std::printf("\n");
+        return;
+    }
+    std::printf(" slowest:");
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const auto& p = byPhase[byPhase.size() - 1 - i];
+        std::printf(" %d (%d in its 512) %.1f us, worst %.1f;", p.second, p.second % 512, p.first * 1e6,
+                    worst[(size_t)(p.second / blockSize)] * 1e6);
+    }
+    std::printf("\n");
+}
+} // namespace
+
+BENCHMARK_TEMPLATE(Convolvers, ConvolutionEngine)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(Convolvers, UniformConvolutionEngine)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_CAPTURE(Pair, HeadPair, true, false)->Name("HeadPair")->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(Pair, TailPair, false, false)->Name("TailPair")->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(Pair, TailPairLoading, false, true)->Name("TailPairLoading")->MeasureProcessCPUTime();
+BENCHMARK(AlignmentDelay)->MeasureProcessCPUTime();
+BENCHMARK(MultiplyAccumulate)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Transform)->Arg(1024)->Arg(8192)->Arg(32768);
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    bool phases = false;
+    for (int i = 1; i < argc; ++i)
+        phases = phases || std::strcmp(argv[i], "--phases") == 0;
+    benchmark::Initialize(&argc, argv);
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    if (phases)
+    {
+        printCallbackTimesByPhase(64);
+        printCallbackTimesByPhase(512);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <new>
+
+#include <pffft.h>
+
+#include "engine/IrSlot.h"
+#include "engine/SpectrumKernels.h"
+#include "engine/ZeroedMemory.h"
+
+// What the convolver and its long-partition segment share: the owned PFFFT set-up, their aligned
+// buffers, the IR spectra's layout, and the taps of a partition that holds none.
+namespace NonUniformDetail
+{
+struct SetupDeleter
+{
+    void operator()(PFFFT_Setup* s) const noexcept { pffft_destroy_setup(s); }
+};
+using Setup = std::unique_ptr<PFFFT_Setup, SetupDeleter>;
+using ZeroedMemory::allocateFloats;
+using ZeroedMemory::Floats;
+using ZeroedMemory::mapZeroedPages;
+using ZeroedMemory::zero;
+
+inline Setup makeSetup(int size)
+{
+    Setup setup(pffft_new_setup(size, PFFFT_REAL));
+    if (setup == nullptr)
+        throw std::bad_alloc();
+    return setup;
+}
+
+// An IR spectrum as the products take it: in the paired layout, with the inverse transform's
+// normalisation (a power of two, so exactly) folded in.
+inline void toPairedAndNormalised(float* spectrum, int floats) noexcept
+{
+    SpectrumKernels::swapPairedLayout(spectrum, floats);
+    const float factor = 1.0f / (float)floats;
+    for (int i = 0; i < floats; ++i)
+        spectrum[i] *= factor;
+}
+
+// Taps of a partition that holds none.
+alignas(64) inline const float silentPartition[irPartitionSize] = {};
+} // namespace NonUniformDetail

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/ConvolutionEngine.h"
+#include "support/PartitionedConvolver.h"
+
+// The shipped engine around the uniform reference convolver: what the shipped one must match.
+using UniformConvolutionEngine = ConvolutionEngineWith<PartitionedConvolver>;
