@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "HostExpectations.h"
+#include "HostPlatform.h"
+#include "MessageLoop.h"
+
+// The module driven through the framework's VST3 hosting, as a host drives it: what it shows of
+// the plug-in, the texts of its parameters, its bypass and its state.
+namespace
+{
+using HostPlatform::loadVst3;
+namespace Expected = HostExpectations;
+} // namespace
+
+TEST(Vst3Host, SeesIdentityParametersAndTheWrappersBypass)
+{
+    juce::PluginDescription description;
+    auto instance = loadVst3(48000.0, 512, &description);
+    ASSERT_NE(instance, nullptr);
+
+    EXPECT_EQ(description.name, Expected::pluginName);
+    EXPECT_EQ(description.manufacturerName, Expected::vendor);
+    EXPECT_EQ(description.version, Expected::version);
+    EXPECT_EQ(description.category, Expected::category);
+    EXPECT_FALSE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, Expected::inputChannels);
+    EXPECT_EQ(description.numOutputChannels, Expected::outputChannels);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ(parameters.size(), Expected::vst3ParameterCount);
+    for (int i = 0; i < Expected::parameterCount; ++i)
+    {
+        const auto& id = Expected::parameterIds[i];
+        SCOPED_TRACE(id);
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[i]);
+        ASSERT_NE(hosted, nullptr);
+        EXPECT_EQ(hosted->getName(1024), id);
+        EXPECT_EQ(hosted->getParameterID(), juce::String(Expected::vst3ParameterId(id)));
+    }
+    auto* hostBypass =
+        dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[Expected::parameterCount]);
+    ASSERT_NE(hostBypass, nullptr);
+    EXPECT_EQ(hostBypass->getName(1024), Expected::hostBypassName);
+    EXPECT_EQ(hostBypass->getParameterID(), juce::String(Expected::hostBypassParameterId));
+    EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::parameterCount]);
+
+    // One unnamed program: the wrapper publishes no program list and no program-change
+    // parameter for it, so the framework's host sees no programs at all.
+    EXPECT_EQ(instance->getNumPrograms(), 0);
+    EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE(instance->acceptsMidi());
+    EXPECT_FALSE(instance->producesMidi());
+    EXPECT_TRUE(instance->hasEditor());
+
+    // The plug-in reports its latency, 1.5 ms of dry delay, when prepared; the wrapper tells the
+    // host through restartComponent, delivered on the message thread.
+    for (const double rate : {48000.0, 44100.0, 96000.0})
+    {
+        const int latency = Expected::latencySamplesAt(rate);
+        instance->prepareToPlay(rate, 512);
+        for (int wait = 0; wait < 50 && instance->getLatencySamples() != latency; ++wait)
+            runMessagesFor(20);
+        EXPECT_EQ(instance->getLatencySamples(), latency) << rate;
+        instance->releaseResources();
+    }
+}
+
+TEST(Vst3Host, ParameterTextsAsTheHostShowsThem)
+{
+    auto instance = loadVst3(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), Expected::parameterCount);
+
+    for (int i = 0; i < Expected::parameterCount; ++i)
+        EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), Expected::defaultTexts[i])
+            << Expected::parameterIds[i];
+    for (const auto& c : Expected::parameterTexts)
+        EXPECT_EQ(parameters[c.index]->getText(c.normalised, 1024), c.text)
+            << Expected::parameterIds[c.index] << " at " << c.normalised;
+}
+
+TEST(Vst3Host, HostBypassAndThePluginsOwnBypassStayIndependent)
+{
+    auto instance = loadVst3(48000.0, 256);
+    ASSERT_NE(instance, nullptr);
+    auto* pluginBypass = instance->getParameters()[0];
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+
+    hostBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(pluginBypass->getValue(), 0.0f);
+    hostBypass->setValueNotifyingHost(0.0f);
+    pluginBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(hostBypass->getValue(), 0.0f);
+}
+
+TEST(Vst3Host, StateRoundTripGivesIdenticalBytesAndValues)
+{
+    auto instance = loadVst3(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    auto& parameters = instance->getParameters();
+    parameters[4]->setValueNotifyingHost(0.8f);  // Mix
+    parameters[7]->setValueNotifyingHost(0.3f);  // Pre Delay
+    parameters[5]->setValueNotifyingHost(0.25f); // Plate
+
+    juce::MemoryBlock first;
+    instance->getStateInformation(first);
+    ASSERT_GT(first.getSize(), 8u);
+
+    auto restored = loadVst3(48000.0, 512);
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(first.getData(), (int)first.getSize());
+    juce::MemoryBlock second;
+    restored->getStateInformation(second);
+    EXPECT_TRUE(first == second) << "get -> set -> get changed the state";
+
+    for (int i = 0; i < Expected::parameterCount; ++i)
+        EXPECT_FLOAT_EQ(restored->getParameters()[i]->getValue(), parameters[i]->getValue()) << i;
+}
