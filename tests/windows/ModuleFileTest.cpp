@@ -6,7 +6,7 @@
 #include <set>
 
 #include "WindowsModule.h"
-#include "tests/hosting/HostExpectations.h"
+#include "tests/host-cases/HostExpectations.h"
 
 // The module file as Windows sees it: what it exports and imports, its version resource and its
 // manifest.

@@ -35,9 +35,4 @@ inline std::unique_ptr<juce::AudioPluginInstance> load(double rate, int block,
     auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
     return instance;
 }
-
-inline void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
 } // namespace WindowsModule

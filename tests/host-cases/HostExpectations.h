@@ -6,9 +6,10 @@
 
 // What a host must find in the built plug-in module, whichever platform it was built for: the
 // identity, the VST3 classes, the parameters and their texts, the latency and the window's size.
-// The Linux host tests (tests/hosting) and the Windows host test (tests/windows) both check their
-// module against these. They are stated here, not taken from the plug-in's sources, so that a
-// change of what hosts see shows up as a failing host test.
+// The host cases of this folder, which the Linux host tests (tests/hosting) and the Windows host
+// test (tests/windows) both run, and each platform's own cases check their module against these.
+// They are stated here, not taken from the plug-in's sources, so that a change of what hosts see
+// shows up as a failing host test.
 namespace HostExpectations
 {
 // Identity, as the VST3 factory, the plug-in description and the version resource give it.
