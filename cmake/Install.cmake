@@ -126,11 +126,13 @@ set(CPACK_PACKAGE_NAME "corvane")
 set(CPACK_PACKAGE_VENDOR "Quenmark")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo plate reverb (VST3, LV2, standalone, command-line renderer)")
+# Debian wraps the extended description at 80 columns, a leading space included.
 set(CPACK_PACKAGE_DESCRIPTION "Corvane convolves its input with impulse responses of five steel
-plates at seven decay times and shapes the result with input gain, width, drive,
-tone filters, pre-delay, modulation, mix, output gain and a soft bypass. It comes
-as VST3 and LV2 plug-ins for audio workstations, as a standalone application,
-and as corvane-render, which runs WAV files through the reverb.")
+plates at seven decay times and shapes the result with input gain, width,
+drive, tone filters, pre-delay, modulation, mix, output gain and a soft
+bypass. It comes as VST3 and LV2 plug-ins for audio workstations, as a
+standalone application, and as corvane-render, which runs WAV files through
+the reverb.")
 # Debian ships binaries stripped.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Quenmark <support@quenmark.com>")
