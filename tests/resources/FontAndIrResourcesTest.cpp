@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int imageCount = 21;
+constexpr int imageCount = 22;
 constexpr int fontCount = 2;
 constexpr int impulseResponseCount = 36;
 
