@@ -32,14 +32,6 @@ stage() {
   fi
 }
 
-skip() {
-  echo
-  echo "======== $1: skipped ($2)"
-  names+=("$1")
-  results+=("skipped ($2)")
-  seconds+=(0)
-}
-
 native_tests() {
   cd "$build" && "${xvfb[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 900 -LE ardour
 }
@@ -60,11 +52,7 @@ stage "Ardour session (ctest -L ardour)" ardour_tests
 # The Windows VST3 module: cross-built with MinGW-w64 and tested under Wine against the build above.
 stage "Windows build and Wine test" env CORVANE_BUILD_DIR="$build" "$top/tools/windows/test.sh"
 stage "sanitizers" env CORVANE_BUILD_DIR="$build" "$top/tools/sanitize.sh"
-if [ -f "$top/tools/fuzz.sh" ]; then
-  stage "fuzzing" env CORVANE_BUILD_DIR="$build" bash "$top/tools/fuzz.sh"
-else
-  skip "fuzzing" "no tools/fuzz.sh"
-fi
+stage "fuzzing" env CORVANE_BUILD_DIR="$build" "$top/tools/fuzz.sh"
 
 echo
 printf '%-36s  %-28s  %8s\n' "stage" "result" "time"
