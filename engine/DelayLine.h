@@ -20,7 +20,7 @@ class StereoDelayLine
     static constexpr int maximumBlock = 64;
 
     // Holds up to one second at the rate, empty. Writes of up to maximumBlock samples, whatever
-    // the spec's block size.
+    // block size the host prepares for.
     void prepare(const ProcessSpec& spec)
     {
         maximumDelay = (int)spec.sampleRate;
