@@ -18,9 +18,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "engine/PlateSwitcher.h"
+#include "Parameters.h"
+#include "PlateSwitcher.h"
+#include "PluginProcessor.h"
 
 namespace BenchSupport
 {

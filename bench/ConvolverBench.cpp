@@ -11,7 +11,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "engine/SpectrumKernels.h"
+#include "SpectrumKernels.h"
 #include "support/UniformConvolutionEngine.h"
 
 using namespace BenchSupport;

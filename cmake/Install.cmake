@@ -23,16 +23,16 @@ else()
 endif()
 
 # The VST3 binary sits in Corvane.vst3/Contents/x86_64-linux; the LV2 binary in Corvane.lv2 itself.
-install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_VST3>/../../" DESTINATION "${CORVANE_VST3_INSTALL_DIR}/Corvane.vst3"
+install(DIRECTORY "$<TARGET_FILE_DIR:corvane_plugin_VST3>/../../" DESTINATION "${CORVANE_VST3_INSTALL_DIR}/Corvane.vst3"
         USE_SOURCE_PERMISSIONS COMPONENT plugins)
-install(DIRECTORY "$<TARGET_FILE_DIR:corvane_core_LV2>/" DESTINATION "${CORVANE_LV2_INSTALL_DIR}/Corvane.lv2"
+install(DIRECTORY "$<TARGET_FILE_DIR:corvane_plugin_LV2>/" DESTINATION "${CORVANE_LV2_INSTALL_DIR}/Corvane.lv2"
         USE_SOURCE_PERMISSIONS COMPONENT plugins)
 if(TARGET corvane_vst3_presets)
   install(DIRECTORY "${CORVANE_VST3_PRESET_BUILD_DIR}/" DESTINATION "${CORVANE_VST3_PRESET_INSTALL_DIR}"
           COMPONENT plugins FILES_MATCHING PATTERN "*.vstpreset")
 endif()
 install(PROGRAMS "$<TARGET_FILE:corvane-render>" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT plugins)
-install(PROGRAMS "$<TARGET_FILE:corvane_core_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+install(PROGRAMS "$<TARGET_FILE:corvane_plugin_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME corvane COMPONENT plugins)
 
 # The standalone app on the desktop (freedesktop conventions): its menu entry, named after the

@@ -1,5 +1,5 @@
 // What the processor answers to the host and its format wrappers, apart from audio and state.
-#include "core/PluginProcessor.h"
+#include "PluginProcessor.h"
 
 const juce::String AudioPluginAudioProcessor::getName() const
 {
@@ -16,5 +16,5 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return createPluginEditor(*this);
+    return editorFactory != nullptr ? editorFactory(*this) : nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/Parameters.h"
+#include "Parameters.h"
 
 // The processor's parameter set and value-tree state without its engine: enough for the preset
 // tools and tests, which work on the tree and never on audio.

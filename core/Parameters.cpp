@@ -1,4 +1,4 @@
-#include "core/Parameters.h"
+#include "Parameters.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "core/PluginProcessor.h"
+#include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/Parameters.h"
-#include "engine/LevelMeter.h"
-#include "engine/ModulationStage.h"
-#include "resources/BinaryData.h"
-#include "resources/ImpulseResponseFiles.h"
+#include "BinaryData.h"
+#include "ImpulseResponseFiles.h"
+#include "LevelMeter.h"
+#include "ModulationStage.h"
+#include "Parameters.h"
 
 namespace
 {
@@ -60,10 +60,11 @@ const ImpulseResponseBank::ResourceTable& AudioPluginAudioProcessor::embeddedImp
     return table;
 }
 
-AudioPluginAudioProcessor::AudioPluginAudioProcessor()
+AudioPluginAudioProcessor::AudioPluginAudioProcessor(EditorFactory windowFactory)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      editorFactory(windowFactory),
       valueTreeState(*this, nullptr, Parameters::treeType, Parameters::createLayout()),
       parameterValues(fetchRawParameterValues()), presetManager(valueTreeState)
 {

@@ -4,9 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/LevelMeter.h"
-#include "engine/PlateReverb.h"
-#include "presets/PresetManager.h"
+#include "LevelMeter.h"
+#include "PlateReverb.h"
+#include "PresetManager.h"
 
 // The plug-in the host creates. Threads: the host's audio thread calls processBlock only; the
 // message thread (or the host's calling thread, never concurrently with processBlock) does
@@ -16,7 +16,11 @@
 class AudioPluginAudioProcessor : public juce::AudioProcessor
 {
   public:
-    AudioPluginAudioProcessor();
+    // The window the processor opens comes from whoever assembles the plug-in (the format
+    // wrappers, a tool, a test), so the processor never depends on the editor; a processor made
+    // without one has no window.
+    using EditorFactory = juce::AudioProcessorEditor* (*)(AudioPluginAudioProcessor&);
+    explicit AudioPluginAudioProcessor(EditorFactory windowFactory = nullptr);
     ~AudioPluginAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -44,7 +48,7 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
     // Hosts keep processing (and render regions) for this long after the input has gone quiet.
     double getTailLengthSeconds() const override;
 
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
@@ -100,6 +104,7 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
     // The twelve parameter values as the audio callback reads them: one atomic load each per block.
     PlateReverb::Parameters readParameters() const noexcept;
 
+    const EditorFactory editorFactory;
     juce::AudioProcessorValueTreeState valueTreeState;
     const RawParameterValues parameterValues;
     PlateReverb reverb;
@@ -107,7 +112,3 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };
-
-// The plug-in's window for a processor. The processor knows no editor: the layer that assembles
-// the plug-in from both (formats/PluginAssembly.cpp) provides this.
-juce::AudioProcessorEditor* createPluginEditor(AudioPluginAudioProcessor& processor);

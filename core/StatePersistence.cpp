@@ -1,8 +1,8 @@
 // The state chunk hosts store in their projects: the parameter tree plus the current preset name.
 // The layout is the framework's XML container ("VC2!", length, single-line XML text, 0 byte).
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "presets/PresetFiles.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "PresetFiles.h"
 
 namespace
 {

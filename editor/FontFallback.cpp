@@ -1,6 +1,6 @@
-#include "editor/FontFallback.h"
+#include "FontFallback.h"
 
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
 
 #include <map>
 

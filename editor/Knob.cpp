@@ -1,4 +1,4 @@
-#include "editor/Knob.h"
+#include "Knob.h"
 
 Knob::Knob() : juce::Slider(juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox) {}
 

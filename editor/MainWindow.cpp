@@ -1,10 +1,10 @@
-#include "editor/MainWindow.h"
+#include "MainWindow.h"
 
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "editor/PresetNameLabel.h"
-#include "presets/PresetManager.h"
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "PresetManager.h"
+#include "PresetNameLabel.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize), true, false),
       modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize),
                      true, false),
-      versionLabel("Version Number", juce::String("v") + JucePlugin_VersionString),
+      versionLabel("Version Number", juce::String("v") + CORVANE_VERSION_STRING),
       saveIcon(loadImage(BinaryData::save_icon_png, BinaryData::save_icon_pngSize)),
       deleteIcon(loadImage(BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize)),
       previousIcon(loadImage(BinaryData::preset_left_button_png, BinaryData::preset_left_button_pngSize)),

@@ -7,15 +7,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Knob.h"
-#include "editor/Meters.h"
-#include "editor/PresetWindows.h"
-#include "editor/StateButton.h"
-#include "editor/Style.h"
-#include "editor/ValueBubble.h"
-#include "editor/ValueEntry.h"
-#include "presets/EditorSettings.h"
-#include "resources/CanvasLayout.h"
+#include "CanvasLayout.h"
+#include "EditorSettings.h"
+#include "Knob.h"
+#include "Meters.h"
+#include "PresetWindows.h"
+#include "StateButton.h"
+#include "Style.h"
+#include "ValueBubble.h"
+#include "ValueEntry.h"
 
 class AudioPluginAudioProcessor;
 class PresetManager;

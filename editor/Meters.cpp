@@ -1,6 +1,6 @@
-#include "editor/Meters.h"
+#include "Meters.h"
 
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "editor/PluginEditor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
 
 namespace
 {
@@ -18,6 +18,11 @@ int heightForWidth(int width)
     return (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio);
 }
 } // namespace
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessorEditor::create(AudioPluginAudioProcessor& processor)
+{
+    return new AudioPluginAudioProcessorEditor(processor);
+}
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processorToUse)
     : juce::AudioProcessorEditor(processorToUse), processor(processorToUse), mainWindow(processorToUse)

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/MainWindow.h"
+#include "MainWindow.h"
 
 class AudioPluginAudioProcessor;
 
@@ -16,6 +16,8 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
     static constexpr int maximumWidth = 1527, maximumHeight = 851;
 
     explicit AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processor);
+    // The processor's window, as the processor's EditorFactory.
+    static juce::AudioProcessorEditor* create(AudioPluginAudioProcessor& processor);
     ~AudioPluginAudioProcessorEditor() override;
 
     void resized() override;

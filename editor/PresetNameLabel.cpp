@@ -1,6 +1,6 @@
-#include "editor/PresetNameLabel.h"
+#include "PresetNameLabel.h"
 
-#include "editor/FontFallback.h"
+#include "FontFallback.h"
 
 const juce::Identifier PresetNameLabel::modifiedProperty{"presetModified"};
 

@@ -1,9 +1,9 @@
-#include "editor/PresetWindows.h"
+#include "PresetWindows.h"
 
-#include "editor/FontFallback.h"
-#include "editor/StateButton.h"
-#include "resources/BinaryData.h"
-#include "resources/CanvasLayout.h"
+#include "BinaryData.h"
+#include "CanvasLayout.h"
+#include "FontFallback.h"
+#include "StateButton.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Style.h"
+#include "Style.h"
 
 // The save and delete dialogs: overlays over the whole canvas, a dark veil around a centred panel.
 // They are not modal; a press on the veil outside the panel dismisses them. The main window connects

@@ -1,4 +1,4 @@
-#include "editor/StateButton.h"
+#include "StateButton.h"
 
 StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames)
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/StylePainting.h"
+#include "StylePainting.h"
 
 // The editor's look-and-feel: one piece of artwork (usually a film strip of N frames stacked top
 // to bottom) and the interface font. A, B and C are always 1, 0, 0; the drawing ignores them.

@@ -1,8 +1,8 @@
-#include "editor/StylePainting.h"
+#include "StylePainting.h"
 
-#include "editor/FontFallback.h"
-#include "editor/PresetNameLabel.h"
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
+#include "FontFallback.h"
+#include "PresetNameLabel.h"
 
 namespace StylePainting
 {

@@ -1,6 +1,6 @@
-#include "editor/ValueBubble.h"
+#include "ValueBubble.h"
 
-#include "editor/StylePainting.h"
+#include "StylePainting.h"
 
 #include <cmath>
 #include <limits>

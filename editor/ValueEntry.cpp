@@ -1,6 +1,6 @@
-#include "editor/ValueEntry.h"
+#include "ValueEntry.h"
 
-#include "core/Parameters.h"
+#include "Parameters.h"
 
 namespace
 {

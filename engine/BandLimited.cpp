@@ -1,4 +1,4 @@
-#include "engine/BandLimited.h"
+#include "BandLimited.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/DelayLine.h"
-#include "engine/NonUniformConvolver.h"
-#include "engine/ProcessSpec.h"
+#include "DelayLine.h"
+#include "NonUniformConvolver.h"
+#include "ProcessSpec.h"
 #include <algorithm>
 
 // The convolution of the input with the current plate IR: each channel with its own IR channel,

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/ProcessSpec.h"
+#include "ProcessSpec.h"
 
 // Every delay of the reverb: two channels, third-order Lagrange interpolation, at most one second
 // long, worked a block at a time. A block is written first and then read: a read of the block's

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/DelayLine.h"
-#include "engine/SmoothedParameter.h"
+#include "DelayLine.h"
+#include "SmoothedParameter.h"
 
 // The last stage of the chain: dry/wet mix with an exponential dry curve, output gain and the soft
 // bypass toward the dry path. Audio thread only.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/WetChainKernels.h"
+#include "WetChainKernels.h"
 
 // Fixed harmonic colouring of the saturated wet signal: a Chebyshev series of the first 25
 // harmonics whose amplitudes come from a measured table, even harmonics weighted apart from odd.

@@ -1,4 +1,4 @@
-#include "engine/ImpulseResponseBank.h"
+#include "ImpulseResponseBank.h"
 
 #include <algorithm>
 #include <cmath>

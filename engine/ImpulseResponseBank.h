@@ -7,8 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "engine/BandLimited.h"
-#include "engine/IrSlot.h"
+#include "BandLimited.h"
+#include "IrSlot.h"
 
 // One channel's slots, plate by plate and time by time: table[plate][time] is an IrSlot. The
 // memory comes from the system already zero and is never cleared by hand, so the pages behind a

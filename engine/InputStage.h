@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/DelayLine.h"
-#include "engine/HarmonicShaper.h"
-#include "engine/ProcessSpec.h"
-#include "engine/SmoothedParameter.h"
-#include "engine/StateVariableFilter.h"
-#include "engine/StereoSample.h"
-#include "engine/WetChainKernels.h"
+#include "DelayLine.h"
+#include "HarmonicShaper.h"
+#include "ProcessSpec.h"
+#include "SmoothedParameter.h"
+#include "StateVariableFilter.h"
+#include "StereoSample.h"
+#include "WetChainKernels.h"
 
 // First stage of the wet chain: sums head and modulated tail, applies the input gain and the
 // stereo width (mid/side), saturates with tanh scaled by the drive, colours with the harmonic

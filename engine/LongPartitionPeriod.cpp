@@ -1,4 +1,4 @@
-#include "engine/LongPartitionSegment.h"
+#include "LongPartitionSegment.h"
 
 #include <algorithm>
 #include <cstring>

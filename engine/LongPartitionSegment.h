@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/PartitionSpectra.h"
-#include "engine/StagedTransform.h"
+#include "PartitionSpectra.h"
+#include "StagedTransform.h"
 
 namespace NonUniformDetail
 {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/SineSeries.h"
-#include "engine/SmoothedParameter.h"
-#include "engine/WetChainKernels.h"
+#include "SineSeries.h"
+#include "SmoothedParameter.h"
+#include "WetChainKernels.h"
 
 // Slow sine that swings the tail's delay. Rate 0 freezes the phase where it is; the depth (in
 // samples) glides toward its block target like every smoothed control.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DelayLine.h"
-#include "engine/ModulationLfo.h"
+#include "DelayLine.h"
+#include "ModulationLfo.h"
 
 // Delays the reverb tail by a centre of 20.45 ms that the oscillator moves by up to +-0.409 ms,
 // both channels in phase; the head is never modulated.

@@ -7,9 +7,9 @@
 
 #include <pffft.h>
 
-#include "engine/LongPartitionSegment.h"
-#include "engine/PartitionSpectra.h"
-#include "engine/SpectrumKernels.h"
+#include "LongPartitionSegment.h"
+#include "PartitionSpectra.h"
+#include "SpectrumKernels.h"
 
 // The same convolution as a uniformly partitioned one, sample for sample (to float rounding): 512-tap
 // partitions as far as any caller can tell, output 511 samples behind the exact linear

@@ -5,9 +5,9 @@
 
 #include <pffft.h>
 
-#include "engine/IrSlot.h"
-#include "engine/SpectrumKernels.h"
-#include "engine/ZeroedMemory.h"
+#include "IrSlot.h"
+#include "SpectrumKernels.h"
+#include "ZeroedMemory.h"
 
 // What the convolver and its long-partition segment share: the owned PFFFT set-up, their aligned
 // buffers, the IR spectra's layout, and the taps of a partition that holds none.

@@ -1,9 +1,9 @@
-#include "engine/PlateReverb.h"
+#include "PlateReverb.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/SharedImpulseResponses.h"
+#include "SharedImpulseResponses.h"
 
 namespace
 {

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "engine/ConvolutionEngine.h"
-#include "engine/DelayLine.h"
-#include "engine/DryWetMix.h"
-#include "engine/ImpulseResponseBank.h"
-#include "engine/InputStage.h"
-#include "engine/ModulationStage.h"
-#include "engine/PlateSwitcher.h"
-#include "engine/PreDelayStage.h"
-#include "engine/ToneFilters.h"
-#include "engine/WetRateConverter.h"
+#include "ConvolutionEngine.h"
+#include "DelayLine.h"
+#include "DryWetMix.h"
+#include "ImpulseResponseBank.h"
+#include "InputStage.h"
+#include "ModulationStage.h"
+#include "PlateSwitcher.h"
+#include "PreDelayStage.h"
+#include "ToneFilters.h"
+#include "WetRateConverter.h"
 
 // The whole reverb, from the input pair to the output pair: the plate's convolution, the wet
 // chain (modulation, input stage, tone filters, pre-delay) at the rate the IRs are held at, and

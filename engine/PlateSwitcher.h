@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ConvolutionEngine.h"
-#include "engine/IrSlot.h"
+#include "ConvolutionEngine.h"
+#include "IrSlot.h"
 
 // Switches the convolvers to another plate IR without stopping the audio: its 690 partitions are
 // transformed into the convolvers a few at a time over 106,382 samples, the head first, with no

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DelayLine.h"
-#include "engine/SmoothedParameter.h"
+#include "DelayLine.h"
+#include "SmoothedParameter.h"
 
 // Delays the filtered wet signal by "Pre Delay". A new time is reached by gliding (the smoother
 // moves the read delay 1 % of the remaining distance per sample), which bends the wet signal's

@@ -1,4 +1,4 @@
-#include "engine/SharedImpulseResponses.h"
+#include "SharedImpulseResponses.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/ImpulseResponseBank.h"
+#include "ImpulseResponseBank.h"
 
 // One decoded bank per table of resources and sample rate for the whole process, shared read-only
 // by every instance at that rate: the first instance to prepare at a rate decodes it, the others

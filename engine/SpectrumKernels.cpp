@@ -1,4 +1,4 @@
-#include "engine/SpectrumKernels.h"
+#include "SpectrumKernels.h"
 
 #include <immintrin.h>
 

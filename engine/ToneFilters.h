@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/CutoffLimit.h"
-#include "engine/ProcessSpec.h"
-#include "engine/StateVariableFilter.h"
+#include "CutoffLimit.h"
+#include "ProcessSpec.h"
+#include "StateVariableFilter.h"
 
 // The reverb's tone controls after the saturation: a Butterworth-shaped low-pass then high-pass
 // (R2 = sqrt 2), at the rate the engine runs at. The cut-offs change in one step at block start; the

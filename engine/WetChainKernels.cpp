@@ -1,9 +1,9 @@
-#include "engine/WetChainKernels.h"
+#include "WetChainKernels.h"
 
 #include <cstring>
 
-#include "engine/SineSeries.h"
-#include "engine/SpectrumKernels.h"
+#include "SineSeries.h"
+#include "SpectrumKernels.h"
 
 // The eight-lane type is only ever a local of functions inlined into their callers; no value of
 // it crosses a call, so the ABI note about passing it without AVX does not apply.

@@ -1,8 +1,8 @@
-#include "engine/WetRateConverter.h"
+#include "WetRateConverter.h"
 
 #include <algorithm>
 
-#include "engine/BandLimited.h"
+#include "BandLimited.h"
 
 void WetRateConverter::History::prepare(int newSize)
 {

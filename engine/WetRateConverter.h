@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/StereoSample.h"
+#include "StereoSample.h"
 
 // Carries the wet path between the host's rate and the rate the IRs are held at when the host runs
 // at two or four times it (80 kHz and up): the input is low-passed and decimated, the wet chain

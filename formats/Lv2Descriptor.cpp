@@ -49,8 +49,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/PluginProcessor.h"
-#include "formats/presets/Lv2ControlPorts.h"
+#include "Lv2ControlPorts.h"
+#include "PluginProcessor.h"
 
 extern "C"
 {

@@ -1,8 +1,8 @@
-#include "presets/EditorSettings.h"
+#include "EditorSettings.h"
 
-#include "presets/PresetFolders.h"
+#include "PresetFolders.h"
 
-#include "presets/GuardedReader.h"
+#include "GuardedReader.h"
 
 namespace
 {

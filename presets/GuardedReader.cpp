@@ -1,4 +1,4 @@
-#include "presets/GuardedReader.h"
+#include "GuardedReader.h"
 
 #include <algorithm>
 #include <string_view>

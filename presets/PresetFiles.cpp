@@ -1,4 +1,4 @@
-#include "presets/PresetFiles.h"
+#include "PresetFiles.h"
 
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "presets/GuardedReader.h"
+#include "GuardedReader.h"
 
 // Preset files on disk and the mapping every parameter tree from outside passes before it replaces
 // the live one. The same mapping serves host state chunks: an input is parsed whole by the guarded

@@ -1,4 +1,4 @@
-#include "presets/PresetFolders.h"
+#include "PresetFolders.h"
 
 namespace CorvaneFolders
 {

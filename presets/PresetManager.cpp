@@ -1,6 +1,6 @@
-#include "presets/PresetManager.h"
+#include "PresetManager.h"
 
-#include "presets/PresetFiles.h"
+#include "PresetFiles.h"
 
 #include <cerrno>
 #include <cmath>

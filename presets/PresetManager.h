@@ -6,8 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "presets/GuardedReader.h"
-#include "presets/PresetFolders.h"
+#include "GuardedReader.h"
+#include "PresetFolders.h"
 
 // What became of a load, save or delete. Converts to true when it succeeded.
 struct PresetOutcome

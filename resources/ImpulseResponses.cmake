@@ -1,10 +1,10 @@
 # The plate impulse responses the modules carry: the one list of them. The generator's build
-# takes the file names from here, and resources/ImpulseResponseFiles.h, written from it when the
+# takes the file names from here, and ImpulseResponseFiles.h, written from it when the
 # build is configured, gives the same table to the generator (what to synthesise) and to the
 # processor (which file each plate and decay time plays).
 #
 # Sets CORVANE_IR_FILE_NAMES (the file names, in table order) and CORVANE_IR_TABLE_INCLUDE_DIR
-# (the folder that holds resources/ImpulseResponseFiles.h).
+# (the folder that holds ImpulseResponseFiles.h).
 
 set(CORVANE_IR_PLATES "Black" "Drum" "EMT" "Open Large" "Stretched - Black")
 set(CORVANE_IR_DECAY_TIMES 1 2 2.5 3 4 6 8)
@@ -150,4 +150,4 @@ inline constexpr File files[]{
 endfunction()
 
 set(CORVANE_IR_TABLE_INCLUDE_DIR "${CMAKE_BINARY_DIR}/resources/ir-table")
-corvane_write_ir_table("${CORVANE_IR_TABLE_INCLUDE_DIR}/resources/ImpulseResponseFiles.h")
+corvane_write_ir_table("${CORVANE_IR_TABLE_INCLUDE_DIR}/ImpulseResponseFiles.h")

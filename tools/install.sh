@@ -12,7 +12,7 @@ start=$SECONDS
 (cd "$top" && cmake --preset user -B "$build" -DCMAKE_INSTALL_PREFIX="$HOME/.local")
 # What cmake/Install.cmake installs, and nothing else (the manual page needs help2man, which
 # tools/dependencies.sh installs).
-targets=(corvane_core_VST3 corvane_core_LV2 corvane_core_Standalone corvane-render corvane_vst3_presets
+targets=(corvane_plugin_VST3 corvane_plugin_LV2 corvane_plugin_Standalone corvane-render corvane_vst3_presets
          corvane_app_icons corvane_man_page)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 cmake --install "$build"

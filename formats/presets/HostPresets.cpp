@@ -24,9 +24,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/ParameterTreeHost.h"
-#include "formats/presets/Lv2ControlPorts.h"
-#include "formats/presets/Vst3PresetFile.h"
+#include "Lv2ControlPorts.h"
+#include "ParameterTreeHost.h"
+#include "Vst3PresetFile.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/Parameters.h"
+#include "Parameters.h"
 
 // The LV2 control input ports that carry the plug-in's parameters. The framework's own ports come
 // first (audio inputs and outputs, then control in, control out, latency, free-wheeling and

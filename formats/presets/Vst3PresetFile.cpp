@@ -1,6 +1,6 @@
 // The VST3 SDK's own preset-file writer, compiled on its own: its sources and the framework's
 // headers do not mix in one translation unit.
-#include "formats/presets/Vst3PresetFile.h"
+#include "Vst3PresetFile.h"
 
 #include <base/source/baseiids.cpp>
 #include <base/source/fbuffer.cpp>

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "HostDrive.h"
-#include "core/PluginProcessor.h"
-#include "engine/SharedImpulseResponses.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "SharedImpulseResponses.h"
 
 #include <atomic>
 #include <thread>
@@ -18,7 +19,7 @@ constexpr int blockSize = 256;
 
 std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor()
 {
-    auto processor = std::make_unique<AudioPluginAudioProcessor>();
+    auto processor = std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
     processor->prepareToPlay(48000.0, blockSize);
     return processor;
 }

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "core/PluginProcessor.h"
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
+#include "PluginProcessor.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
 
 namespace
 {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
-#include "resources/ImpulseResponseFiles.h"
+#include "ImpulseResponseFiles.h"
+#include "PluginProcessor.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
+
+// The plug-in as the format wrappers create it.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -53,7 +56,12 @@ TEST(ProcessorLifecycle, IdentityAndHostAnswers)
         const double irSeconds = std::min(longestFrames / 48000.0, irSlotLength / bankRate);
         EXPECT_NEAR(processor.getTailLengthSeconds(), irSeconds + 0.5 + 0.020859, 1e-6) << rate;
     }
-    EXPECT_TRUE(processor.hasEditor());
+    // The window comes with the plug-in as the formats assemble it; a processor made without one
+    // says it has none, as the framework requires of a processor whose createEditor gives none.
+    EXPECT_FALSE(processor.hasEditor());
+    EXPECT_EQ(processor.createEditorIfNeeded(), nullptr);
+    const auto assembled = std::unique_ptr<juce::AudioProcessor>(createPluginFilter());
+    EXPECT_TRUE(assembled->hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), juce::String());

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "BinaryData.h"
 #include "editor/EditorTestSupport.h"
-#include "resources/BinaryData.h"
 
 namespace
 {

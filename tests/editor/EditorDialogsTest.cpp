@@ -1,6 +1,6 @@
 // The save and delete dialogs: the name field, Return, outside clicks, cancelling and failures.
+#include "CanvasLayout.h"
 #include "editor/EditorTestSupport.h"
-#include "resources/CanvasLayout.h"
 
 #include <functional>
 #include <vector>

@@ -1,7 +1,7 @@
 // The window shell and the canvas: child rectangles and stacking, the remembered width, the size
 // limits, the canvas scale and the host's display scale.
+#include "CanvasLayout.h"
 #include "editor/EditorTestSupport.h"
-#include "resources/CanvasLayout.h"
 
 namespace
 {

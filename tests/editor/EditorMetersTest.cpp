@@ -1,8 +1,8 @@
 // Meter ballistics and frames, and the clip indicators, checked on the pixels they paint.
 #include <atomic>
 
+#include "BinaryData.h"
 #include "editor/EditorTestSupport.h"
-#include "resources/BinaryData.h"
 
 namespace
 {

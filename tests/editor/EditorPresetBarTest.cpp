@@ -1,8 +1,8 @@
 // The preset bar over factory presets Alpha and Beta (and INITIALIZE) and user preset Gamma.
+#include "BinaryData.h"
+#include "FontFallback.h"
+#include "PresetNameLabel.h"
 #include "editor/EditorTestSupport.h"
-#include "editor/FontFallback.h"
-#include "editor/PresetNameLabel.h"
-#include "resources/BinaryData.h"
 
 #include <functional>
 #include <vector>

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
 #include "presets/PresetTestSupport.h"
 #include "tools/snapshot/BareDisplay.h"
 
@@ -74,7 +74,7 @@ class EditorFixture : public ::testing::Test
     void SetUp() override
     {
         tolerateBareDisplayErrors();
-        processor = std::make_unique<AudioPluginAudioProcessor>();
+        processor = std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
     }
 
     void TearDown() override

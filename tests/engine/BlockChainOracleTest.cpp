@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "core/PluginProcessor.h"
-#include "engine/PlateReverb.h"
-#include "engine/WetChainKernels.h"
+#include "PlateReverb.h"
+#include "PluginProcessor.h"
+#include "WetChainKernels.h"
 #include "support/PerSampleReverb.h"
 
 #include <cmath>

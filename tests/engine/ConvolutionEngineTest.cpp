@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "ConvolutionEngine.h"
 #include "EngineTestSupport.h"
-#include "engine/ConvolutionEngine.h"
-#include "engine/ImpulseResponseBank.h"
-#include "engine/PlateSwitcher.h"
-#include "engine/SpectrumKernels.h"
+#include "ImpulseResponseBank.h"
+#include "PlateSwitcher.h"
+#include "SpectrumKernels.h"
 #include "support/UniformConvolutionEngine.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/StereoSample.h"
+#include "StereoSample.h"
 
 // Small helpers shared by the engine tests: deterministic noise, in-memory WAV files and level
 // measurements.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "BinaryData.h"
 #include "EngineTestSupport.h"
-#include "engine/ImpulseResponseBank.h"
-#include "resources/BinaryData.h"
+#include "ImpulseResponseBank.h"
 
 #include <algorithm>
 #include <cstring>

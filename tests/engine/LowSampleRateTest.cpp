@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CutoffLimit.h"
 #include "EngineTestSupport.h"
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "engine/CutoffLimit.h"
-#include "engine/ToneFilters.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "ToneFilters.h"
 #include "support/ProcessorHarness.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/DryWetMix.h"
-#include "engine/LevelMeter.h"
-#include "engine/SmoothedParameter.h"
+#include "DryWetMix.h"
+#include "LevelMeter.h"
+#include "SmoothedParameter.h"
 
 #include <atomic>
 #include <cmath>

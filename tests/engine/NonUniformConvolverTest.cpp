@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ConvolutionEngine.h"
 #include "EngineTestSupport.h"
-#include "engine/ConvolutionEngine.h"
-#include "engine/NonUniformConvolver.h"
-#include "engine/PlateSwitcher.h"
-#include "engine/SpectrumKernels.h"
-#include "engine/StagedTransform.h"
+#include "NonUniformConvolver.h"
+#include "PlateSwitcher.h"
+#include "SpectrumKernels.h"
+#include "StagedTransform.h"
 #include "support/PartitionedConvolver.h"
 
 #include <pffft.h>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ConvolutionEngine.h"
 #include "EngineTestSupport.h"
-#include "engine/ConvolutionEngine.h"
-#include "engine/PlateSwitcher.h"
+#include "PlateSwitcher.h"
 #include "support/PartitionedConvolver.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "engine/PlateSwitcher.h"
+#include "PlateSwitcher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "BandLimited.h"
 #include "EngineTestSupport.h"
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "engine/BandLimited.h"
-#include "engine/ImpulseResponseBank.h"
-#include "engine/WetRateConverter.h"
+#include "ImpulseResponseBank.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "WetRateConverter.h"
 #include "support/SessionDrive.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
-#include "engine/SharedImpulseResponses.h"
+#include "PluginProcessor.h"
+#include "SharedImpulseResponses.h"
 
 #include <cstring>
 #include <memory>

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "engine/InputStage.h"
-#include "engine/ModulationStage.h"
-#include "engine/PreDelayStage.h"
-#include "engine/SmoothedParameter.h"
-#include "engine/ToneFilters.h"
-#include "engine/WetChainKernels.h"
+#include "InputStage.h"
+#include "ModulationStage.h"
+#include "PreDelayStage.h"
+#include "SmoothedParameter.h"
+#include "ToneFilters.h"
+#include "WetChainKernels.h"
 
 #include <cmath>
 #include <memory>

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "core/ParameterTreeHost.h"
-#include "core/PluginProcessor.h"
-#include "presets/EditorSettings.h"
-#include "presets/PresetManager.h"
+#include "EditorSettings.h"
+#include "ParameterTreeHost.h"
+#include "PluginProcessor.h"
+#include "PresetManager.h"
 
 namespace FuzzEntries
 {

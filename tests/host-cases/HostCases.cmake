@@ -22,5 +22,5 @@ function(corvane_add_host_cases target)
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_LAME_AUDIO_FORMAT=0
     JUCE_DISPLAY_SPLASH_SCREEN=0)
-  add_dependencies(${target} corvane_core_VST3)
+  add_dependencies(${target} corvane_plugin_VST3)
 endfunction()

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "PresetManager.h"
 #include "editor/EditorTestSupport.h"
 #include "presets/HostileInputs.h"
-#include "presets/PresetManager.h"
 #include "support/ProcessorHarness.h"
 
 namespace HostileInProcess

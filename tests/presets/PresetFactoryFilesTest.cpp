@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/ParameterTreeHost.h"
-#include "presets/PresetManager.h"
+#include "ParameterTreeHost.h"
+#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tools/factory-presets/FactoryPresetDesigns.h"
 

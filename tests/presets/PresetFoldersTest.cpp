@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "core/ParameterTreeHost.h"
-#include "presets/EditorSettings.h"
-#include "presets/PresetManager.h"
+#include "EditorSettings.h"
+#include "ParameterTreeHost.h"
+#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/PluginProcessor.h"
-#include "presets/PresetManager.h"
+#include "PluginProcessor.h"
+#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

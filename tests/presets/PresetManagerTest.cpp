@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/ParameterTreeHost.h"
-#include "presets/PresetManager.h"
+#include "ParameterTreeHost.h"
+#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterTreeHost.h"
-#include "core/PluginProcessor.h"
-#include "presets/PresetFiles.h"
-#include "presets/PresetManager.h"
+#include "ParameterTreeHost.h"
+#include "PluginProcessor.h"
+#include "PresetFiles.h"
+#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

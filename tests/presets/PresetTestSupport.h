@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Parameters.h"
-#include "presets/PresetFolders.h"
+#include "Parameters.h"
+#include "PresetFolders.h"
 
 // A scratch folder tree that stands in for the home directory, the XDG data and configuration
 // folders and the shared documents folder, so that no test reaches the real ones. The environment

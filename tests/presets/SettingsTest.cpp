@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "presets/EditorSettings.h"
+#include "EditorSettings.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

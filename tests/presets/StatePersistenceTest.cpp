@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
-#include "presets/PresetFiles.h"
+#include "PluginProcessor.h"
+#include "PresetFiles.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The embedded fonts and impulse responses open in place, from the catalogue's bytes, in the form
 // the editor and the impulse-response bank read them.
 
-#include "resources/BinaryData.h"
+#include "BinaryData.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

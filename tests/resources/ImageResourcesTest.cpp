@@ -1,8 +1,8 @@
 // The embedded images: each decodes to its catalogued size and layout, and the artwork in them
 // does what the editor relies on (knobs turn, meters fill, dialogs veil the window).
 
-#include "resources/BinaryData.h"
-#include "resources/CanvasLayout.h"
+#include "BinaryData.h"
+#include "CanvasLayout.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

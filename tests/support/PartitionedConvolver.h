@@ -7,7 +7,7 @@
 
 #include <pffft.h>
 
-#include "engine/IrSlot.h"
+#include "IrSlot.h"
 
 // The reference the shipped convolver is held to: uniformly partitioned overlap-add FFT
 // convolution, one sample in and one sample out, with an IR of N partitions of 512 taps. All transform work

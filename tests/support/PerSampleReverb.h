@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/ConvolutionEngine.h"
-#include "engine/ImpulseResponseBank.h"
-#include "engine/PlateReverb.h"
-#include "engine/PlateSwitcher.h"
-#include "engine/SharedImpulseResponses.h"
-#include "engine/SmoothedParameter.h"
-#include "engine/StereoSample.h"
-#include "engine/WetRateConverter.h"
+#include "ConvolutionEngine.h"
+#include "ImpulseResponseBank.h"
+#include "PlateReverb.h"
+#include "PlateSwitcher.h"
+#include "SharedImpulseResponses.h"
+#include "SmoothedParameter.h"
+#include "StereoSample.h"
+#include "WetRateConverter.h"
 
 // The reverb as it ran before the wet chain was made block-wise: every stage one sample and one
 // channel at a time, exact tanh, the framework's interpolating delay lines, the mix's curve taken

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConvolutionEngine.h"
+#include "ConvolutionEngine.h"
 #include "support/PartitionedConvolver.h"
 
 // The shipped engine around the uniform reference convolver: what the shipped one must match.

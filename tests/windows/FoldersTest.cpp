@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/EditorSettings.h"
-#include "presets/PresetFolders.h"
+#include "EditorSettings.h"
+#include "PresetFolders.h"
 
 // Where presets and the settings file live on Windows: the shell's folders for documents of all
 // users and for the user's application data.

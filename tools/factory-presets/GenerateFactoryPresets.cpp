@@ -5,9 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
-#include "core/ParameterTreeHost.h"
-#include "presets/PresetManager.h"
-#include "tools/factory-presets/FactoryPresetDesigns.h"
+#include "FactoryPresetDesigns.h"
+#include "ParameterTreeHost.h"
+#include "PresetManager.h"
 
 namespace
 {

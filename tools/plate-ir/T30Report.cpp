@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "support/ReverbMeasures.h"
 #include "support/SessionDrive.h"
 

@@ -7,9 +7,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "PluginProcessor.h"
+#include "PresetFiles.h"
 #include "RenderOptions.h"
-#include "core/PluginProcessor.h"
-#include "presets/PresetFiles.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "core/Parameters.h"
+#include "Parameters.h"
 
 namespace
 {

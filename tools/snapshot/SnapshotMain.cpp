@@ -14,11 +14,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BareDisplay.h"
-#include "core/Parameters.h"
-#include "core/PluginProcessor.h"
-#include "editor/PluginEditor.h"
-#include "presets/PresetFolders.h"
-#include "presets/PresetManager.h"
+#include "Parameters.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "PresetFolders.h"
+#include "PresetManager.h"
 
 namespace juce
 {
@@ -172,7 +172,8 @@ int main(int argc, char** argv)
     bool ok = true;
     {
         // The processor holds its impulse-response bank by value: far too big for the stack.
-        auto processorOnHeap = std::make_unique<AudioPluginAudioProcessor>();
+        auto processorOnHeap =
+            std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
         auto& processor = *processorOnHeap;
         writeSamplePresets(processor);
         setParameter(processor, ParameterIds::mix, 0.42f);

@@ -23,7 +23,7 @@ fi
 (cd "$top" && cmake --preset windows -B "$build" \
   -DCORVANE_PREBUILT_GENERATED_DIR="$native/generated" -DCORVANE_NATIVE_BUILD_DIR="$native" "$@")
 
-targets=(corvane_core_VST3)
+targets=(corvane_plugin_VST3)
 prefix_ready=""
 if grep -q '^CORVANE_BUILD_WINDOWS_HOST_TEST:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(corvane_windows_host_tests)

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "resources/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 using namespace juce;
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "resources/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 using namespace juce;
 

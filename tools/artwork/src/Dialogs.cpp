@@ -1,7 +1,7 @@
 #include "Painting.h"
 #include "Pieces.h"
 
-#include "resources/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 using namespace juce;
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "resources/ImpulseResponseFiles.h"
+#include "ImpulseResponseFiles.h"
 
 namespace plateir
 {

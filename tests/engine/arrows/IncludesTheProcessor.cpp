@@ -1,3 +1,0 @@
-// Must not build: the engine knows nothing of the processor.
-#include "core/Parameters.h"
-#include "engine/IrSlot.h"
