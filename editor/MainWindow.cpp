@@ -207,10 +207,8 @@ void MainWindow::connectPresetBar()
 void MainWindow::connectDialogs()
 {
     saveWindow.saveButton.onClick = [this] { saveTypedPreset(); };
-    saveWindow.cancelButton.onClick = [this] { saveWindow.cancel(); };
     saveWindow.replaceButton.onClick = [this] { writeTypedPreset(); };
     deleteWindow.deleteButton.onClick = [this] { deleteCurrentPreset(); };
-    deleteWindow.cancelButton.onClick = [this] { deleteWindow.setVisible(false); };
 }
 
 void MainWindow::connectVersionToggle()
