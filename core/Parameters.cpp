@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "DecimalNumber.h"
+
 namespace Parameters
 {
 namespace
@@ -50,16 +52,7 @@ std::optional<double> numberWithUnit(const juce::String& text, std::initializer_
     const auto trimmed = text.trim();
     auto p = trimmed.getCharPointer();
     const auto start = p;
-    if (*p == '+' || *p == '-')
-        ++p;
-    int digits = 0;
-    bool point = false;
-    for (; p.isDigit() || (*p == '.' && !point); ++p)
-    {
-        point = point || *p == '.';
-        digits += p.isDigit() ? 1 : 0;
-    }
-    if (digits == 0)
+    if (DecimalNumber::skipSignAndMantissa(p) == 0)
         return std::nullopt;
     const auto number = juce::String(start, p).getDoubleValue();
     const auto rest = juce::String(p).trim();

@@ -53,18 +53,18 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       valueEntry(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       presetNameWatch(this, [this] { followCurrentPreset(); })
 {
-    bypassAttachment = attachButton(Id::bypass, bypassButton);
-    modulateAttachment = attachButton(Id::modulate, modulateButton);
-    inputGainAttachment = attachSlider(Id::inputGain, inputGainSlider);
-    outputGainAttachment = attachSlider(Id::outputGain, outputGainSlider);
-    mixAttachment = attachSlider(Id::mix, mixSlider);
-    timeAttachment = attachSlider(Id::time, timeSlider);
-    preDelayAttachment = attachSlider(Id::preDelay, preDelaySlider);
-    driveAttachment = attachSlider(Id::drive, driveSlider);
-    lowpassAttachment = attachSlider(Id::lowpass, lowpassSlider);
-    highpassAttachment = attachSlider(Id::highpass, highpassSlider);
-    widthAttachment = attachSlider(Id::width, widthSlider);
-    plateAttachment = attachSlider(Id::plate, plateSlider);
+    bypassAttachment = attach<ButtonAttachment>(Id::bypass, bypassButton);
+    modulateAttachment = attach<ButtonAttachment>(Id::modulate, modulateButton);
+    inputGainAttachment = attach<SliderAttachment>(Id::inputGain, inputGainSlider);
+    outputGainAttachment = attach<SliderAttachment>(Id::outputGain, outputGainSlider);
+    mixAttachment = attach<SliderAttachment>(Id::mix, mixSlider);
+    timeAttachment = attach<SliderAttachment>(Id::time, timeSlider);
+    preDelayAttachment = attach<SliderAttachment>(Id::preDelay, preDelaySlider);
+    driveAttachment = attach<SliderAttachment>(Id::drive, driveSlider);
+    lowpassAttachment = attach<SliderAttachment>(Id::lowpass, lowpassSlider);
+    highpassAttachment = attach<SliderAttachment>(Id::highpass, highpassSlider);
+    widthAttachment = attach<SliderAttachment>(Id::width, widthSlider);
+    plateAttachment = attach<SliderAttachment>(Id::plate, plateSlider);
 
     addChildrenInStackingOrder();
     versionToggle.setAlpha(0.0f);
@@ -97,22 +97,13 @@ MainWindow::~MainWindow()
     presetSelector.setLookAndFeel(nullptr);
 }
 
-std::unique_ptr<MainWindow::ButtonAttachment> MainWindow::attachButton(const juce::String& parameterID,
-                                                                       juce::Button& button)
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> MainWindow::attach(const juce::String& parameterID, Control& control)
 {
     auto& state = processor.getValueTreeState();
     if (state.getParameter(parameterID) == nullptr)
         return {};
-    return std::make_unique<ButtonAttachment>(state, parameterID, button);
-}
-
-std::unique_ptr<MainWindow::SliderAttachment> MainWindow::attachSlider(const juce::String& parameterID,
-                                                                       juce::Slider& slider)
-{
-    auto& state = processor.getValueTreeState();
-    if (state.getParameter(parameterID) == nullptr)
-        return {};
-    return std::make_unique<SliderAttachment>(state, parameterID, slider);
+    return std::make_unique<Attachment>(state, parameterID, control);
 }
 
 void MainWindow::addChildrenInStackingOrder()
@@ -216,10 +207,8 @@ void MainWindow::connectPresetBar()
 void MainWindow::connectDialogs()
 {
     saveWindow.saveButton.onClick = [this] { saveTypedPreset(); };
-    saveWindow.cancelButton.onClick = [this] { saveWindow.cancel(); };
     saveWindow.replaceButton.onClick = [this] { writeTypedPreset(); };
     deleteWindow.deleteButton.onClick = [this] { deleteCurrentPreset(); };
-    deleteWindow.cancelButton.onClick = [this] { deleteWindow.setVisible(false); };
 }
 
 void MainWindow::connectVersionToggle()

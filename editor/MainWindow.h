@@ -117,8 +117,9 @@ class MainWindow : public juce::Component, private juce::Timer
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    std::unique_ptr<ButtonAttachment> attachButton(const juce::String& parameterID, juce::Button& button);
-    std::unique_ptr<SliderAttachment> attachSlider(const juce::String& parameterID, juce::Slider& slider);
+    // Connects a control to its parameter; none where the processor has no such parameter.
+    template <typename Attachment, typename Control>
+    std::unique_ptr<Attachment> attach(const juce::String& parameterID, Control& control);
 
     void addChildrenInStackingOrder();
     void assignLookAndFeels();

@@ -74,16 +74,53 @@ juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight)
     return {(overlayWidth - panelWidth) / 2, (overlayHeight - panelHeight) / 2, panelWidth, panelHeight};
 }
 
-SaveWindow::SaveWindow()
-    : juce::ComponentMovementWatcher(this),
-      panelImage(
-          loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
-      saveButtonImage(loadImage(BinaryData::save_button_png, BinaryData::save_button_pngSize)),
-      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize)),
-      replaceButtonImage(loadImage(BinaryData::replace_button_png, BinaryData::replace_button_pngSize))
+PresetDialog::PresetDialog(const juce::Image& panel)
+    : panelImage(panel),
+      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
 {
     setLookAndFeel(&style);
+    setIconButtonImage(cancelButton, cancelButtonImage);
+    cancelButton.onClick = [this] { cancel(); };
+    styleMessageLabel(messageLabel, style.getFont());
+}
 
+PresetDialog::~PresetDialog()
+{
+    setLookAndFeel(nullptr);
+}
+
+void PresetDialog::paint(juce::Graphics& g)
+{
+    g.drawImageAt(panelImage, 0, 0);
+}
+
+void PresetDialog::resized()
+{
+    cancelButton.setBounds(CanvasLayout::dialogCancelButton);
+    messageLabel.setBounds(CanvasLayout::dialogMessage);
+}
+
+void PresetDialog::mouseDown(const juce::MouseEvent& event)
+{
+    if (pressIsOutsidePanel(*this, event))
+        setVisible(false);
+}
+
+bool PresetDialog::keyPressed(const juce::KeyPress& key)
+{
+    if (!isEscape(key))
+        return false;
+    cancel();
+    return true;
+}
+
+SaveWindow::SaveWindow()
+    : PresetDialog(
+          loadImage(BinaryData::save_user_preset_window_png, BinaryData::save_user_preset_window_pngSize)),
+      juce::ComponentMovementWatcher(this),
+      saveButtonImage(loadImage(BinaryData::save_button_png, BinaryData::save_button_pngSize)),
+      replaceButtonImage(loadImage(BinaryData::replace_button_png, BinaryData::replace_button_pngSize))
+{
     addAndMakeVisible(nameEditor);
     addAndMakeVisible(saveButton);
     addAndMakeVisible(cancelButton);
@@ -116,48 +153,20 @@ SaveWindow::SaveWindow()
     nameEditor.onTextChange = [this] { nameChanged(); };
 
     setIconButtonImage(saveButton, saveButtonImage);
-    setIconButtonImage(cancelButton, cancelButtonImage);
     setIconButtonImage(replaceButton, replaceButtonImage);
 
     nameEditor.setColour(juce::TextEditor::backgroundColourId, white);
     nameEditor.setColour(juce::TextEditor::textColourId, black);
     nameEditor.setColour(juce::TextEditor::outlineColourId, white);
     nameEditor.setColour(juce::TextEditor::focusedOutlineColourId, white);
-
-    styleMessageLabel(messageLabel, style.getFont());
-}
-
-SaveWindow::~SaveWindow()
-{
-    setLookAndFeel(nullptr);
-}
-
-void SaveWindow::paint(juce::Graphics& g)
-{
-    g.drawImageAt(panelImage, 0, 0);
 }
 
 void SaveWindow::resized()
 {
+    PresetDialog::resized();
     saveButton.setBounds(CanvasLayout::dialogConfirmButton);
     replaceButton.setBounds(CanvasLayout::dialogConfirmButton);
-    cancelButton.setBounds(CanvasLayout::dialogCancelButton);
     nameEditor.setBounds(CanvasLayout::dialogNameEditor);
-    messageLabel.setBounds(CanvasLayout::dialogMessage);
-}
-
-void SaveWindow::mouseDown(const juce::MouseEvent& event)
-{
-    if (pressIsOutsidePanel(*this, event))
-        setVisible(false);
-}
-
-bool SaveWindow::keyPressed(const juce::KeyPress& key)
-{
-    if (!isEscape(key))
-        return false;
-    cancel();
-    return true;
 }
 
 void SaveWindow::open(const juce::String& name)
@@ -262,18 +271,14 @@ juce::String SaveWindow::describeRefused(const juce::String& refused)
 }
 
 DeleteWindow::DeleteWindow()
-    : panelImage(loadImage(BinaryData::delete_user_preset_window_png,
-                           BinaryData::delete_user_preset_window_pngSize)),
-      deleteButtonImage(loadImage(BinaryData::delete_button_png, BinaryData::delete_button_pngSize)),
-      cancelButtonImage(loadImage(BinaryData::cancel_button_png, BinaryData::cancel_button_pngSize))
+    : PresetDialog(loadImage(BinaryData::delete_user_preset_window_png,
+                             BinaryData::delete_user_preset_window_pngSize)),
+      deleteButtonImage(loadImage(BinaryData::delete_button_png, BinaryData::delete_button_pngSize))
 {
-    setLookAndFeel(&style);
-
     addAndMakeVisible(deleteButton);
     addAndMakeVisible(cancelButton);
     addAndMakeVisible(nameLabel);
     addChildComponent(messageLabel);
-    styleMessageLabel(messageLabel, style.getFont());
     // Nothing inside takes the keyboard, so the window itself does, for Escape.
     setWantsKeyboardFocus(true);
 
@@ -282,39 +287,18 @@ DeleteWindow::DeleteWindow()
     nameLabel.setColour(juce::Label::textColourId, white);
 
     setIconButtonImage(deleteButton, deleteButtonImage);
-    setIconButtonImage(cancelButton, cancelButtonImage);
-}
-
-DeleteWindow::~DeleteWindow()
-{
-    setLookAndFeel(nullptr);
-}
-
-void DeleteWindow::paint(juce::Graphics& g)
-{
-    g.drawImageAt(panelImage, 0, 0);
 }
 
 void DeleteWindow::resized()
 {
+    PresetDialog::resized();
     deleteButton.setBounds(CanvasLayout::dialogConfirmButton);
-    cancelButton.setBounds(CanvasLayout::dialogCancelButton);
     nameLabel.setBounds(CanvasLayout::dialogNameLabel);
-    messageLabel.setBounds(CanvasLayout::dialogMessage);
 }
 
-void DeleteWindow::mouseDown(const juce::MouseEvent& event)
+void DeleteWindow::cancel()
 {
-    if (pressIsOutsidePanel(*this, event))
-        setVisible(false);
-}
-
-bool DeleteWindow::keyPressed(const juce::KeyPress& key)
-{
-    if (!isEscape(key))
-        return false;
     setVisible(false);
-    return true;
 }
 
 void DeleteWindow::visibilityChanged()

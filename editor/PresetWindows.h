@@ -6,20 +6,52 @@
 
 // The save and delete dialogs: overlays over the whole canvas, a dark veil around a centred panel.
 // They are not modal; a press on the veil outside the panel dismisses them. The main window connects
-// their buttons to the preset manager.
+// their Save, Replace and Delete buttons to the preset manager; Cancel is the dialogs' own.
 
 // The area that keeps a dialog open when pressed: the layout's press area centred in the overlay.
 juce::Rectangle<int> presetDialogPanel(int overlayWidth, int overlayHeight);
 
-class SaveWindow : public juce::Component, private juce::ComponentMovementWatcher
+// What the two dialogs share: their style, the panel artwork, the Cancel button, the message line
+// in the panel, and dismissal by a press outside the panel or by Escape, which acts as Cancel.
+class PresetDialog : public juce::Component
+{
+  public:
+    explicit PresetDialog(const juce::Image& panel);
+    ~PresetDialog() override;
+
+    void paint(juce::Graphics& g) override;
+    // Places the Cancel button and the message; each dialog places the rest.
+    void resized() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // What the Cancel button does.
+    virtual void cancel() = 0;
+
+    juce::String getMessage() const { return messageLabel.getText(); }
+
+  protected:
+    Style<147, 1, 0, 0> style;
+
+  public:
+    juce::ImageButton cancelButton{"CANCEL"};
+
+  protected:
+    juce::Label messageLabel;
+
+  private:
+    juce::Image panelImage;
+    juce::Image cancelButtonImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetDialog)
+};
+
+class SaveWindow : public PresetDialog, private juce::ComponentMovementWatcher
 {
   public:
     SaveWindow();
-    ~SaveWindow() override;
 
-    void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseDown(const juce::MouseEvent& event) override;
 
     // Shows the window with the field holding `name`, all selected so that typing replaces it.
     void open(const juce::String& name);
@@ -28,7 +60,6 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     // cleared once the name is changed.
     void showFailure(const juce::String& cause);
     void clearMessage();
-    juce::String getMessage() const { return messageLabel.getText(); }
 
     // The question before a save replaces a user preset: the Save button gives way to Replace,
     // Cancel returns to the name. Editing the name also withdraws the question.
@@ -37,9 +68,7 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     void withdrawQuestion();
 
     // Cancel: withdraws the question if one is asked, otherwise closes the window.
-    void cancel();
-
-    bool keyPressed(const juce::KeyPress& key) override;
+    void cancel() override;
 
     // A name keeps every character a file name can hold except these: the path separators of the
     // systems presets travel between, the drive colon and control characters.
@@ -47,13 +76,8 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     // The refused characters of a text, each named once, for the message.
     static juce::String describeRefused(const juce::String& refused);
 
-  private:
-    Style<147, 1, 0, 0> style;
-
-  public:
     juce::TextEditor nameEditor;
     juce::ImageButton saveButton{"SAVE"};
-    juce::ImageButton cancelButton{"CANCEL"};
     juce::ImageButton replaceButton{"REPLACE"};
 
   private:
@@ -64,26 +88,19 @@ class SaveWindow : public juce::Component, private juce::ComponentMovementWatche
     void componentVisibilityChanged() override;
     void nameChanged();
 
-    juce::Label messageLabel;
     juce::String nameThatFailed;
-    juce::Image panelImage;
     juce::Image saveButtonImage;
-    juce::Image cancelButtonImage;
     juce::Image replaceButtonImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaveWindow)
 };
 
-class DeleteWindow : public juce::Component
+class DeleteWindow : public PresetDialog
 {
   public:
     DeleteWindow();
-    ~DeleteWindow() override;
 
-    void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseDown(const juce::MouseEvent& event) override;
-    bool keyPressed(const juce::KeyPress& key) override;
     void visibilityChanged() override;
 
     // Shows the window naming the preset it would delete.
@@ -91,21 +108,15 @@ class DeleteWindow : public juce::Component
 
     // Shown in the panel when the preset could not be deleted; cleared when the window closes.
     void showFailure(const juce::String& cause);
-    juce::String getMessage() const { return messageLabel.getText(); }
 
-  private:
-    Style<147, 1, 0, 0> style;
+    // Cancel: closes the window.
+    void cancel() override;
 
-  public:
     juce::Label nameLabel{"PRESETNAME", {}};
     juce::ImageButton deleteButton{"DELETE"};
-    juce::ImageButton cancelButton{"CANCEL"};
 
   private:
-    juce::Label messageLabel;
-    juce::Image panelImage;
     juce::Image deleteButtonImage;
-    juce::Image cancelButtonImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeleteWindow)
 };

@@ -98,36 +98,29 @@ class CorvaneFactory final : public IPluginFactory3
 
     tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override
     {
-        if (index < frameworkClassCount())
-            return inner->getClassInfo(index, info);
-        if (index != frameworkClassCount() || info == nullptr)
-            return kInvalidArgument;
-
-        *info = PClassInfo(compatibilityTuid(), PClassInfo::kManyInstances, compatibilityCategory,
-                           JucePlugin_Name);
-        return kResultOk;
+        return classInfoAt(
+            index, info, [&] { return inner->getClassInfo(index, info); },
+            [](PClassInfo& compatibility)
+            {
+                compatibility = PClassInfo(compatibilityTuid(), PClassInfo::kManyInstances,
+                                           compatibilityCategory, JucePlugin_Name);
+            });
     }
 
     tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override
     {
-        if (index < frameworkClassCount())
-            return inner3 != nullptr ? inner3->getClassInfo2(index, info) : kNotImplemented;
-        if (index != frameworkClassCount() || info == nullptr)
-            return kInvalidArgument;
-
-        *info = compatibilityInfo2();
-        return kResultOk;
+        return classInfoAt(
+            index, info,
+            [&] { return inner3 != nullptr ? inner3->getClassInfo2(index, info) : kNotImplemented; },
+            [](PClassInfo2& compatibility) { compatibility = compatibilityInfo2(); });
     }
 
     tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override
     {
-        if (index < frameworkClassCount())
-            return inner3 != nullptr ? inner3->getClassInfoUnicode(index, info) : kNotImplemented;
-        if (index != frameworkClassCount() || info == nullptr)
-            return kInvalidArgument;
-
-        info->fromAscii(compatibilityInfo2());
-        return kResultOk;
+        return classInfoAt(
+            index, info,
+            [&] { return inner3 != nullptr ? inner3->getClassInfoUnicode(index, info) : kNotImplemented; },
+            [](PClassInfoW& compatibility) { compatibility.fromAscii(compatibilityInfo2()); });
     }
 
     tresult PLUGIN_API createInstance(FIDString cid, FIDString queryIid, void** obj) override
@@ -167,6 +160,21 @@ class CorvaneFactory final : public IPluginFactory3
 
   private:
     int32 frameworkClassCount() { return inner->countClasses(); }
+
+    // The framework's classes come first and are its to describe (`askFramework`); the
+    // compatibility class follows them, described by `describeCompatibility`.
+    template <typename Info, typename AskFramework, typename DescribeCompatibility>
+    tresult classInfoAt(int32 index, Info* info, AskFramework askFramework,
+                        DescribeCompatibility describeCompatibility)
+    {
+        if (index < frameworkClassCount())
+            return askFramework();
+        if (index != frameworkClassCount() || info == nullptr)
+            return kInvalidArgument;
+
+        describeCompatibility(*info);
+        return kResultOk;
+    }
 
     static const char8* compatibilityTuid()
     {

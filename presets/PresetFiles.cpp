@@ -1,5 +1,7 @@
 #include "PresetFiles.h"
 
+#include "DecimalNumber.h"
+
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -35,16 +37,7 @@ bool containsControlCharacter(const juce::String& text)
 bool isPlainDecimal(const juce::String& text)
 {
     auto p = text.getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-    int mantissaDigits = 0;
-    bool point = false;
-    for (; p.isDigit() || (*p == '.' && !point); ++p)
-    {
-        point = point || *p == '.';
-        mantissaDigits += p.isDigit() ? 1 : 0;
-    }
-    if (mantissaDigits == 0)
+    if (DecimalNumber::skipSignAndMantissa(p) == 0)
         return false;
     if (*p == 'e' || *p == 'E')
     {

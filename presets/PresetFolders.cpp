@@ -33,6 +33,18 @@ juce::File xdgFolder(const char* variable, const char* fallbackUnderHome)
     return fromEnvironment != juce::File() ? fromEnvironment : homeFolder().getChildFile(fallbackUnderHome);
 }
 
+// One of the user's own folders: the one the XDG variable names, or its fallback under the home
+// folder. Windows has one roaming application data folder for data and settings alike.
+juce::File userFolder(const char* xdgVariable, const char* fallbackUnderHome)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused(xdgVariable, fallbackUnderHome);
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+#else
+    return xdgFolder(xdgVariable, fallbackUnderHome);
+#endif
+}
+
 bool isWritableFolder(const juce::File& folder)
 {
     return folder.isDirectory() && folder.hasWriteAccess();
@@ -74,20 +86,12 @@ juce::File sharedDocuments()
 
 juce::File userData()
 {
-#if JUCE_WINDOWS
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
-#else
-    return xdgFolder("XDG_DATA_HOME", ".local/share");
-#endif
+    return userFolder("XDG_DATA_HOME", ".local/share");
 }
 
 juce::File userConfig()
 {
-#if JUCE_WINDOWS
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
-#else
-    return xdgFolder("XDG_CONFIG_HOME", ".config");
-#endif
+    return userFolder("XDG_CONFIG_HOME", ".config");
 }
 
 juce::File productFolderIn(const juce::File& base)

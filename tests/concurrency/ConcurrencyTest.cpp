@@ -57,6 +57,22 @@ juce::MemoryBlock damagedChunk(const juce::MemoryBlock& good, juce::Random& rand
     }
     return damaged;
 }
+
+// The processor plays on the audio thread while the message thread takes `messageThreadStep` and a
+// second thread automates every parameter without telling the host, until the audio thread has
+// processed `minimumBlocks` blocks and each of the others has taken `minimumSteps` steps. Every
+// block must come out finite and normal.
+void processWhileAutomatedFromASecondThread(juce::AudioProcessor& processor, int minimumBlocks,
+                                            int minimumSteps,
+                                            const std::function<void(juce::Random&)>& messageThreadStep)
+{
+    const auto run = HostDrive::processWhileOthersAct(
+        processor, minimumBlocks, blockSize, minimumSteps, messageThreadStep,
+        [&](juce::Random& random) { HostDrive::automateOneParameter(processor, random, false); });
+
+    EXPECT_GE(run.blocksProcessed, minimumBlocks);
+    EXPECT_EQ(run.badSamples, 0);
+}
 } // namespace
 
 TEST(ProcessorOnHostThreads, AutomationFromTwoThreadsWithStateSavedAndRestoredWhileProcessing)
@@ -65,23 +81,20 @@ TEST(ProcessorOnHostThreads, AutomationFromTwoThreadsWithStateSavedAndRestoredWh
     juce::MemoryBlock saved = stateOf(*processor);
     int restores = 0;
 
-    const auto run = HostDrive::processWhileOthersAct(
-        *processor, 2000, blockSize, 300,
-        [&](juce::Random& random)
-        {
-            HostDrive::automateOneParameter(*processor, random, true);
-            if (random.nextInt(10) == 0)
-                saved = stateOf(*processor);
-            if (random.nextInt(10) == 0)
-            {
-                processor->setStateInformation(saved.getData(), (int)saved.getSize());
-                ++restores;
-            }
-        },
-        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+    processWhileAutomatedFromASecondThread(*processor, 2000, 300,
+                                           [&](juce::Random& random)
+                                           {
+                                               HostDrive::automateOneParameter(*processor, random, true);
+                                               if (random.nextInt(10) == 0)
+                                                   saved = stateOf(*processor);
+                                               if (random.nextInt(10) == 0)
+                                               {
+                                                   processor->setStateInformation(saved.getData(),
+                                                                                  (int)saved.getSize());
+                                                   ++restores;
+                                               }
+                                           });
 
-    EXPECT_GE(run.blocksProcessed, 2000);
-    EXPECT_EQ(run.badSamples, 0);
     EXPECT_GT(restores, 0);
 }
 
@@ -97,8 +110,8 @@ TEST(ProcessorOnHostThreads, FactoryPresetsAndDamagedChunksRestoredWhileProcessi
     auto processor = preparedProcessor();
     int presetsRestored = 0;
     int damagedOffered = 0;
-    const auto run = HostDrive::processWhileOthersAct(
-        *processor, 2000, blockSize, 200,
+    processWhileAutomatedFromASecondThread(
+        *processor, 2000, 200,
         [&](juce::Random& random)
         {
             const auto& preset = presets[(size_t)random.nextInt((int)presets.size())];
@@ -113,11 +126,8 @@ TEST(ProcessorOnHostThreads, FactoryPresetsAndDamagedChunksRestoredWhileProcessi
                 processor->setStateInformation(damaged.getData(), (int)damaged.getSize());
                 ++damagedOffered;
             }
-        },
-        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+        });
 
-    EXPECT_GE(run.blocksProcessed, 2000);
-    EXPECT_EQ(run.badSamples, 0);
     EXPECT_GT(presetsRestored, 0);
     EXPECT_GT(damagedOffered, 0);
     // Whatever was offered, the processor still writes a chunk it can read back.
@@ -134,29 +144,25 @@ TEST(ProcessorOnHostThreads, EditorOpensAndClosesWhileProcessingAndAutomating)
     auto processor = preparedProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int openings = 0;
-    const auto run = HostDrive::processWhileOthersAct(
-        *processor, 1000, blockSize, 60,
-        [&](juce::Random& random)
-        {
-            if (editor == nullptr)
-            {
-                editor.reset(processor->createEditorIfNeeded());
-                ASSERT_NE(editor, nullptr);
-                editor->addToDesktop(0);
-                editor->setVisible(true);
-                ++openings;
-            }
-            else if (random.nextInt(4) == 0)
-            {
-                editor.reset();
-            }
-            HostDrive::automateOneParameter(*processor, random, true);
-        },
-        [&](juce::Random& random) { HostDrive::automateOneParameter(*processor, random, false); });
+    processWhileAutomatedFromASecondThread(*processor, 1000, 60,
+                                           [&](juce::Random& random)
+                                           {
+                                               if (editor == nullptr)
+                                               {
+                                                   editor.reset(processor->createEditorIfNeeded());
+                                                   ASSERT_NE(editor, nullptr);
+                                                   editor->addToDesktop(0);
+                                                   editor->setVisible(true);
+                                                   ++openings;
+                                               }
+                                               else if (random.nextInt(4) == 0)
+                                               {
+                                                   editor.reset();
+                                               }
+                                               HostDrive::automateOneParameter(*processor, random, true);
+                                           });
     editor.reset();
 
-    EXPECT_GE(run.blocksProcessed, 1000);
-    EXPECT_EQ(run.badSamples, 0);
     EXPECT_GT(openings, 5);
 }
 
@@ -167,18 +173,7 @@ TEST(ProcessorOnHostThreads, InstancesPrepareAtOnceOnManyThreadsWhileOthersPlayA
 {
     auto playing = preparedProcessor();
     std::atomic<bool> stop{false};
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, blockSize);
-            juce::MidiBuffer midi;
-            juce::Random random(3);
-            while (!stop)
-            {
-                HostDrive::fill(buffer, blockSize, HostDrive::Signal::noise, random, 0);
-                playing->processBlock(buffer, midi);
-            }
-        });
+    std::thread audio = HostDrive::playNoiseUntil(stop, *playing, blockSize, 3);
 
     const double rates[] = {48000.0, 44100.0, 96000.0};
     std::vector<std::thread> hosts;

@@ -231,6 +231,11 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
         knob.mouseUp(mouseEventAt(knob, centre.translated(0.0f, -20.0f)));
         pumpMessages(150);
     };
+    const auto loadAlpha = [&]
+    {
+        selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
+        pumpMessages(150);
+    };
     struct Step
     {
         const char* what;
@@ -240,13 +245,7 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
     const std::vector<Step> steps{
         {"freshly opened", [] {}, "INITIALIZE"},
         {"a knob turned with nothing loaded", turnTheMixKnob, "INITIALIZE"},
-        {"Alpha loaded",
-         [&]
-         {
-             selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
-             pumpMessages(150);
-         },
-         "Alpha"},
+        {"Alpha loaded", loadAlpha, "Alpha"},
         {"a knob turned", turnTheMixKnob, "Alpha *"},
         {"bypass switched alone",
          [&]
@@ -268,13 +267,7 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
          },
          "Mine"},
         {"turned once more", turnTheMixKnob, "Mine *"},
-        {"loaded again",
-         [&]
-         {
-             selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
-             pumpMessages(150);
-         },
-         "Alpha"},
+        {"loaded again", loadAlpha, "Alpha"},
     };
     for (const auto& step : steps)
     {
@@ -323,10 +316,7 @@ TEST_F(EditorPresetBar, LoadingAPresetLeavesBypassAsItIs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.bypassBefore) + " " + (c.inFile != nullptr ? c.inFile : "none"));
-        auto values = distinctValues(0.45f);
-        values.erase("Bypass");
-        if (c.inFile != nullptr)
-            values["Bypass"] = c.inFile;
+        const auto values = distinctValuesWithBypass(0.45f, c.inFile);
         const auto name = "Switch " + juce::String(++n);
         const auto file = environment.perUserUser().getChildFile(name + ".preset");
         writeFile(file, presetXml(values));

@@ -15,6 +15,18 @@ juce::Image drawItem(SelectorStyle& style, bool isSeparator, bool isHighlighted,
                             {}, nullptr, nullptr);
     return target;
 }
+
+struct ExpectedPixel
+{
+    int x, y;
+    juce::Colour colour;
+};
+
+void expectPixels(const juce::Image& image, std::initializer_list<ExpectedPixel> pixels)
+{
+    for (const auto& pixel : pixels)
+        EXPECT_EQ(image.getPixelAt(pixel.x, pixel.y), pixel.colour) << "at " << pixel.x << ", " << pixel.y;
+}
 } // namespace
 
 TEST(EditorStyle, MenuItemSizesFollowTheSixtyTwoPixelLabel)
@@ -60,27 +72,19 @@ TEST(EditorStyle, MenuBackgroundSetsTheItemColours)
 TEST(EditorStyle, HighlightedItemHasAnInsetBar)
 {
     SelectorStyle style;
-    const auto image = drawItem(style, false, true, "");
     const juce::Colour bar{0xff4e4e4e}, fill{0xff1d1d1d};
-    EXPECT_EQ(image.getPixelAt(25, 2), bar);
-    EXPECT_EQ(image.getPixelAt(274, 59), bar);
-    EXPECT_EQ(image.getPixelAt(24, 30), fill);
-    EXPECT_EQ(image.getPixelAt(275, 30), fill);
-    EXPECT_EQ(image.getPixelAt(100, 1), fill);
-    EXPECT_EQ(image.getPixelAt(100, 60), fill);
+    expectPixels(
+        drawItem(style, false, true, ""),
+        {{25, 2, bar}, {274, 59, bar}, {24, 30, fill}, {275, 30, fill}, {100, 1, fill}, {100, 60, fill}});
 }
 
 TEST(EditorStyle, SeparatorIsAThirteenPixelBarThirtyPixelsDown)
 {
     SelectorStyle style;
-    const auto image = drawItem(style, true, false, "");
     const juce::Colour bar{0xff939393}, fill{0xff1d1d1d};
-    EXPECT_EQ(image.getPixelAt(38, 30), bar);
-    EXPECT_EQ(image.getPixelAt(261, 42), bar);
-    EXPECT_EQ(image.getPixelAt(100, 29), fill);
-    EXPECT_EQ(image.getPixelAt(100, 43), fill);
-    EXPECT_EQ(image.getPixelAt(37, 35), fill);
-    EXPECT_EQ(image.getPixelAt(262, 35), fill);
+    expectPixels(
+        drawItem(style, true, false, ""),
+        {{38, 30, bar}, {261, 42, bar}, {100, 29, fill}, {100, 43, fill}, {37, 35, fill}, {262, 35, fill}});
 }
 
 TEST(EditorStyle, ItemTextStartsAfterTheIconAreaAndEndsInAnEllipsisWhenTooLong)

@@ -6,6 +6,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "WetRateConverter.h"
+#include "support/SessionChecks.h"
 #include "support/SessionDrive.h"
 
 #include <cmath>
@@ -236,19 +237,7 @@ TEST(SessionSound, BypassedOutputIsTheInputDelayedByTheReportedLatency)
 TEST(SessionSound, ADryImpulseComesBackWholeAtTheLatencyAt44100)
 {
     auto processor = preparedAt(44100.0);
-    SessionDrive::setNormalised(*processor, "Mix", 0.0f);
-    auto input = SessionDrive::silence(44100);
-    constexpr int at = 30000;
-    input[0][at] = input[1][at] = 1.0f;
-    const auto output = SessionDrive::run(*processor, input, {512});
-    const int latency = processor->getLatencySamples();
-    EXPECT_EQ(latency, 66);
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_NEAR(output[(size_t)c][at + latency], 1.0f, 1e-5f);
-        for (const int n : {at + latency - 2, at + latency - 1, at + latency + 1, at + latency + 2})
-            EXPECT_NEAR(output[(size_t)c][(size_t)n], 0.0f, 1e-5f) << n - at;
-    }
+    SessionChecks::expectDryImpulseWholeAtTheLatency(*processor, 66);
 }
 
 TEST(SessionSound, ThirtySecondsOfSilenceAfterNoiseHoldNoSubnormalNumber)

@@ -162,6 +162,28 @@ inline void automateOneParameter(juce::AudioProcessor& processor, juce::Random& 
         parameter->setValue(value);
 }
 
+// A host's audio thread: blocks of noise through the processor until `stop` is set; `afterBlock`,
+// if any, sees each block as it came out.
+inline std::thread playNoiseUntil(std::atomic<bool>& stop, juce::AudioProcessor& processor, int blockSize,
+                                  int seed,
+                                  std::function<void(const juce::AudioBuffer<float>&)> afterBlock = {})
+{
+    return std::thread(
+        [&stop, &processor, blockSize, seed, afterBlock = std::move(afterBlock)]
+        {
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random(seed);
+            while (!stop)
+            {
+                fill(buffer, blockSize, Signal::noise, random, 0);
+                processor.processBlock(buffer, midi);
+                if (afterBlock)
+                    afterBlock(buffer);
+            }
+        });
+}
+
 struct ConcurrentRun
 {
     int blocksProcessed = 0;
@@ -184,20 +206,12 @@ inline ConcurrentRun processWhileOthersAct(juce::AudioProcessor& processor, int 
     std::atomic<int> otherSteps{0};
     int badSamples = 0;
 
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, blockSize);
-            juce::MidiBuffer midi;
-            juce::Random random(5);
-            while (!stop)
-            {
-                fill(buffer, blockSize, Signal::noise, random, 0);
-                processor.processBlock(buffer, midi);
-                badSamples += countBadSamples(buffer, blockSize);
-                ++blocks;
-            }
-        });
+    std::thread audio = playNoiseUntil(stop, processor, blockSize, 5,
+                                       [&](const juce::AudioBuffer<float>& buffer)
+                                       {
+                                           badSamples += countBadSamples(buffer, blockSize);
+                                           ++blocks;
+                                       });
     std::thread other(
         [&]
         {

@@ -7,6 +7,7 @@
 #include "BuiltModules.h"
 #include "HostExpectations.h"
 #include "PluginChunks.h"
+#include "support/SessionChecks.h"
 #include "support/SessionDrive.h"
 
 // The built modules must sound the same in every session: at every sample rate, in any host block
@@ -138,19 +139,7 @@ TEST_P(SessionSoundThroughTheModule, ADryImpulseComesBackWholeAtTheLatencyAt4410
 {
     auto instance = loadPrepared(GetParam(), 44100.0);
     ASSERT_NE(instance, nullptr);
-    SessionDrive::setNormalised(*instance, "Mix", 0.0f);
-    auto input = SessionDrive::silence(44100);
-    constexpr int at = 30000;
-    input[0][at] = input[1][at] = 1.0f;
-    const auto output = SessionDrive::run(*instance, input, {512});
-    const int latency = instance->getLatencySamples();
-    EXPECT_EQ(latency, HostExpectations::latencySamplesAt(44100.0));
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_NEAR(output[(size_t)c][(size_t)(at + latency)], 1.0f, 1e-5f);
-        for (const int n : {at + latency - 2, at + latency - 1, at + latency + 1, at + latency + 2})
-            EXPECT_NEAR(output[(size_t)c][(size_t)n], 0.0f, 1e-5f) << n - at;
-    }
+    SessionChecks::expectDryImpulseWholeAtTheLatency(*instance, HostExpectations::latencySamplesAt(44100.0));
 }
 
 TEST_P(SessionSoundThroughTheModule, ThirtySecondsOfSilenceAfterNoiseHoldNoSubnormalNumber)

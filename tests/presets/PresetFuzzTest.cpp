@@ -179,13 +179,22 @@ juce::MemoryBlock typicalChunk(AudioPluginAudioProcessor& processor)
 }
 } // namespace
 
-TEST(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
+// A plug-in whose preset folders are scratch folders of the test's own.
+class FuzzedProcessor : public ::testing::Test
 {
+  protected:
     ScopedPresetEnvironment environment;
-    const auto owner = std::make_unique<AudioPluginAudioProcessor>(); // too big for the stack
-    auto& processor = *owner;
-    auto& state = processor.getValueTreeState();
-    auto& manager = processor.getPresetManager();
+    const std::unique_ptr<AudioPluginAudioProcessor> owner =
+        std::make_unique<AudioPluginAudioProcessor>(); // too big for the stack
+    AudioPluginAudioProcessor& processor = *owner;
+    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
+    PresetManager& manager = processor.getPresetManager();
+};
+using StateChunkFuzz = FuzzedProcessor;
+using PresetFileFuzz = FuzzedProcessor;
+
+TEST_F(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
+{
     const auto seedChunk = typicalChunk(processor);
 
     Mutator mutator(0x5eed1);
@@ -220,13 +229,8 @@ TEST(StateChunkFuzz, MutatedChunksNeverCrashAndRejectedOnesChangeNothing)
     EXPECT_GT(accepted, iterations / 20);
 }
 
-TEST(PresetFileFuzz, MutatedFilesNeverCrashAndRejectedOnesChangeNothing)
+TEST_F(PresetFileFuzz, MutatedFilesNeverCrashAndRejectedOnesChangeNothing)
 {
-    ScopedPresetEnvironment environment;
-    const auto owner = std::make_unique<AudioPluginAudioProcessor>(); // too big for the stack
-    auto& processor = *owner;
-    auto& state = processor.getValueTreeState();
-    auto& manager = processor.getPresetManager();
     typicalChunk(processor);
     ASSERT_TRUE(manager.savePreset("Seed"));
     const auto user = manager.getFolders().user;

@@ -131,10 +131,7 @@ TEST_F(PresetManagerLoading, LeavesTheBypassSwitchAsItIsAndTheFileUntouched)
     for (const auto& c : {Case{0.0f, "1"}, Case{1.0f, "0"}, Case{1.0f, nullptr}, Case{0.0f, "junk"}})
     {
         SCOPED_TRACE(juce::String(c.before) + " " + (c.inFile != nullptr ? c.inFile : "none"));
-        auto content = distinctValues(0.6f);
-        content.erase("Bypass");
-        if (c.inFile != nullptr)
-            content["Bypass"] = c.inFile;
+        const auto content = distinctValuesWithBypass(0.6f, c.inFile);
         const auto name = "P" + juce::String(++n);
         writeFile(user.getChildFile(name + ".preset"), presetXml(content));
         const auto text = user.getChildFile(name + ".preset").loadFileAsString();

@@ -156,6 +156,17 @@ inline std::map<juce::String, juce::String> distinctValues(float mix)
             {"Highpass", "300"}, {"Modulate", "0"},          {"Drive", "20"}};
 }
 
+// The distinct values with the Bypass value a file may hold: `bypass` as written, or none at all
+// when it is nullptr.
+inline std::map<juce::String, juce::String> distinctValuesWithBypass(float mix, const char* bypass)
+{
+    auto values = distinctValues(mix);
+    values.erase("Bypass");
+    if (bypass != nullptr)
+        values["Bypass"] = bypass;
+    return values;
+}
+
 #if JUCE_LINUX
 #include <linux/capability.h>
 #include <sys/stat.h>

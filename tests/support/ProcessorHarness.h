@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "support/SessionDrive.h"
+
 // Drives a processor the way hosts do: a prepared rate, a sequence of block sizes, one buffer.
 struct ProcessorHarness
 {
@@ -16,29 +18,12 @@ struct ProcessorHarness
                                                const std::vector<int>& blockSizes,
                                                const std::function<void(int blockIndex)>& beforeBlock = {})
     {
-        const int channels = (int)input.size();
-        const int length = channels > 0 ? (int)input[0].size() : 0;
-        const int largest = *std::max_element(blockSizes.begin(), blockSizes.end());
-        juce::AudioBuffer<float> buffer(channels, std::max(largest, 1));
-        juce::MidiBuffer midi;
-        std::vector<std::vector<float>> output((size_t)channels, std::vector<float>((size_t)length));
-
-        int position = 0;
-        for (int blockIndex = 0; position < length; ++blockIndex)
-        {
-            const int size = std::min(blockSizes[(size_t)blockIndex % blockSizes.size()], length - position);
-            buffer.setSize(channels, size, false, false, true);
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom(c, 0, input[(size_t)c].data() + position, size);
-            if (beforeBlock)
-                beforeBlock(blockIndex);
-            processor.processBlock(buffer, midi);
-            for (int c = 0; c < channels; ++c)
-                std::copy(buffer.getReadPointer(c), buffer.getReadPointer(c) + size,
-                          output[(size_t)c].begin() + position);
-            position += size;
-        }
-        return output;
+        return SessionDrive::runInBlocks(processor, input, blockSizes,
+                                         [&](int blockIndex, int, int&)
+                                         {
+                                             if (beforeBlock)
+                                                 beforeBlock(blockIndex);
+                                         });
     }
 
     static void setParameter(juce::AudioProcessor& processor, const juce::String& id, float plainValue)

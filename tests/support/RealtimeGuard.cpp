@@ -244,54 +244,58 @@ extern "C"
         *result = pointer;
         return 0;
     }
+}
 
-    using MutexFunction = int (*)(pthread_mutex_t*);
-    using RwLockFunction = int (*)(pthread_rwlock_t*);
+namespace
+{
+using MutexFunction = int (*)(pthread_mutex_t*);
+using RwLockFunction = int (*)(pthread_rwlock_t*);
 
-    static MutexFunction realMutexLock = nullptr;
-    static MutexFunction realMutexTryLock = nullptr;
-    static RwLockFunction realReadLock = nullptr;
-    static RwLockFunction realWriteLock = nullptr;
+MutexFunction realMutexLock = nullptr;
+MutexFunction realMutexTryLock = nullptr;
+RwLockFunction realReadLock = nullptr;
+RwLockFunction realWriteLock = nullptr;
 
-    // Resolved once before main, outside any guarded scope.
-    __attribute__((constructor)) static void resolveLockFunctions()
-    {
-        realMutexLock = (MutexFunction)dlsym(RTLD_NEXT, "pthread_mutex_lock");
-        realMutexTryLock = (MutexFunction)dlsym(RTLD_NEXT, "pthread_mutex_trylock");
-        realReadLock = (RwLockFunction)dlsym(RTLD_NEXT, "pthread_rwlock_rdlock");
-        realWriteLock = (RwLockFunction)dlsym(RTLD_NEXT, "pthread_rwlock_wrlock");
-    }
+// Resolved once before main, outside any guarded scope.
+__attribute__((constructor)) void resolveLockFunctions()
+{
+    realMutexLock = (MutexFunction)dlsym(RTLD_NEXT, "pthread_mutex_lock");
+    realMutexTryLock = (MutexFunction)dlsym(RTLD_NEXT, "pthread_mutex_trylock");
+    realReadLock = (RwLockFunction)dlsym(RTLD_NEXT, "pthread_rwlock_rdlock");
+    realWriteLock = (RwLockFunction)dlsym(RTLD_NEXT, "pthread_rwlock_wrlock");
+}
 
+// Notes the lock and takes it with the C library's own function, resolved here if a lock comes
+// before the constructor above has run.
+template <typename Lock> int noteAndTake(int (*&real)(Lock*), Lock* lock)
+{
+    noteLock();
+    if (real == nullptr)
+        resolveLockFunctions();
+    return real(lock);
+}
+} // namespace
+
+extern "C"
+{
     int pthread_mutex_lock(pthread_mutex_t* mutex)
     {
-        noteLock();
-        if (realMutexLock == nullptr)
-            resolveLockFunctions();
-        return realMutexLock(mutex);
+        return noteAndTake(realMutexLock, mutex);
     }
 
     int pthread_mutex_trylock(pthread_mutex_t* mutex)
     {
-        noteLock();
-        if (realMutexTryLock == nullptr)
-            resolveLockFunctions();
-        return realMutexTryLock(mutex);
+        return noteAndTake(realMutexTryLock, mutex);
     }
 
     int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
     {
-        noteLock();
-        if (realReadLock == nullptr)
-            resolveLockFunctions();
-        return realReadLock(lock);
+        return noteAndTake(realReadLock, lock);
     }
 
     int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
     {
-        noteLock();
-        if (realWriteLock == nullptr)
-            resolveLockFunctions();
-        return realWriteLock(lock);
+        return noteAndTake(realWriteLock, lock);
     }
 }
 #endif

@@ -49,28 +49,26 @@ struct Change
     std::function<void(juce::AudioProcessor&)> apply;
 };
 
-// Runs the input through in blocks taken in turn from `blockSizes`, cut so that a block starts at
-// every change's sample.
-inline Channels run(juce::AudioProcessor& processor, const Channels& input,
-                    const std::vector<int>& blockSizes, const std::vector<Change>& changes = {})
+// Runs the input through in blocks taken in turn from `blockSizes`, with one buffer allocated
+// before the first block. Before each block, `beforeBlock(blockIndex, position, size)` may act on
+// the processor and cut the block shorter.
+template <typename BeforeBlock>
+Channels runInBlocks(juce::AudioProcessor& processor, const Channels& input,
+                     const std::vector<int>& blockSizes, BeforeBlock&& beforeBlock)
 {
     const int channels = (int)input.size();
-    const int length = (int)input[0].size();
+    const int length = channels > 0 ? (int)input[0].size() : 0;
     int largest = 1;
     for (const int b : blockSizes)
         largest = std::max(largest, b);
     juce::AudioBuffer<float> buffer(channels, largest);
     juce::MidiBuffer midi;
     Channels output((size_t)channels, std::vector<float>((size_t)length));
-    size_t nextChange = 0;
     int position = 0;
     for (int blockIndex = 0; position < length; ++blockIndex)
     {
-        while (nextChange < changes.size() && changes[nextChange].atSample <= position)
-            changes[nextChange++].apply(processor);
         int size = std::min(blockSizes[(size_t)blockIndex % blockSizes.size()], length - position);
-        if (nextChange < changes.size())
-            size = std::min(size, changes[nextChange].atSample - position);
+        beforeBlock(blockIndex, position, size);
         buffer.setSize(channels, size, false, false, true);
         for (int c = 0; c < channels; ++c)
             buffer.copyFrom(c, 0, input[(size_t)c].data() + position, size);
@@ -81,6 +79,22 @@ inline Channels run(juce::AudioProcessor& processor, const Channels& input,
         position += size;
     }
     return output;
+}
+
+// Runs the input through in blocks taken in turn from `blockSizes`, cut so that a block starts at
+// every change's sample.
+inline Channels run(juce::AudioProcessor& processor, const Channels& input,
+                    const std::vector<int>& blockSizes, const std::vector<Change>& changes = {})
+{
+    size_t nextChange = 0;
+    return runInBlocks(processor, input, blockSizes,
+                       [&](int, int position, int& size)
+                       {
+                           while (nextChange < changes.size() && changes[nextChange].atSample <= position)
+                               changes[nextChange++].apply(processor);
+                           if (nextChange < changes.size())
+                               size = std::min(size, changes[nextChange].atSample - position);
+                       });
 }
 
 // Host block patterns a session may use: fixed sizes from 1 to 4096 and a mixed sequence.

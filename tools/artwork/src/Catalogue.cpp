@@ -33,8 +33,6 @@ const std::vector<ImageEntry>& imageCatalogue()
     return entries;
 }
 
-namespace
-{
 bool writePng(const Image& image, const File& file, String& error)
 {
     file.deleteFile();
@@ -47,7 +45,6 @@ bool writePng(const Image& image, const File& file, String& error)
     }
     return true;
 }
-} // namespace
 
 bool writeAllImages(const File& folder, String& error)
 {

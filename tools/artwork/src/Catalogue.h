@@ -22,3 +22,6 @@ const std::vector<ImageEntry>& imageCatalogue();
 
 // Draws every image and writes it as PNG into the folder; false with a message on failure.
 bool writeAllImages(const juce::File& folder, juce::String& error);
+
+// Writes one image as PNG, replacing the file; false with a message on failure.
+bool writePng(const juce::Image& image, const juce::File& file, juce::String& error);

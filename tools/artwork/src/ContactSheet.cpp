@@ -206,13 +206,5 @@ bool writeContactSheet(const File& imageFolder, const File& output, String& erro
             drawStripSamples(g, entry.fileName, art.at(entry.fileName), cursor, rowHeight);
 
     const auto used = sheet.getClippedImage({0, 0, sheetWidth, cursor.y + rowHeight + gutter}).createCopy();
-    output.deleteFile();
-    FileOutputStream out(output);
-    PNGImageFormat png;
-    if (out.failedToOpen() || !png.writeImageToStream(used, out))
-    {
-        error = "cannot write " + output.getFullPathName();
-        return false;
-    }
-    return true;
+    return writePng(used, output, error);
 }
