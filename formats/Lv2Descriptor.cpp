@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "Lv2ControlPorts.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 extern "C"
@@ -76,6 +77,7 @@ namespace
 class Lv2WrappedProcessor final : public AudioPluginAudioProcessor
 {
   public:
+    Lv2WrappedProcessor() : AudioPluginAudioProcessor(&AudioPluginAudioProcessorEditor::create) {}
     juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
 };
 } // namespace
