@@ -5,9 +5,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
 
-// The plug-in as the format wrappers create it.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -60,6 +57,7 @@ TEST(ProcessorLifecycle, IdentityAndHostAnswers)
     // says it has none, as the framework requires of a processor whose createEditor gives none.
     EXPECT_FALSE(processor.hasEditor());
     EXPECT_EQ(processor.createEditorIfNeeded(), nullptr);
+    // createPluginFilter: the plug-in as the format wrappers create it (declared by the framework).
     const auto assembled = std::unique_ptr<juce::AudioProcessor>(createPluginFilter());
     EXPECT_TRUE(assembled->hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
