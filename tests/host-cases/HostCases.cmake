@@ -5,6 +5,16 @@
 # for its platform; its own sources include this folder's headers by their path.
 
 set(CORVANE_HOST_CASES_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set(CORVANE_HOST_DEFINITIONS
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_USE_MP3AUDIOFORMAT=0
+  JUCE_USE_LAME_AUDIO_FORMAT=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0)
 
 function(corvane_add_host_cases target)
   file(GLOB case_sources CONFIGURE_DEPENDS "${CORVANE_HOST_CASES_DIR}/*.cpp")
@@ -12,15 +22,6 @@ function(corvane_add_host_cases target)
   get_target_property(juce_modules_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
   target_include_directories(${target} SYSTEM PRIVATE
     "${juce_modules_dir}/juce_audio_processors/format_types/VST3_SDK")
-  target_compile_definitions(${target} PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_USE_LAME_AUDIO_FORMAT=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+  target_compile_definitions(${target} PRIVATE ${CORVANE_HOST_DEFINITIONS})
   add_dependencies(${target} corvane_plugin_VST3)
 endfunction()
