@@ -1,4 +1,4 @@
-# Checks that the project's libraries link one another as the README's Layout draws, no more and
+# Checks that the project's libraries link one another as docs/building.md draws, no more and
 # no less:
 #   cmake -DSOURCE_DIR=<tree> -DSCRATCH_DIR=<empty folder> [-DPROJECT_INCLUDE=<file>] -P CheckGraph.cmake
 # Configures the tree (without tests and benchmarks) with --graphviz and reads every edge between
