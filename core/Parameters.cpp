@@ -86,7 +86,8 @@ std::unique_ptr<SelectorParameter> makeSelector(const juce::String& id, int coun
                                                 juce::String (*text)(float))
 {
     return std::make_unique<SelectorParameter>(idOf(id), id, count, defaultIndex, text,
-                                               [id](const juce::String& typed) { return valueForText(id, typed); });
+                                               [id](const juce::String& typed)
+                                               { return valueForText(id, typed); });
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool(const juce::String& id, bool defaultValue)
@@ -133,7 +134,8 @@ juce::String driveText(float value)
 
 juce::String timeText(float index)
 {
-    const auto seconds = ImpulseResponseFiles::decaySeconds[settingIndex(index, ImpulseResponseFiles::decayTimeCount)];
+    const auto seconds =
+        ImpulseResponseFiles::decaySeconds[settingIndex(index, ImpulseResponseFiles::decayTimeCount)];
     // The shortest decimal form: "1 sec", "2.5 sec".
     char number[32];
     std::snprintf(number, sizeof(number), "%g", seconds);

@@ -182,7 +182,8 @@ juce::String withPlainParameterScalePoints(const juce::String& dsp, juce::AudioP
             described = parameterNamed(parameters, line.fromFirstOccurrenceOf(labelStart, false, false)
                                                        .upToLastOccurrenceOf("\"", false, false));
         else if (described != nullptr && line.startsWith(valueStart) && line.endsWith(" ;"))
-            line = valueStart + number(described->convertFrom0to1(line.substring(valueStart.length()).getFloatValue())) +
+            line = valueStart +
+                   number(described->convertFrom0to1(line.substring(valueStart.length()).getFloatValue())) +
                    " ;";
     }
     return lines.joinIntoString("\n");

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "../../tools/artwork/src/Selectors.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -156,12 +157,18 @@ TEST_F(ParametersTest, TextToValueReadsTheValueTextsAndPlainNumbers)
         float value;
     };
     const Case cases[] = {
-        {"Lowpass", "Off", 20000.0f},   {"Highpass", "off", 20.0f},
-        {"Lowpass", "2.5kHz", 2500.0f}, {"Highpass", "120 Hz", 120.0f},
-        {"Input Gain", "-6dB", -6.0f},  {"Output Gain", "3.5", 3.5f},
-        {"Mix", "22%", 0.22f},          {"Mix", "22", 0.22f},
-        {"Width", "150%", 1.5f},        {"Drive", "50%", 25.5f},
-        {"Pre Delay", "12.5ms", 12.5f}, {"Mix", "250%", 1.0f},
+        {"Lowpass", "Off", 20000.0f},
+        {"Highpass", "off", 20.0f},
+        {"Lowpass", "2.5kHz", 2500.0f},
+        {"Highpass", "120 Hz", 120.0f},
+        {"Input Gain", "-6dB", -6.0f},
+        {"Output Gain", "3.5", 3.5f},
+        {"Mix", "22%", 0.22f},
+        {"Mix", "22", 0.22f},
+        {"Width", "150%", 1.5f},
+        {"Drive", "50%", 25.5f},
+        {"Pre Delay", "12.5ms", 12.5f},
+        {"Mix", "250%", 1.0f},
         {"Input Gain", "-40 dB", -18.0f},
     };
     for (const auto& c : cases)
@@ -228,12 +235,12 @@ TEST_F(ParametersTest, TimeAndPlateReadWhatTheySelect)
         {"Time", "6 seconds", 5.0f},
         {"Time", "8 sec", 6.0f},
         {"Time", "2500 ms", 2.0f},
-        {"Time", "2.4", 2.0f},     // nearest decay time
-        {"Time", "5", 4.0f},       // halfway between 4 and 6 goes to the shorter
+        {"Time", "2.4", 2.0f}, // nearest decay time
+        {"Time", "5", 4.0f},   // halfway between 4 and 6 goes to the shorter
         {"Time", "5.1", 5.0f},
-        {"Time", "0", 0.0f},       // below the shortest
+        {"Time", "0", 0.0f}, // below the shortest
         {"Time", "-3 s", 0.0f},
-        {"Time", "30 sec", 6.0f},  // above the longest
+        {"Time", "30 sec", 6.0f}, // above the longest
         {"Time", "2.5 min", {}},
         {"Time", "sec", {}},
         {"Time", "long", {}},
@@ -246,7 +253,7 @@ TEST_F(ParametersTest, TimeAndPlateReadWhatTheySelect)
         {"Plate", "  stretched - black ", 4.0f},
         {"Plate", "Open", {}},
         {"Plate", "Stretched", {}},
-        {"Plate", "1", {}},        // an index is not a plate's name
+        {"Plate", "1", {}}, // an index is not a plate's name
         {"Plate", "", {}},
     };
     for (const auto& c : cases)
@@ -321,4 +328,18 @@ TEST_F(ParametersTest, TimeAndPlateAreSteppedWithTheirSettingsAndTheEarlierNorma
         EXPECT_EQ(ranged.getText(0.49f / (float)(texts.size() - 1), 0), texts[0]);
         EXPECT_EQ(ranged.getText(1.51f / (float)(texts.size() - 1), 0), texts[2]);
     }
+}
+
+// The window shows Time and Plate in the artwork's readouts (tools/artwork draws them into the
+// selector strips); hosts show the same words.
+TEST_F(ParametersTest, HostTextsAreTheWindowsReadouts)
+{
+    const auto seconds = selectors::decaySeconds();
+    ASSERT_EQ(seconds.size(), parameter("Time").getNumSteps());
+    for (int index = 0; index < seconds.size(); ++index)
+        EXPECT_EQ(textAt("Time", (float)index), seconds[index] + " sec");
+    const auto plates = selectors::plateNames();
+    ASSERT_EQ(plates.size(), parameter("Plate").getNumSteps());
+    for (int index = 0; index < plates.size(); ++index)
+        EXPECT_EQ(textAt("Plate", (float)index), plates[index]);
 }

@@ -103,7 +103,8 @@ TEST(EarlierReleaseState, OpensWithEveryParameterAndThePresetName)
                 instance->processBlock(block, midi);
                 const auto now = PluginChunks::xmlOf(PluginChunks::chunk(fixture.format, *instance));
                 ASSERT_NE(now, nullptr);
-                EXPECT_EQ(now->getChildByAttribute("id", setting.id)->getDoubleAttribute("value"), (double)index)
+                EXPECT_EQ(now->getChildByAttribute("id", setting.id)->getDoubleAttribute("value"),
+                          (double)index)
                     << setting.id << " at step " << index;
             }
         }

@@ -32,16 +32,16 @@ juce::StringArray uiObjectsOf(const juce::String& predicate)
     const auto prefix = "<" + uiUri + "> <" + predicate + "> <";
     for (const auto& triple : triples)
         if (triple.startsWith(prefix))
-            objects.add(triple.fromFirstOccurrenceOf(prefix, false, false).upToFirstOccurrenceOf(">", false, false));
+            objects.add(
+                triple.fromFirstOccurrenceOf(prefix, false, false).upToFirstOccurrenceOf(">", false, false));
     return objects;
 }
 
 // The UI extension data hosts ask for (LV2 UI 2.22, options 1.4).
-const char* const knownUiInterfaces[]{LV2_UI__idleInterface,  LV2_UI__showInterface,
-                                      LV2_UI__resize,         LV2_UI__noUserResize,
-                                      LV2_UI__portMap,        LV2_UI__portSubscribe,
-                                      LV2_UI__touch,          LV2_UI__requestValue,
-                                      "http://lv2plug.in/ns/ext/options#interface"};
+const char* const knownUiInterfaces[]{
+    LV2_UI__idleInterface, LV2_UI__showInterface, LV2_UI__resize,
+    LV2_UI__noUserResize,  LV2_UI__portMap,       LV2_UI__portSubscribe,
+    LV2_UI__touch,         LV2_UI__requestValue,  "http://lv2plug.in/ns/ext/options#interface"};
 } // namespace
 
 TEST(Lv2UiDeclaration, ExtensionDataIsExactlyWhatTheUiDescriptorReturns)
@@ -58,7 +58,8 @@ TEST(Lv2UiDeclaration, ExtensionDataIsExactlyWhatTheUiDescriptorReturns)
     const auto declared = uiObjectsOf("http://lv2plug.in/ns/lv2core#extensionData");
     EXPECT_FALSE(declared.isEmpty());
     for (const auto& uri : declared)
-        EXPECT_NE(descriptor->extension_data(uri.toRawUTF8()), nullptr) << "declared but not returned: " << uri;
+        EXPECT_NE(descriptor->extension_data(uri.toRawUTF8()), nullptr)
+            << "declared but not returned: " << uri;
     for (const auto* uri : knownUiInterfaces)
         EXPECT_EQ(declared.contains(uri), descriptor->extension_data(uri) != nullptr) << uri;
     EXPECT_FALSE(declared.contains(LV2_UI__noUserResize)) << "the editor is resizable";

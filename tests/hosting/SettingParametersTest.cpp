@@ -109,10 +109,9 @@ TEST(Vst3SettingParameters, HostTextsReadAsTheEditorReadsThem)
     };
     // Each from the setting at index 5 (Time) or 4 (Plate), so "no change" is visible.
     const Case cases[] = {
-        {"Time", "2", 1},          {"Time", "2.5", 2},       {"Time", "3s", 3},
-        {"Time", "8 sec", 6},      {"Time", "2.6 sec", 2},   {"Time", "long", 5},
-        {"Time", "", 5},           {"Plate", "drum", 1},     {"Plate", "OPEN LARGE", 3},
-        {"Plate", "Black", 0},     {"Plate", "2", 4},        {"Plate", "Brass", 4},
+        {"Time", "2", 1},           {"Time", "2.5", 2},    {"Time", "3s", 3}, {"Time", "8 sec", 6},
+        {"Time", "2.6 sec", 2},     {"Time", "long", 5},   {"Time", "", 5},   {"Plate", "drum", 1},
+        {"Plate", "OPEN LARGE", 3}, {"Plate", "Black", 0}, {"Plate", "2", 4}, {"Plate", "Brass", 4},
     };
     for (const auto& c : cases)
     {
@@ -124,4 +123,3 @@ TEST(Vst3SettingParameters, HostTextsReadAsTheEditorReadsThem)
         EXPECT_NEAR(parameter->getValueForText(c.text), (float)c.index / last, 1e-6f);
     }
 }
-

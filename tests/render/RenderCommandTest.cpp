@@ -118,9 +118,11 @@ TEST_F(RenderCommand, RefusesBadInputWithAMessageAndLeavesNoOutput)
         {{"--lowpass", "10", good.getFullPathName(), output.getFullPathName()}, "out of range"},
         {{"--drive", "loud", good.getFullPathName(), output.getFullPathName()}, "needs a number"},
         {{"--bypass", "maybe", good.getFullPathName(), output.getFullPathName()}, "on or off"},
-        {{"--time", "5 sec", good.getFullPathName(), output.getFullPathName()}, "or a decay time (1 sec, 2 sec"},
+        {{"--time", "5 sec", good.getFullPathName(), output.getFullPathName()},
+         "or a decay time (1 sec, 2 sec"},
         {{"--time", "7", good.getFullPathName(), output.getFullPathName()}, "out of range"},
-        {{"--plate", "Brass", good.getFullPathName(), output.getFullPathName()}, "or a plate's name (Black, Drum"},
+        {{"--plate", "Brass", good.getFullPathName(), output.getFullPathName()},
+         "or a plate's name (Black, Drum"},
         {{"--preset", folder.getChildFile("none.preset").getFullPathName(), good.getFullPathName(),
           output.getFullPathName()},
          "does not exist"},
@@ -178,8 +180,8 @@ TEST_F(RenderCommand, TimeAndPlateTakeTheirIndexOrWhatTheySelect)
     auto render = [&](const juce::String& option, const juce::String& value)
     {
         const auto output = folder.getChildFile("out" + juce::String(renders++) + ".wav");
-        const auto result = runRender({"--mix", "1", "--modulate", "off", option, value, input.getFullPathName(),
-                                       output.getFullPathName()});
+        const auto result = runRender({"--mix", "1", "--modulate", "off", option, value,
+                                       input.getFullPathName(), output.getFullPathName()});
         EXPECT_EQ(result.exitCode, 0) << option << " " << value << ": " << result.output;
         juce::MemoryBlock bytes;
         output.loadFileAsData(bytes);
@@ -191,8 +193,10 @@ TEST_F(RenderCommand, TimeAndPlateTakeTheirIndexOrWhatTheySelect)
         const char* index;
         const char* selected;
     };
-    const Case cases[] = {{"--time", "2", "2.5s"},          {"--time", "6", "8 sec"},
-                          {"--time", "0", "1 SEC"},         {"--plate", "1", "drum"},
+    const Case cases[] = {{"--time", "2", "2.5s"},
+                          {"--time", "6", "8 sec"},
+                          {"--time", "0", "1 SEC"},
+                          {"--plate", "1", "drum"},
                           {"--plate", "4", "Stretched - Black"}};
     std::vector<juce::MemoryBlock> outputs;
     for (const auto& c : cases)

@@ -94,8 +94,8 @@ juce::String settingsWanted(const juce::String& id, const ParameterRange& range)
         settings.add(id == ParameterIds::time ? Parameters::timeText((float)index)
                                               : Parameters::plateText((float)index));
     return "an index " + juce::String(range.minimum) + " .. " + juce::String(range.maximum) + " or " +
-           (id == ParameterIds::time ? "a decay time (" : "a plate's name (") + settings.joinIntoString(", ") +
-           ")";
+           (id == ParameterIds::time ? "a decay time (" : "a plate's name (") +
+           settings.joinIntoString(", ") + ")";
 }
 
 ParsedOptions failure(const juce::String& message)
@@ -131,7 +131,8 @@ juce::String renderUsage(juce::AudioProcessorValueTreeState& state)
         else if (isSetting(id))
             text << " " << juce::String(range.minimum) << " .. " << juce::String(range.maximum) << ", or "
                  << (id == ParameterIds::time ? "the seconds (2.5s, \"8 sec\")" : "the name (\"Open Large\")")
-                 << "\n" << juce::String().paddedRight(' ', 18) << settingsList(id, range) << "\n";
+                 << "\n"
+                 << juce::String().paddedRight(' ', 18) << settingsList(id, range) << "\n";
         else
             text << " " << juce::String(range.minimum) << " .. " << juce::String(range.maximum) << "\n";
     }
@@ -206,12 +207,12 @@ ParsedOptions parseRenderOptions(const juce::StringArray& arguments,
 
         const auto& id = found->second;
         const auto& range = ranges.at(id);
-        const auto number = range.isSwitch ? parseSwitch(value)
+        const auto number = range.isSwitch  ? parseSwitch(value)
                             : isSetting(id) ? parseSetting(id, value)
                                             : parseNumber(value);
         if (!number)
             return failure("--" + name + " needs " +
-                           (range.isSwitch ? juce::String("on or off")
+                           (range.isSwitch  ? juce::String("on or off")
                             : isSetting(id) ? settingsWanted(id, range)
                                             : juce::String("a number")) +
                            ", not \"" + value + "\"");
