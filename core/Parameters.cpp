@@ -1,8 +1,11 @@
 #include "Parameters.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "DecimalNumber.h"
+#include "ImpulseResponseFiles.h"
+#include "SelectorParameter.h"
 
 namespace Parameters
 {
@@ -71,6 +74,22 @@ std::optional<float> toFloat(std::optional<double> value, double scale = 1.0, do
     return (float)(*value * scale + offset);
 }
 
+// A setting's index from a plain value a host or the processor holds: rounded, within 0 .. count - 1.
+int settingIndex(float value, int count)
+{
+    if (!(value > 0.0f)) // also NaN
+        return 0;
+    return std::min(juce::roundToInt(value), count - 1);
+}
+
+std::unique_ptr<SelectorParameter> makeSelector(const juce::String& id, int count, int defaultIndex,
+                                                juce::String (*text)(float))
+{
+    return std::make_unique<SelectorParameter>(idOf(id), id, count, defaultIndex, text,
+                                               [id](const juce::String& typed)
+                                               { return valueForText(id, typed); });
+}
+
 std::unique_ptr<juce::AudioParameterBool> makeBool(const juce::String& id, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool>(idOf(id), id, defaultValue);
@@ -113,6 +132,49 @@ juce::String driveText(float value)
     return juce::String(rounded(((double)value - 1.0) * 100.0 / 49.0)) + "%";
 }
 
+juce::String timeText(float index)
+{
+    const auto seconds =
+        ImpulseResponseFiles::decaySeconds[settingIndex(index, ImpulseResponseFiles::decayTimeCount)];
+    // The shortest decimal form: "1 sec", "2.5 sec".
+    char number[32];
+    std::snprintf(number, sizeof(number), "%g", seconds);
+    return juce::String(number) + " sec";
+}
+
+juce::String plateText(float index)
+{
+    return ImpulseResponseFiles::plateNames[settingIndex(index, ImpulseResponseFiles::plateCount)];
+}
+
+std::optional<double> secondsIn(const juce::String& text)
+{
+    const auto seconds = numberWithUnit(
+        text, {{"s", 1.0}, {"sec", 1.0}, {"secs", 1.0}, {"second", 1.0}, {"seconds", 1.0}, {"ms", 0.001}});
+    if (!seconds.has_value() || !std::isfinite(*seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+int nearestTimeIndex(double seconds)
+{
+    int nearest = 0;
+    for (int index = 1; index < ImpulseResponseFiles::decayTimeCount; ++index)
+        if (std::abs(ImpulseResponseFiles::decaySeconds[index] - seconds) <
+            std::abs(ImpulseResponseFiles::decaySeconds[nearest] - seconds))
+            nearest = index;
+    return nearest;
+}
+
+std::optional<int> plateIndexNamed(const juce::String& text)
+{
+    const auto name = text.trim();
+    for (int index = 0; index < ImpulseResponseFiles::plateCount; ++index)
+        if (name.equalsIgnoreCase(ImpulseResponseFiles::plateNames[index]))
+            return index;
+    return std::nullopt;
+}
+
 std::optional<float> valueForText(const juce::String& parameterID, const juce::String& text)
 {
     namespace Id = ParameterIds;
@@ -131,8 +193,16 @@ std::optional<float> valueForText(const juce::String& parameterID, const juce::S
             return parameterID == Id::lowpass ? 20000.0f : 20.0f;
         return toFloat(numberWithUnit(text, {{"Hz", 1.0}, {"kHz", 1000.0}}));
     }
-    if (parameterID == Id::time || parameterID == Id::plate)
-        return toFloat(numberWithUnit(text, {}));
+    if (parameterID == Id::time)
+    {
+        const auto seconds = secondsIn(text);
+        return seconds.has_value() ? std::optional<float>((float)nearestTimeIndex(*seconds)) : std::nullopt;
+    }
+    if (parameterID == Id::plate)
+    {
+        const auto plate = plateIndexNamed(text);
+        return plate.has_value() ? std::optional<float>((float)*plate) : std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -146,9 +216,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     auto lowpass = makeFloat(Id::lowpass, 20.0f, 20000.0f, 0.0f, frequencySkew, 20000.0f, lowpassText);
     auto preDelay = makeFloat(Id::preDelay, 0.0f, 500.0f, 0.0f, 0.2f, 2.8f, preDelayText);
     auto width = makeFloat(Id::width, 0.0f, 2.0f, 0.0f, 1.0f, 1.0f, widthText);
-    auto plate = makeFloat(Id::plate, 0.0f, 4.0f, 1.0f, 1.0f, 2.0f);
+    // Time and Plate keep the stored indices and ranges (0..6, 0..4, default EMT at 2.5 sec).
+    auto plate = makeSelector(Id::plate, ImpulseResponseFiles::plateCount, 2, plateText);
     auto mix = makeFloat(Id::mix, 0.0f, 1.0f, 0.0f, 1.0f, 0.3f, mixText);
-    auto time = makeFloat(Id::time, 0.0f, 6.0f, 1.0f, 1.0f, 2.0f);
+    auto time = makeSelector(Id::time, ImpulseResponseFiles::decayTimeCount, 2, timeText);
     auto outputGain = makeFloat(Id::outputGain, -18.0f, 18.0f, 0.0f, 1.0f, 0.0f, gainText);
     auto inputGain = makeFloat(Id::inputGain, -18.0f, 18.0f, 0.0f, 1.0f, 0.0f, gainText);
     auto bypass = makeBool(Id::bypass, false);

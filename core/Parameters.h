@@ -46,9 +46,24 @@ juce::String lowpassText(float hertz);
 juce::String highpassText(float hertz);
 juce::String driveText(float value);
 
+// What Time and Plate select, by index: the decay time as the window's readout shows it ("1 sec",
+// "2.5 sec", "8 sec") and the plate's name ("Black" .. "Stretched - Black").
+juce::String timeText(float index);
+juce::String plateText(float index);
+
+// A number of seconds: a decimal number alone or followed by s, sec, secs, second, seconds or ms
+// (any case): "2.5", "3s", "8 sec", "2500 ms". Nothing for any other text.
+std::optional<double> secondsIn(const juce::String& text);
+// The index of the decay time nearest to a number of seconds; halfway goes to the shorter one.
+int nearestTimeIndex(double seconds);
+// The index of the plate a text names, in any case ("drum", "OPEN LARGE"); nothing for another text.
+std::optional<int> plateIndexNamed(const juce::String& text);
+
 // The value, in the parameter's own unit, that a typed or host text stands for: a decimal number,
 // optionally followed by the unit its value texts show ("22", "22%", "-3.5 dB", "2.5kHz"), or
 // "Off" for the filters. Percentages and numbers typed without their unit are read as the texts
-// show them (Mix "22" is 0.22). Nothing for any other text; the value is not limited to the range.
+// show them (Mix "22" is 0.22). Time reads seconds (secondsIn) as the nearest decay time's index,
+// Plate a plate's name as its index; neither reads a bare index. Nothing for any other text;
+// the value is not limited to the range.
 std::optional<float> valueForText(const juce::String& parameterID, const juce::String& text);
 } // namespace Parameters

@@ -4,8 +4,8 @@
 //     completes the Turtle that the framework's helper wrote into the bundle: the parameters as
 //     control input ports (see below), the factory presets as LV2 presets (presets.ttl, listed in
 //     manifest.ttl), the plug-in's class (a reverb), and without the framework's one preset for
-//     the processor's single unnamed program, which hosts would list with an empty name. Run after
-//     every write of the bundle's Turtle.
+//     the processor's single unnamed program, which hosts would list with an empty name; the UI's
+//     declaration (ui.ttl) as the UI is (Lv2UiTurtle.h). Run after every write of the bundle's Turtle.
 //   corvane-host-presets vst3 <output folder> <factory preset folder>
 //     writes one <name>.vstpreset per factory preset and removes other .vstpreset files there.
 //
@@ -25,6 +25,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Lv2ControlPorts.h"
+#include "Lv2UiTurtle.h"
 #include "ParameterTreeHost.h"
 #include "Vst3PresetFile.h"
 
@@ -34,6 +35,8 @@ const juce::String pluginUri(CORVANE_LV2_URI);
 // The key under which the framework's LV2 wrapper keeps the plug-in's state chunk.
 const juce::String stateKey = pluginUri + ":StateString";
 const juce::String presetsFile("presets.ttl");
+// The framework's UI URI (JucePluginLV2UriUi), as its manifest.ttl names the UI.
+const juce::String uiUri = pluginUri + ":UI";
 
 struct FactoryPreset
 {
@@ -117,6 +120,26 @@ juce::String number(float value)
     return text;
 }
 
+// A stepped parameter's settings, each with the text hosts show for it, so hosts offer a list of
+// names. The values are the plain indices the port carries.
+juce::String scalePointsTurtle(const juce::RangedAudioParameter& parameter)
+{
+    juce::String turtle = "\t\tlv2:scalePoint ";
+    for (int index = 0; index < parameter.getNumSteps(); ++index)
+        turtle << (index == 0 ? "[\n" : " , [\n") << "\t\t\trdfs:label "
+               << turtleString(parameter.getText(parameter.convertTo0to1((float)index), 1024))
+               << " ;\n\t\t\trdf:value " << index << "\n\t\t]";
+    return turtle + " ;\n";
+}
+
+const juce::RangedAudioParameter* parameterNamed(juce::AudioProcessor& parameters, const juce::String& name)
+{
+    for (auto* parameter : parameters.getParameters())
+        if (parameter->getName(1024) == name)
+            return dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+    return nullptr;
+}
+
 // The framework's port list ends with its "enabled" port, which carries "Bypass"; the other
 // parameters' ports follow it.
 juce::String controlPortsTurtle(juce::AudioProcessor& parameters, int firstIndex)
@@ -136,10 +159,34 @@ juce::String controlPortsTurtle(juce::AudioProcessor& parameters, int firstIndex
                << number(range.start) << " ;\n\t\tlv2:maximum " << number(range.end) << " ;\n";
         if (ranged.isBoolean())
             turtle << "\t\tlv2:portProperty lv2:toggled ;\n";
+        else if (ranged.isDiscrete())
+            turtle << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n" << scalePointsTurtle(ranged);
         else if (range.interval == 1.0f)
             turtle << "\t\tlv2:portProperty lv2:integer ;\n";
     }
     return turtle;
+}
+
+// The framework's writer gives a stepped parameter's lv2:Parameter (dsp.ttl) scale points at its
+// normalised values, index / (count - 1), beside the plain range; they get their plain values.
+juce::String withPlainParameterScalePoints(const juce::String& dsp, juce::AudioProcessor& parameters)
+{
+    const juce::String labelStart = "\trdfs:label \"", valueStart = "\t\trdf:value ";
+    auto lines = juce::StringArray::fromLines(dsp);
+    const juce::RangedAudioParameter* described = nullptr;
+    for (auto& line : lines)
+    {
+        if (line.trim().isEmpty())
+            described = nullptr;
+        else if (line.startsWith(labelStart))
+            described = parameterNamed(parameters, line.fromFirstOccurrenceOf(labelStart, false, false)
+                                                       .upToLastOccurrenceOf("\"", false, false));
+        else if (described != nullptr && line.startsWith(valueStart) && line.endsWith(" ;"))
+            line = valueStart +
+                   number(described->convertFrom0to1(line.substring(valueStart.length()).getFloatValue())) +
+                   " ;";
+    }
+    return lines.joinIntoString("\n");
 }
 
 // Removes the statement "<tab>key ... ;" (the key's line and its indented objects) from a subject.
@@ -226,6 +273,7 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
         int frameworkPorts = 0;
         for (int at = dsp.indexOf("lv2:index "); at >= 0; at = dsp.indexOf(at + 1, "lv2:index "))
             ++frameworkPorts;
+        dsp = withPlainParameterScalePoints(dsp, parameters);
         dsp = dsp.replace(portsEnd, controlPortsTurtle(parameters, frameworkPorts) + portsEnd);
         const juce::String controlOut(frameworkPorts - 4);
         // Without properties to announce, the plug-in's output port carries no patch messages for
@@ -237,8 +285,13 @@ bool writeLv2(const juce::File& bundle, const std::vector<FactoryPreset>& preset
             "\t\tlv2:designation lv2:control ;\n\t\tlv2:index " + controlOut + " ;");
     }
 
+    const auto uiFile = bundle.getChildFile("ui.ttl");
+    if (!uiFile.loadFileAsString().contains("<" + uiUri + ">") || !manifest.contains("<" + uiUri + ">"))
+        return fail("ui.ttl and manifest.ttl do not describe the UI <" + uiUri + ">");
+
     return replaceFileText(bundle.getChildFile(presetsFile), presetData) &&
-           replaceFileText(manifestFile, manifest) && replaceFileText(dspFile, dsp);
+           replaceFileText(manifestFile, manifest) && replaceFileText(dspFile, dsp) &&
+           replaceFileText(uiFile, Lv2UiTurtle::declaration(uiUri));
 }
 
 bool writeVst3(const juce::File& folder, const std::vector<FactoryPreset>& presets)

@@ -378,6 +378,14 @@ TEST_F(EditorControls, ARightClickOrCtrlClickTakesATypedValue)
         {&window.inputGainSlider, "-3.5 dB", 0.0f, -3.5f, false},
         {&window.preDelaySlider, "12.5ms", 2.8f, 12.5f, false},
         {&window.timeSlider, "9", 2.0f, 6.0f, false},
+        // Time takes seconds (the nearest decay time), Plate a plate's name; indices are neither.
+        {&window.timeSlider, "2", 2.0f, 1.0f, false},
+        {&window.timeSlider, "2.5 sec", 0.0f, 2.0f, false},
+        {&window.timeSlider, "3s", 2.0f, 3.0f, false},
+        {&window.timeSlider, "long", 2.0f, 2.0f, true},
+        {&window.plateSlider, "Drum", 2.0f, 1.0f, false},
+        {&window.plateSlider, "open large", 2.0f, 3.0f, false},
+        {&window.plateSlider, "1", 2.0f, 2.0f, true},
     };
     const auto rightButton = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
     const auto ctrlClick =

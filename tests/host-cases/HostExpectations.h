@@ -60,8 +60,8 @@ inline juce::uint32 vst3ParameterId(const juce::String& id)
 }
 
 // The texts a host shows for each parameter at its default, in host order.
-inline constexpr const char* defaultTexts[parameterCount]{"Off",  "0.00dB", "0.00dB", "2",   "30%", "2",
-                                                          "100%", "2.80ms", "Off",    "Off", "On",  "0%"};
+inline constexpr const char* defaultTexts[parameterCount]{"Off",  "0.00dB", "0.00dB", "2.5 sec", "30%", "EMT",
+                                                          "100%", "2.80ms", "Off",    "Off",     "On",  "0%"};
 
 // Texts at the ends of the ranges and between: parameter index, normalised value, text.
 struct ParameterText
@@ -71,10 +71,14 @@ struct ParameterText
     const char* text;
 };
 inline constexpr ParameterText parameterTexts[]{
-    {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "6"},        {4, 1.0f, "100%"},
-    {5, 0.0f, "0"},        {6, 1.0f, "200%"},    {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
+    {1, 0.0f, "-18.00dB"}, {2, 1.0f, "18.00dB"}, {3, 1.0f, "8 sec"},    {4, 1.0f, "100%"},
+    {5, 0.0f, "Black"},    {6, 1.0f, "200%"},    {7, 1.0f, "500.00ms"}, {8, 0.0f, "20Hz"},
     {9, 1.0f, "20000Hz"},  {11, 0.5f, "50%"},    {11, 1.0f, "100%"},    {0, 1.0f, "On"},
 };
+
+// The steps a host sees (the VST3 step count + 1): Time's seven decay times, Plate's five plates,
+// two for the switches; 0 for continuous parameters.
+inline constexpr int parameterSteps[parameterCount]{2, 0, 0, 7, 0, 5, 0, 0, 0, 0, 2, 0};
 
 // The reported latency is the dry path's delay, 1.5 ms in whole samples: 66 at 44.1 kHz, 72 at
 // 48 kHz, 144 at 96 kHz.

@@ -78,6 +78,22 @@ TEST(Vst3Host, ParameterTextsAsTheHostShowsThem)
             << Expected::parameterIds[c.index] << " at " << c.normalised;
 }
 
+TEST(Vst3Host, SteppedParametersStepAndTheOthersAreContinuous)
+{
+    auto instance = loadVst3(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), Expected::parameterCount);
+    for (int i = 0; i < Expected::parameterCount; ++i)
+    {
+        const auto steps = Expected::parameterSteps[i];
+        EXPECT_EQ(parameters[i]->isDiscrete(), steps > 0) << Expected::parameterIds[i];
+        EXPECT_EQ(parameters[i]->getNumSteps(),
+                  steps > 0 ? steps : juce::AudioProcessor::getDefaultNumParameterSteps())
+            << Expected::parameterIds[i];
+    }
+}
+
 // The host's bypass button and the plug-in's own "Bypass" are one parameter.
 TEST(Vst3Host, HostBypassIsThePluginsOwnBypass)
 {

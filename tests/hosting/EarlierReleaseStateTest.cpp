@@ -11,7 +11,10 @@
 // modules gave the framework's hosts (VST3: the component and controller states; LV2: the state
 // in Turtle with every port value and the state chunk), saved with the values below and the
 // preset name "Vocal Plate". Opened with this build, every parameter and the preset name must
-// come back.
+// come back. That release showed Time and Plate as bare indices and told hosts they were
+// continuous; their stored values and the normalised values hosts recorded for them (index /
+// (count - 1), also in automation) select the same decay time and plate now that hosts see them
+// stepped and named.
 namespace
 {
 using BuiltModules::Format;
@@ -34,6 +37,15 @@ struct Fixture
 };
 const Fixture fixtures[]{{Format::vst3, "earlier-release.vst3state", 1.0},
                          {Format::lv2, "earlier-release.lv2state", 0.0}};
+
+// The saved Time 4 and Plate 3 above, as hosts now show them.
+struct SavedSetting
+{
+    const char* id;
+    int index, count;
+    const char* text;
+};
+const SavedSetting savedSettings[]{{"Time", 4, 7, "4 sec"}, {"Plate", 3, 5, "Open Large"}};
 } // namespace
 
 TEST(EarlierReleaseState, OpensWithEveryParameterAndThePresetName)
@@ -74,6 +86,28 @@ TEST(EarlierReleaseState, OpensWithEveryParameterAndThePresetName)
                 << expected.id;
         }
         EXPECT_EQ(held["Bypass"], fixture.bypass);
+        for (const auto& setting : savedSettings)
+        {
+            auto* parameter = BuiltModules::parameterNamed(*instance, setting.id);
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ(parameter->getNumSteps(), setting.count) << setting.id;
+            const auto recorded = (float)setting.index / (float)(setting.count - 1);
+            EXPECT_NEAR(parameter->getValue(), recorded, 1e-6f) << setting.id;
+            EXPECT_EQ(parameter->getText(parameter->getValue(), 128), setting.text) << setting.id;
+            // Automation recorded with that release: each normalised step selects the same index.
+            for (int index = 0; index < setting.count; ++index)
+            {
+                parameter->setValueNotifyingHost((float)index / (float)(setting.count - 1));
+                juce::AudioBuffer<float> block(2, 512);
+                block.clear();
+                instance->processBlock(block, midi);
+                const auto now = PluginChunks::xmlOf(PluginChunks::chunk(fixture.format, *instance));
+                ASSERT_NE(now, nullptr);
+                EXPECT_EQ(now->getChildByAttribute("id", setting.id)->getDoubleAttribute("value"),
+                          (double)index)
+                    << setting.id << " at step " << index;
+            }
+        }
         // The host's bypass is that same parameter.
         ASSERT_NE(instance->getBypassParameter(), nullptr);
         EXPECT_EQ(instance->getBypassParameter()->getValue(), (float)fixture.bypass);

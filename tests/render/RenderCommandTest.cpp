@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <vector>
+
 // corvane-render as a user runs it: a child process with arguments, judged by its exit code, its
 // message and the files it leaves behind.
 namespace
@@ -116,6 +118,11 @@ TEST_F(RenderCommand, RefusesBadInputWithAMessageAndLeavesNoOutput)
         {{"--lowpass", "10", good.getFullPathName(), output.getFullPathName()}, "out of range"},
         {{"--drive", "loud", good.getFullPathName(), output.getFullPathName()}, "needs a number"},
         {{"--bypass", "maybe", good.getFullPathName(), output.getFullPathName()}, "on or off"},
+        {{"--time", "5 sec", good.getFullPathName(), output.getFullPathName()},
+         "or a decay time (1 sec, 2 sec"},
+        {{"--time", "7", good.getFullPathName(), output.getFullPathName()}, "out of range"},
+        {{"--plate", "Brass", good.getFullPathName(), output.getFullPathName()},
+         "or a plate's name (Black, Drum"},
         {{"--preset", folder.getChildFile("none.preset").getFullPathName(), good.getFullPathName(),
           output.getFullPathName()},
          "does not exist"},
@@ -160,4 +167,46 @@ TEST_F(RenderCommand, HelpListsEveryParameterOption)
          {"--bypass", "--input-gain", "--output-gain", "--time", "--mix", "--plate", "--width", "--pre-delay",
           "--lowpass", "--highpass", "--modulate", "--drive", "--preset"})
         EXPECT_TRUE(result.output.contains(option)) << option;
+}
+
+// --time and --plate take the index the plug-in stores, as before, or what it selects: a decay
+// time in seconds, a plate's name in any case. Each pair renders the same file; the settings differ
+// from each other, so equal files are no accident.
+TEST_F(RenderCommand, TimeAndPlateTakeTheirIndexOrWhatTheySelect)
+{
+    const auto input = folder.getChildFile("in.wav");
+    writeWav(input, 48000.0, 2, 3000);
+    int renders = 0;
+    auto render = [&](const juce::String& option, const juce::String& value)
+    {
+        const auto output = folder.getChildFile("out" + juce::String(renders++) + ".wav");
+        const auto result = runRender({"--mix", "1", "--modulate", "off", option, value,
+                                       input.getFullPathName(), output.getFullPathName()});
+        EXPECT_EQ(result.exitCode, 0) << option << " " << value << ": " << result.output;
+        juce::MemoryBlock bytes;
+        output.loadFileAsData(bytes);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* option;
+        const char* index;
+        const char* selected;
+    };
+    const Case cases[] = {{"--time", "2", "2.5s"},
+                          {"--time", "6", "8 sec"},
+                          {"--time", "0", "1 SEC"},
+                          {"--plate", "1", "drum"},
+                          {"--plate", "4", "Stretched - Black"}};
+    std::vector<juce::MemoryBlock> outputs;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.option) + " " + c.selected);
+        const auto byIndex = render(c.option, c.index);
+        EXPECT_GT(byIndex.getSize(), 1000u);
+        EXPECT_TRUE(render(c.option, c.selected) == byIndex);
+        for (const auto& other : outputs)
+            EXPECT_FALSE(other == byIndex) << "two settings rendered the same file";
+        outputs.push_back(byIndex);
+    }
 }

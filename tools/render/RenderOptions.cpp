@@ -2,6 +2,8 @@
 
 #include "Parameters.h"
 
+#include <cmath>
+
 namespace
 {
 struct ParameterRange
@@ -47,6 +49,55 @@ std::optional<float> parseSwitch(const juce::String& text)
     return std::nullopt;
 }
 
+// Time and Plate take the index the parameter stores, or what it selects: one of the decay times
+// in seconds with a unit ("2.5s", "8 sec") or a plate's name in any case ("drum").
+std::optional<float> parseSetting(const juce::String& id, const juce::String& text)
+{
+    if (const auto index = parseNumber(text))
+        return index;
+    if (id == ParameterIds::plate)
+    {
+        const auto plate = Parameters::plateIndexNamed(text);
+        return plate.has_value() ? std::optional<float>((float)*plate) : std::nullopt;
+    }
+    const auto seconds = Parameters::secondsIn(text);
+    if (!seconds.has_value())
+        return std::nullopt;
+    const auto index = Parameters::nearestTimeIndex(*seconds);
+    const auto nearest = Parameters::secondsIn(Parameters::timeText((float)index));
+    // Only a decay time the plug-in has; "2500 ms" may differ from 2.5 in the last bits.
+    if (!nearest.has_value() || std::abs(*nearest - *seconds) > 1e-9)
+        return std::nullopt;
+    return (float)index;
+}
+
+bool isSetting(const juce::String& id)
+{
+    return id == ParameterIds::time || id == ParameterIds::plate;
+}
+
+// The settings an index selects, for the help text: "0 = Black, 1 = Drum, ...".
+juce::String settingsList(const juce::String& id, const ParameterRange& range)
+{
+    juce::StringArray settings;
+    for (int index = (int)range.minimum; index <= (int)range.maximum; ++index)
+        settings.add(juce::String(index) + " = " +
+                     (id == ParameterIds::time ? Parameters::timeText((float)index)
+                                               : Parameters::plateText((float)index)));
+    return settings.joinIntoString(", ");
+}
+
+juce::String settingsWanted(const juce::String& id, const ParameterRange& range)
+{
+    juce::StringArray settings;
+    for (int index = (int)range.minimum; index <= (int)range.maximum; ++index)
+        settings.add(id == ParameterIds::time ? Parameters::timeText((float)index)
+                                              : Parameters::plateText((float)index));
+    return "an index " + juce::String(range.minimum) + " .. " + juce::String(range.maximum) + " or " +
+           (id == ParameterIds::time ? "a decay time (" : "a plate's name (") +
+           settings.joinIntoString(", ") + ")";
+}
+
 ParsedOptions failure(const juce::String& message)
 {
     ParsedOptions parsed;
@@ -77,6 +128,11 @@ juce::String renderUsage(juce::AudioProcessorValueTreeState& state)
         text << "  --" << optionNameForParameter(id).paddedRight(' ', 13);
         if (range.isSwitch)
             text << " on|off\n";
+        else if (isSetting(id))
+            text << " " << juce::String(range.minimum) << " .. " << juce::String(range.maximum) << ", or "
+                 << (id == ParameterIds::time ? "the seconds (2.5s, \"8 sec\")" : "the name (\"Open Large\")")
+                 << "\n"
+                 << juce::String().paddedRight(' ', 18) << settingsList(id, range) << "\n";
         else
             text << " " << juce::String(range.minimum) << " .. " << juce::String(range.maximum) << "\n";
     }
@@ -151,9 +207,14 @@ ParsedOptions parseRenderOptions(const juce::StringArray& arguments,
 
         const auto& id = found->second;
         const auto& range = ranges.at(id);
-        const auto number = range.isSwitch ? parseSwitch(value) : parseNumber(value);
+        const auto number = range.isSwitch  ? parseSwitch(value)
+                            : isSetting(id) ? parseSetting(id, value)
+                                            : parseNumber(value);
         if (!number)
-            return failure("--" + name + " needs " + (range.isSwitch ? "on or off" : "a number") +
+            return failure("--" + name + " needs " +
+                           (range.isSwitch  ? juce::String("on or off")
+                            : isSetting(id) ? settingsWanted(id, range)
+                                            : juce::String("a number")) +
                            ", not \"" + value + "\"");
         if (*number < range.minimum || *number > range.maximum)
             return failure("--" + name + " " + value + " is out of range (" + juce::String(range.minimum) +
