@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The preset selector: a combo box that lets its owner bring the items up to date just before its
+// menu opens, however the menu is opened (a click, a key, a call), so the menu lists the folders
+// as they are at that moment.
+class PresetBox : public juce::ComboBox
+{
+  public:
+    std::function<void()> onMenuOpening;
+
+    void showPopup() override;
+};
