@@ -81,9 +81,18 @@ juce::StringArray missingFactoryLines(const FolderListing& factory, const juce::
         return {};
     juce::StringArray lines;
     if (factory.folderExists)
+    {
+        // The folder in use is the first of those looked in that exists.
         lines.add("NO FACTORY PRESETS IN");
-    else
-        lines.addArray({"NO FACTORY PRESET FOLDER FOUND", "LOOKED IN"});
+        for (const auto& folder : lookedIn)
+            if (folder.isDirectory())
+            {
+                lines.addArray(pathLines(folder.getFullPathName(), headingFont, lineWidth));
+                break;
+            }
+        return lines;
+    }
+    lines.addArray({"NO FACTORY PRESET FOLDER FOUND", "LOOKED IN"});
     for (const auto& folder : lookedIn)
         lines.addArray(pathLines(folder.getFullPathName(), headingFont, lineWidth));
     return lines;
