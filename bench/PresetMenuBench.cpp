@@ -35,7 +35,8 @@ constexpr int repeats = 15;
 
 double nowMilliseconds()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void pumpMessages(int milliseconds)
@@ -95,8 +96,17 @@ void saveUserPresets(AudioPluginAudioProcessor& processor)
 {
     auto& presets = processor.getPresetManager();
     auto* mix = processor.getValueTreeState().getParameter("Mix");
-    const char* stems[] = {"Vocal Plate", "Snare", "Drum Bus", "Piano Hall", "Guitar", "Pad Wash",
-                           "\xc3\x89" "clat", "Strings", "Lead", "Backing"};
+    const char* stems[] = {"Vocal Plate",
+                           "Snare",
+                           "Drum Bus",
+                           "Piano Hall",
+                           "Guitar",
+                           "Pad Wash",
+                           "\xc3\x89"
+                           "clat",
+                           "Strings",
+                           "Lead",
+                           "Backing"};
     for (int i = 0; i < userPresetCount; ++i)
     {
         mix->setValueNotifyingHost((float)i / (float)userPresetCount);
@@ -106,8 +116,8 @@ void saveUserPresets(AudioPluginAudioProcessor& processor)
 
 void print(const char* what, const Figures& figures, double peer)
 {
-    std::printf("  %-58s %8.2f ms (best %6.2f)  %6.1fx the bare listing\n", what, figures.median, figures.best,
-                figures.median / peer);
+    std::printf("  %-58s %8.2f ms (best %6.2f)  %6.1fx the bare listing\n", what, figures.median,
+                figures.best, figures.median / peer);
 }
 } // namespace
 
@@ -144,8 +154,8 @@ int main()
     {
         if (auto* menu = window.presetMenuArea.getChildComponent(0))
         {
-            juce::Image image(juce::Image::ARGB, juce::jmax(1, menu->getWidth()), juce::jmax(1, menu->getHeight()),
-                              true);
+            juce::Image image(juce::Image::ARGB, juce::jmax(1, menu->getWidth()),
+                              juce::jmax(1, menu->getHeight()), true);
             juce::Graphics g(image);
             menu->paintEntireComponent(g, true);
         }
@@ -162,14 +172,14 @@ int main()
     const auto listing = time([&] { (void)presets.getListing(); });
     const auto openUnchanged = time([&] { box.showPopup(); }, closeMenu);
     int added = 0;
-    const auto openAfterAFileAdded = time([&] { box.showPopup(); },
-                                          [&]
-                                          {
-                                              closeMenu();
-                                              userFolder.getChildFile("Copied In " + juce::String(++added) + ".preset")
-                                                  .replaceWithText(userFolder.getChildFile("Snare 1.preset")
-                                                                       .loadFileAsString());
-                                          });
+    const auto openAfterAFileAdded =
+        time([&] { box.showPopup(); },
+             [&]
+             {
+                 closeMenu();
+                 userFolder.getChildFile("Copied In " + juce::String(++added) + ".preset")
+                     .replaceWithText(userFolder.getChildFile("Snare 1.preset").loadFileAsString());
+             });
     const auto openAndDraw = time(
         [&]
         {
@@ -186,7 +196,8 @@ int main()
     print("peer: reading every user preset once", readingAll, bareListing.median);
     print("the preset manager's listing of both folders", listing, bareListing.median);
     print("menu open, folders unchanged", openUnchanged, bareListing.median);
-    print("menu open after a file was added outside (items rebuilt)", openAfterAFileAdded, bareListing.median);
+    print("menu open after a file was added outside (items rebuilt)", openAfterAFileAdded,
+          bareListing.median);
     print("menu open and its first drawing", openAndDraw, bareListing.median);
     std::printf("  target: under 100 ms to open: %s\n",
                 std::max({openUnchanged.median, openAfterAFileAdded.median}) < 100.0 ? "met" : "MISSED");

@@ -285,7 +285,8 @@ void MainWindow::followPresetFolders()
         return;
     // The box keeps showing what it showed: nothing, or the current name (also one the folders
     // have no preset of).
-    const bool nothingShown = presetSelector.getSelectedItemIndex() == -1 && presetSelector.getText().isEmpty();
+    const bool nothingShown =
+        presetSelector.getSelectedItemIndex() == -1 && presetSelector.getText().isEmpty();
     rebuildPresetList();
     const auto name = presetManager->getCurrentPreset();
     if (nothingShown)
@@ -309,7 +310,6 @@ void MainWindow::refreshPresetBarState()
         selectorProperties.set(PresetNameLabel::modifiedProperty, modified);
         presetSelector.repaint();
     }
-    showNameAsTooltip(modified);
 
     // Whether a name is deletable needs a look at the folders: only when the names change.
     const auto names = presetManager->getCurrentPreset() + "\n" + presetSelector.getText();
@@ -319,14 +319,6 @@ void MainWindow::refreshPresetBarState()
     const bool deletable = canDeleteCurrentPreset();
     deleteIconButton.setEnabled(deletable);
     deleteIconButton.setAlpha(deletable ? 1.0f : unavailableIconAlpha);
-}
-
-void MainWindow::showNameAsTooltip(bool modified)
-{
-    const auto name = presetSelector.getText();
-    const auto tip = name.isNotEmpty() && modified ? name + PresetNameLabel::modifiedMark : name;
-    if (presetSelector.getTooltip() != tip)
-        presetSelector.setTooltip(tip);
 }
 
 void MainWindow::selectCurrentPresetQuietly()

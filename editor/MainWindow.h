@@ -9,8 +9,8 @@
 
 #include "CanvasLayout.h"
 #include "EditorSettings.h"
-#include "Knob.h"
 #include "FolderListing.h"
+#include "Knob.h"
 #include "Meters.h"
 #include "PresetBox.h"
 #include "PresetWindows.h"
@@ -52,8 +52,8 @@ class MainWindow : public juce::Component, private juce::Timer
     void saveTypedPreset();
     void deleteCurrentPreset();
 
-    // Marks a changed sound in the bar (PresetManager::isModified), shows the full name as the box's
-    // tooltip, and makes Delete available only for the user preset shown.
+    // Marks a changed sound in the bar (PresetManager::isModified) and makes Delete available only
+    // for the user preset shown.
     // Runs on a timer too, since host automation and restores change values and names unseen.
     void refreshPresetBarState();
     bool canDeleteCurrentPreset() const;
@@ -144,7 +144,6 @@ class MainWindow : public juce::Component, private juce::Timer
     void selectCurrentPresetQuietly();
     void followCurrentPreset();
     void showPresetMessage(const juce::String& text);
-    void showNameAsTooltip(bool modified);
     void writeTypedPreset();
     void timerCallback() override;
 

@@ -53,8 +53,8 @@ float PresetNameLabel::minimumScale() const
     return scale > 0.0f ? scale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
 }
 
-juce::String PresetNameLabel::fitted(const juce::String& name, const juce::String& mark, const juce::Font& font,
-                                     float width, float minimumScale)
+juce::String PresetNameLabel::fitted(const juce::String& name, const juce::String& mark,
+                                     const juce::Font& font, float width, float minimumScale)
 {
     if (fits(name + mark, font, width, minimumScale))
         return name + mark;

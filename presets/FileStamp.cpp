@@ -12,7 +12,9 @@ FileStamp FileStamp::of(const juce::File& file)
     // The framework reads Windows' 100-nanosecond file times to the millisecond.
     return {true, file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0};
 #else
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 #if JUCE_MAC

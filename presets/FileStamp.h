@@ -18,8 +18,8 @@ struct FileStamp
 
     bool operator==(const FileStamp& other) const noexcept
     {
-        return exists == other.exists && size == other.size && modifiedNanoseconds == other.modifiedNanoseconds &&
-               identity == other.identity;
+        return exists == other.exists && size == other.size &&
+               modifiedNanoseconds == other.modifiedNanoseconds && identity == other.identity;
     }
     bool operator!=(const FileStamp& other) const noexcept { return !(*this == other); }
 };

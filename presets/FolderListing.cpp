@@ -13,8 +13,8 @@ FolderListing FolderListing::of(const juce::File& folder)
         return listing;
 
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, juce::String("*") + PresetFiles::extension,
-                                                           juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator(
+             folder, false, juce::String("*") + PresetFiles::extension, juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileNameWithoutExtension();
         if (PresetFiles::fileFor(folder, name).has_value())

@@ -41,6 +41,9 @@ struct PresetListing
 {
     FolderListing factory, user;
 
-    bool operator==(const PresetListing& other) const { return factory == other.factory && user == other.user; }
+    bool operator==(const PresetListing& other) const
+    {
+        return factory == other.factory && user == other.user;
+    }
     bool operator!=(const PresetListing& other) const { return !(*this == other); }
 };

@@ -128,7 +128,8 @@ juce::String withoutCaseOrAccents(const juce::String& name)
             continue;
         }
         const char base = latinBaseLetters[c - latinFirst];
-        folded << (base == '*' ? juce::String::charToString(c) : juce::String::charToString((juce::juce_wchar)base));
+        folded << (base == '*' ? juce::String::charToString(c)
+                               : juce::String::charToString((juce::juce_wchar)base));
     }
     return folded;
 }

@@ -19,8 +19,8 @@ juce::File existingPresetFile(const juce::File& folder, const juce::String& name
 juce::File presetFileIgnoringCase(const juce::File& folder, const juce::String& name)
 {
     juce::File found;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, juce::String("*") + PresetFiles::extension,
-                                                           juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator(
+             folder, false, juce::String("*") + PresetFiles::extension, juce::File::findFiles))
     {
         const auto stem = entry.getFile().getFileNameWithoutExtension();
         if (PresetNames::sameName(stem, name) && PresetFiles::fileFor(folder, stem).has_value() &&
@@ -96,7 +96,8 @@ std::optional<PresetSound::Values> PresetManager::storedSoundOf(const juce::Stri
     const juce::ScopedLock lock(storedSoundLock);
     auto& cache = storedSound;
     const auto factoryStamp = FileStamp::of(folders.factory), userStamp = FileStamp::of(folders.user);
-    if (!cache.filled || cache.name != name || cache.factoryFolder != factoryStamp || cache.userFolder != userStamp)
+    if (!cache.filled || cache.name != name || cache.factoryFolder != factoryStamp ||
+        cache.userFolder != userStamp)
     {
         cache = {};
         cache.name = name;

@@ -106,7 +106,8 @@ class PresetManager
     juce::File userPresetFile(const juce::String& name) const;
     void keepParametersLeftAlone(juce::ValueTree& tree) const;
     std::optional<PresetSound::Values> storedSoundOf(const juce::String& name) const;
-    std::optional<PresetSound::Values> readStoredSound(const juce::File& file, const juce::String& name) const;
+    std::optional<PresetSound::Values> readStoredSound(const juce::File& file,
+                                                       const juce::String& name) const;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     const juce::Identifier treeType;

@@ -27,8 +27,8 @@ int characterClass(juce::juce_wchar c) noexcept
     if (isDigit(c))
         return 1;
     const bool asciiSign = c < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-    const bool otherSign = (c >= 0xa0 && c <= 0xbf) || c == 0xd7 || c == 0xf7 || (c >= 0x2000 && c <= 0x206f) ||
-                           (c >= 0x3000 && c <= 0x303f);
+    const bool otherSign = (c >= 0xa0 && c <= 0xbf) || c == 0xd7 || c == 0xf7 ||
+                           (c >= 0x2000 && c <= 0x206f) || (c >= 0x3000 && c <= 0x303f);
     return asciiSign || otherSign ? 0 : 2;
 }
 

@@ -108,7 +108,8 @@ TEST_F(EditorPresetLibrary, TheMarkFollowsRestoresReopensAndHostPresetsOfValuesA
         {"a restore of a changed sound",
          [&] { processor->setStateInformation(changed.getData(), (int)changed.getSize()); }, "Lo-Fi Plate *"},
         {"a restore of the preset's own sound",
-         [&] { processor->setStateInformation(unchanged.getData(), (int)unchanged.getSize()); }, "Lo-Fi Plate"},
+         [&] { processor->setStateInformation(unchanged.getData(), (int)unchanged.getSize()); },
+         "Lo-Fi Plate"},
         {"a host preset of values alone", [&] { setPlain("Drive", 40.0f); }, "Lo-Fi Plate *"},
         {"the value set back to the preset's own", [&] { setPlain("Drive", 20.0f); }, "Lo-Fi Plate"},
     };
@@ -122,7 +123,8 @@ TEST_F(EditorPresetLibrary, TheMarkFollowsRestoresReopensAndHostPresetsOfValuesA
     }
 
     // A session reopened: another instance, the editor opened after the restore.
-    for (const auto& [chunk, shown] : {std::pair{&changed, "Lo-Fi Plate *"}, std::pair{&unchanged, "Lo-Fi Plate"}})
+    for (const auto& [chunk, shown] :
+         {std::pair{&changed, "Lo-Fi Plate *"}, std::pair{&unchanged, "Lo-Fi Plate"}})
     {
         SCOPED_TRACE(shown);
         closeEditor();
@@ -194,12 +196,18 @@ TEST_F(EditorPresetLibrary, PresetsAddedRemovedOrChangedOutsideAppearAtTheNextMe
 
 TEST_F(EditorPresetLibrary, UserPresetsAreListedInOneNaturalOrderWithoutCaseOrAccents)
 {
-    for (const auto* utf8 : {"Batch 10", "\xc3\x89" "clat", "batch 2", "Eclat", "Zinc",
-                             "\xd0\x9f\xd0\xbb\xd0\xb0\xd1\x81\xd1\x82\xd0\xb8\xd0\xbd\xd0\xb0", "A Very Long Name"})
+    for (const auto* utf8 :
+         {"Batch 10",
+          "\xc3\x89"
+          "clat",
+          "batch 2", "Eclat", "Zinc", "\xd0\x9f\xd0\xbb\xd0\xb0\xd1\x81\xd1\x82\xd0\xb8\xd0\xbd\xd0\xb0",
+          "A Very Long Name"})
         addUserPreset(juce::String::fromUTF8(utf8), 0.5f);
     showEditor();
-    juce::StringArray expected{"INITIALIZE", "Lo-Fi Plate", "A Very Long Name", "batch 2", "Batch 10", "Eclat"};
-    expected.add(juce::String::fromUTF8("\xc3\x89" "clat"));
+    juce::StringArray expected{"INITIALIZE", "Lo-Fi Plate", "A Very Long Name",
+                               "batch 2",    "Batch 10",    "Eclat"};
+    expected.add(juce::String::fromUTF8("\xc3\x89"
+                                        "clat"));
     expected.add("Zinc");
     expected.add(juce::String::fromUTF8("\xd0\x9f\xd0\xbb\xd0\xb0\xd1\x81\xd1\x82\xd0\xb8\xd0\xbd\xd0\xb0"));
     EXPECT_EQ(itemTexts(selector()), expected);
@@ -257,8 +265,7 @@ TEST_F(EditorWithoutFactoryPresets, TheMenuSaysWhatIsMissingAndWhereItLooked)
     };
     const std::vector<Case> cases{
         {"no factory folder anywhere", [] {}, "NO FACTORY PRESET FOLDER FOUND",
-         [&]
-         {
+         [&] {
              return environment.perUserFactory().getFullPathName() +
                     environment.sharedFactory().getFullPathName();
          }},
@@ -284,8 +291,10 @@ TEST_F(EditorWithoutFactoryPresets, TheMenuSaysWhatIsMissingAndWhereItLooked)
         auto paths = lines;
         paths.removeRange(0, c.firstLine == "NO FACTORY PRESETS IN" ? 1 : 2);
         EXPECT_EQ(paths.joinIntoString({}), c.pathsLookedIn()) << "the folders, whole, over lines";
-        EXPECT_GT(paths.size(), 1) << "a long path is broken into lines that keep the menu to the box's width";
-        EXPECT_EQ(itemTexts(box), juce::StringArray{"INITIALIZE"}) << "nothing in the explanation can be chosen";
+        EXPECT_GT(paths.size(), 1)
+            << "a long path is broken into lines that keep the menu to the box's width";
+        EXPECT_EQ(itemTexts(box), juce::StringArray{"INITIALIZE"})
+            << "nothing in the explanation can be chosen";
     }
 
     writeFile(environment.perUserFactory().getChildFile("Hall.preset"), presetXml(distinctValues(0.3f)));

@@ -45,8 +45,8 @@ TEST_F(ChangedSound, IsTheComparisonWithTheCurrentPresetsFileWhateverSetTheValue
     };
     const std::vector<Step> steps{
         {"a fresh instance: no name, every default", [] {}, false},
-        {"a value changed with no name: compared with the defaults", [&] { host.setPlainValue("Width", 1.5f); },
-         true},
+        {"a value changed with no name: compared with the defaults",
+         [&] { host.setPlainValue("Width", 1.5f); }, true},
         {"the value set back to its default", [&] { host.setPlainValue("Width", 1.0f); }, false},
         {"loaded", [&] { ASSERT_TRUE(manager.loadPreset("Base")); }, false},
         {"bypass switched", [&] { host.setPlainValue("Bypass", 1.0f); }, false},
@@ -63,8 +63,8 @@ TEST_F(ChangedSound, IsTheComparisonWithTheCurrentPresetsFileWhateverSetTheValue
              host.setPlainValue("Mix", 0.5f);
          },
          false},
-        {"a name with no file anywhere: nothing to compare with", [&] { manager.setCurrentPreset("Elsewhere"); },
-         false},
+        {"a name with no file anywhere: nothing to compare with",
+         [&] { manager.setCurrentPreset("Elsewhere"); }, false},
         {"INITIALIZE with no file: the defaults", [&] { manager.setCurrentPreset("INITIALIZE"); }, true},
         {"deleted: no name", [&] { ASSERT_TRUE(manager.deletePreset("Other")); }, true},
     };
@@ -82,7 +82,8 @@ TEST_F(ChangedSound, APresetJustLoadedIsUnchangedWhateverItsFileHolds)
 {
     const std::vector<std::pair<const char*, std::map<juce::String, juce::String>>> files{
         {"every value", distinctValues(0.25f)},
-        {"values beyond the range", {{"Mix", "3"}, {"Width", "-1"}, {"Pre Delay", "900"}, {"Lowpass", "1e9"}}},
+        {"values beyond the range",
+         {{"Mix", "3"}, {"Width", "-1"}, {"Pre Delay", "900"}, {"Lowpass", "1e9"}}},
         {"values between steps", {{"Plate", "2.4"}, {"Time", "4.6"}, {"Modulate", "0.7"}}},
         {"long decimals", {{"Pre Delay", "2.799999237060547"}, {"Mix", "0.300000011920929"}}},
         {"unusable and missing values", {{"Mix", "lots"}, {"Drive", "nan"}}},
@@ -151,8 +152,8 @@ TEST(ChangedSoundAfterARestore, FollowsTheRestoredValuesAgainstTheNamedPreset)
     mix->setValueNotifyingHost(0.8f);
     session->getStateInformation(changed);
 
-    for (const auto& [what, chunk, modified] :
-         {std::tuple{"reopened unchanged", &unchanged, false}, std::tuple{"reopened changed", &changed, true}})
+    for (const auto& [what, chunk, modified] : {std::tuple{"reopened unchanged", &unchanged, false},
+                                                std::tuple{"reopened changed", &changed, true}})
     {
         SCOPED_TRACE(what);
         const auto reopened = std::make_unique<AudioPluginAudioProcessor>();

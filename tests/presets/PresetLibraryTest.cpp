@@ -60,7 +60,9 @@ TEST_F(PresetLibrary, AListingChangesExactlyWhenAFileIsAddedRemovedOrChanged)
         {"a file added", [&] { addUser("Three", 0.3f); }, true, {"One", "Three", "Two"}},
         {"a file changed", [&] { addUser("One", 0.75f); }, true, {"One", "Three", "Two"}},
         {"a file removed", [&] { user.getChildFile("Two.preset").deleteFile(); }, true, {"One", "Three"}},
-        {"a file that is no preset added", [&] { writeFile(user.getChildFile("notes.txt"), "x"); }, false,
+        {"a file that is no preset added",
+         [&] { writeFile(user.getChildFile("notes.txt"), "x"); },
+         false,
          {"One", "Three"}},
         {"a factory file added", [&] { addFactory("Room", 0.4f); }, true, {"One", "Three"}},
         {"the user folder removed", [&] { user.deleteRecursively(); }, true, {}},
@@ -86,16 +88,22 @@ TEST_F(PresetLibrary, SavingTrimsTheNameAndReplacesTheUserPresetOfTheSameNameInI
     struct Case
     {
         juce::String typed;
-        juce::String current;     // the name the preset is known by after saving
-        juce::StringArray files;  // the user folder afterwards
+        juce::String current;    // the name the preset is known by after saving
+        juce::StringArray files; // the user folder afterwards
     };
     const std::vector<Case> cases{
         {"  Pad  ", "Pad", {"Pad.preset", "Vocal Plate.preset"}},
         {"pad", "Pad", {"Pad.preset", "Vocal Plate.preset"}},
         {"vocal plate", "Vocal Plate", {"Pad.preset", "Vocal Plate.preset"}},
         {"VOCAL PLATE ", "Vocal Plate", {"Pad.preset", "Vocal Plate.preset"}},
-        {juce::String::fromUTF8("P\xc3\xa0" "d"), juce::String::fromUTF8("P\xc3\xa0" "d"),
-         {"Pad.preset", juce::String::fromUTF8("P\xc3\xa0" "d.preset"), "Vocal Plate.preset"}},
+        {juce::String::fromUTF8("P\xc3\xa0"
+                                "d"),
+         juce::String::fromUTF8("P\xc3\xa0"
+                                "d"),
+         {"Pad.preset",
+          juce::String::fromUTF8("P\xc3\xa0"
+                                 "d.preset"),
+          "Vocal Plate.preset"}},
     };
     float mix = 0.2f;
     for (const auto& c : cases)

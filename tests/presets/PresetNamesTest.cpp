@@ -25,9 +25,15 @@ juce::StringArray utf8s(std::initializer_list<const char*> texts)
 TEST(PresetNameOrder, NaturalIgnoringCaseAndAccentsWithLatinBeforeOtherScripts)
 {
     // The expected order; the names go in reversed and shuffled.
-    const auto expected = utf8s({"  spaced", "#1 Hit", "2 Room", "10 Room", "A Very Long Name", "\xc3\x86ther", "Batch 2",
-                                 "batch 3", "Batch 10", "Eclat", "\xc3\x89" "clat", "\xc3\xa9" "clat",
-                                 "\xc3\x89" "clat 2", "Gro\xc3\x9f", "Grosse", "Zebra",
+    const auto expected = utf8s({"  spaced", "#1 Hit", "2 Room", "10 Room", "A Very Long Name",
+                                 "\xc3\x86ther", "Batch 2", "batch 3", "Batch 10", "Eclat",
+                                 "\xc3\x89"
+                                 "clat",
+                                 "\xc3\xa9"
+                                 "clat",
+                                 "\xc3\x89"
+                                 "clat 2",
+                                 "Gro\xc3\x9f", "Grosse", "Zebra",
                                  "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xcf\x8c",
                                  "\xd0\x9f\xd0\xbb\xd0\xb0\xd1\x81\xd1\x82\xd0\xb8\xd0\xbd\xd0\xb0",
                                  "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"});
@@ -55,12 +61,24 @@ TEST(PresetNameFolding, FoldsCaseInEveryLocaleAndAccentsOnlyWhenAsked)
     };
     const std::vector<Case> cases{
         {"Vocal Plate", "vocal plate", "vocal plate"},
-        {"\xc3\x89" "CLAT", "\xc3\xa9" "clat", "eclat"},
+        {"\xc3\x89"
+         "CLAT",
+         "\xc3\xa9"
+         "clat",
+         "eclat"},
         {"\xc3\x86THER \xc5\x92UVRE", "\xc3\xa6ther \xc5\x93uvre", "aether oeuvre"},
-        {"\xc5\xbd" "ELEZ \xc4\xb9", "\xc5\xbe" "elez \xc4\xba", "zelez l"},
+        {"\xc5\xbd"
+         "ELEZ \xc4\xb9",
+         "\xc5\xbe"
+         "elez \xc4\xba",
+         "zelez l"},
         {"\xd0\x9f\xd0\x9b\xd0\x90", "\xd0\xbf\xd0\xbb\xd0\xb0", "\xd0\xbf\xd0\xbb\xd0\xb0"},
         {"\xce\x86\xce\xa3", "\xce\xac\xcf\x83", "\xce\xac\xcf\x83"},
-        {"e\xcc\x81" "clat", "e\xcc\x81" "clat", "eclat"},
+        {"e\xcc\x81"
+         "clat",
+         "e\xcc\x81"
+         "clat",
+         "eclat"},
         {"\xc3\x97 \xe6\x97\xa5", "\xc3\x97 \xe6\x97\xa5", "\xc3\x97 \xe6\x97\xa5"},
     };
     for (const auto& c : cases)
@@ -79,9 +97,18 @@ TEST(PresetNameIdentity, NamesAreOneWhenTheyDifferInCaseOrSurroundingSpaceOnly)
         bool same;
     };
     const std::vector<Case> cases{
-        {"Vocal Plate", "vocal plate", true},  {"  Pad  ", "Pad", true},
-        {"\xc3\x89" "clat", "\xc3\xa9" "CLAT", true}, {"\xc3\x89" "clat", "Eclat", false},
-        {"Pad", "Pad 2", false},               {"Pad", "P ad", false},
+        {"Vocal Plate", "vocal plate", true},
+        {"  Pad  ", "Pad", true},
+        {"\xc3\x89"
+         "clat",
+         "\xc3\xa9"
+         "CLAT",
+         true},
+        {"\xc3\x89"
+         "clat",
+         "Eclat", false},
+        {"Pad", "Pad 2", false},
+        {"Pad", "P ad", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PresetNames::sameName(utf8(c.a), utf8(c.b)), c.same) << c.a << " / " << c.b;

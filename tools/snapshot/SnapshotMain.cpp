@@ -244,8 +244,8 @@ int main(int argc, char** argv)
         ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
 
         // The longest name a preset may have, with its sound changed: shortened before the mark.
-        processor.getPresetManager().savePreset(
-            juce::String::repeatedString("Long Name ", 6) + juce::String::repeatedString("X", 4));
+        processor.getPresetManager().savePreset(juce::String::repeatedString("Long Name ", 6) +
+                                                juce::String::repeatedString("X", 4));
         setParameter(processor, ParameterIds::mix, 0.7f);
         ok &= snap.window("preset-long-name-changed", 1018);
         ok &= snap.window("preset-long-name-changed-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
@@ -259,11 +259,13 @@ int main(int argc, char** argv)
         const auto elsewhere = scratch.root.getChildFile("moved");
         elsewhere.createDirectory();
         ::setenv(CorvaneFolders::sharedDocumentsOverride, elsewhere.getFullPathName().toRawUTF8(), 1);
-        auto processor = std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
+        auto processor =
+            std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
         processor->getPresetManager().savePreset("My Lead Vocal");
         setLevels(*processor, silence);
         Snapshotter snap(*processor, outputFolder);
-        ok &= snap.window("preset-menu-factory-missing", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
+        ok &= snap.window("preset-menu-factory-missing", 1018,
+                          [](MainWindow& w) { w.presetSelector.showPopup(); });
     }
     return ok ? 0 : 1;
 }
