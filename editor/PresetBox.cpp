@@ -13,7 +13,7 @@ void PresetBox::showPopup()
 juce::String PresetBox::getTooltip()
 {
     for (auto* child : getChildren())
-        if (auto* label = dynamic_cast<PresetNameLabel*>(child))
-            return label->getShownText();
+        if (auto* nameLabel = dynamic_cast<PresetNameLabel*>(child))
+            return nameLabel->getShownText();
     return juce::ComboBox::getTooltip();
 }
