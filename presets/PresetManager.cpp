@@ -250,13 +250,16 @@ PresetOutcome PresetManager::loadPreset(const juce::String& name)
 PresetOutcome PresetManager::savePreset(const juce::String& typed)
 {
     const auto name = PresetNames::tidied(typed);
-    if (const auto problem = PresetNames::problemForSaving(name); problem != PresetOutcome::Problem::none)
+    // The user's own preset of that name keeps its file and its spelling; one named before names
+    // were limited in length can still be saved again.
+    auto file = userPresetFile(name);
+    const auto problem = PresetNames::problemForSaving(name);
+    const bool longButExisting = problem == PresetOutcome::Problem::nameTooLong && file != juce::File();
+    if (problem != PresetOutcome::Problem::none && !longButExisting)
         return {problem};
     if (isFactoryName(name))
         return {PresetOutcome::Problem::factoryName};
 
-    // The user's own preset of that name keeps its file and its spelling.
-    auto file = userPresetFile(name);
     if (file == juce::File())
         file = PresetFiles::fileFor(folders.user, name).value_or(juce::File());
     if (file == juce::File())

@@ -141,3 +141,14 @@ TEST_F(PresetLibrary, AFileNamedInAnotherCaseStillLoadsAndIsDeletedByThatName)
     ASSERT_TRUE(manager.deletePreset("OLD MIX"));
     EXPECT_TRUE(userFiles().isEmpty());
 }
+
+TEST_F(PresetLibrary, ALongerNameThanNowAllowedIsRefusedForNewPresetsOnly)
+{
+    const auto older = juce::String::repeatedString("y", PresetManager::maximumNameLength + 10);
+    addUser(older, 0.2f);
+    host.setPlainValue("Mix", 0.6f);
+    EXPECT_TRUE(manager.savePreset(older)) << "saved again over its own file";
+    EXPECT_EQ(userFiles(), juce::StringArray{older + ".preset"});
+    EXPECT_EQ(manager.savePreset(older + "z").problem, PresetOutcome::Problem::nameTooLong);
+    EXPECT_EQ(userFiles(), juce::StringArray{older + ".preset"});
+}
