@@ -110,7 +110,8 @@ void saveUserPresets(AudioPluginAudioProcessor& processor)
     for (int i = 0; i < userPresetCount; ++i)
     {
         mix->setValueNotifyingHost((float)i / (float)userPresetCount);
-        presets.savePreset(juce::String::fromUTF8(stems[(size_t)i % std::size(stems)]) + " " + juce::String(i));
+        presets.savePreset(juce::String::fromUTF8(stems[(size_t)i % std::size(stems)]) + " " +
+                           juce::String(i));
     }
 }
 

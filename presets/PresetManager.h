@@ -65,9 +65,9 @@ class PresetManager
     // Writes the user preset file under the tidied name (PresetNames::tidied), replacing the user
     // preset of the same name (PresetNames::sameName: the editor asks first, see hasUserPreset)
     // in its own file. Names PresetNames::problemForSaving refuses (but for the length of an
-    // existing user preset's name), and the name of a factory preset in any case, are refused: a user file of that name would be found first and hide the
-    // factory one for good. On failure the current name stays as it was and the outcome names the
-    // cause.
+    // existing user preset's name) are refused, and so is the name of a factory preset in any
+    // case: a user file of that name would be found first and hide the factory one for good. On
+    // failure the current name stays as it was and the outcome names the cause.
     PresetOutcome savePreset(const juce::String& name);
 
     // True when a user preset of this name (PresetNames::sameName) exists, so saving would replace it.
