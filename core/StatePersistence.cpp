@@ -46,8 +46,7 @@ void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeIn
     // The name first, so that anything reacting to the parameter changes already sees it.
     if (tree.hasProperty(PresetFiles::presetNameProperty))
         presetManager.setCurrentPreset(tree.getProperty(PresetFiles::presetNameProperty).toString());
+    // Whether the restored sound is still the named preset's is the preset manager's comparison
+    // with the preset's file, so nothing about it is stored here.
     PresetFiles::applyParameterTree(valueTreeState, tree);
-    // What was restored is the named sound: a host preset that then sets only parameter values
-    // (one the plug-in cannot name) shows as a changed sound in the preset bar.
-    presetManager.rememberCurrentSound();
 }

@@ -4,6 +4,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PresetManager.h"
+#include "PresetMenuContent.h"
 #include "PresetNameLabel.h"
 
 namespace
@@ -17,10 +18,8 @@ juce::Image loadImage(const char* data, int size)
 
 constexpr float valueFontHeight = 32.0f;
 constexpr float versionFontHeight = 32.0f;
-constexpr int initializeItemId = 1;
 constexpr float presetMessageFontHeight = 22.0f;
 const juce::Colour presetMessageColour{0xffff6b5e};
-const juce::String initializeName{"INITIALIZE"};
 constexpr int presetBarRefreshRateHz = 10;
 constexpr float unavailableIconAlpha = 0.3f;
 } // namespace
@@ -198,6 +197,7 @@ void MainWindow::connectPresetBar()
     rebuildPresetList();
 
     presetSelector.onChange = [this] { loadSelectedPreset(); };
+    presetSelector.onMenuOpening = [this] { followPresetFolders(); };
     nextPresetButton.onClick = [this] { selectNextPreset(); };
     previousPresetButton.onClick = [this] { selectPreviousPreset(); };
     saveIconButton.onClick = [this] { openSaveWindow(); };
@@ -269,21 +269,31 @@ void MainWindow::resized()
 
 void MainWindow::rebuildPresetList()
 {
-    presetSelector.clear(juce::dontSendNotification);
-    presetSelector.addItem(initializeName, initializeItemId);
-    presetSelector.addSectionHeading("FACTORY PRESETS");
-
-    const auto factory = presetManager->getFactoryPresets();
-    const auto user = presetManager->getUserPresets();
-    for (int i = 0; i < factory.size(); ++i)
-        presetSelector.addItem(factory[i], i + 2);
-    presetSelector.addSeparator();
-    presetSelector.addSectionHeading("USER PRESETS");
-    for (int i = 0; i < user.size(); ++i)
-        presetSelector.addItem(user[i], factory.size() + 3 + i);
-
+    // Explanations in the menu stay within the box's width, so the menu lines up with the box.
+    constexpr float explanationMargin = 60.0f;
+    shownListing = presetManager->getListing();
+    PresetMenuContent::fill(presetSelector, shownListing, presetManager->getFolders().factoryLookedIn(),
+                            presetSelectorStyle.getPopupMenuFont().boldened(),
+                            (float)CanvasLayout::presetSelector.getWidth() - explanationMargin);
     selectCurrentPresetQuietly();
     deletableCheckedFor = {};
+}
+
+void MainWindow::followPresetFolders()
+{
+    if (presetManager->getListing() == shownListing)
+        return;
+    // The box keeps showing what it showed: nothing, or the current name (also one the folders
+    // have no preset of).
+    const bool nothingShown =
+        presetSelector.getSelectedItemIndex() == -1 && presetSelector.getText().isEmpty();
+    rebuildPresetList();
+    const auto name = presetManager->getCurrentPreset();
+    if (nothingShown)
+        presetSelector.setSelectedItemIndex(-1, juce::dontSendNotification);
+    else if (name.isNotEmpty() && presetSelector.getText() != name)
+        presetSelector.setText(name, juce::dontSendNotification);
+    refreshPresetBarState();
 }
 
 void MainWindow::timerCallback()
@@ -433,7 +443,8 @@ void MainWindow::saveTypedPreset()
     }
     if (presetManager->hasUserPreset(name))
     {
-        saveWindow.askToReplace(name);
+        // The question names the preset as its file spells it, which saving keeps.
+        saveWindow.askToReplace(presetManager->userPresetNamed(name));
         return;
     }
     writeTypedPreset();

@@ -9,8 +9,10 @@
 
 #include "CanvasLayout.h"
 #include "EditorSettings.h"
+#include "FolderListing.h"
 #include "Knob.h"
 #include "Meters.h"
+#include "PresetBox.h"
 #include "PresetWindows.h"
 #include "StateButton.h"
 #include "Style.h"
@@ -38,8 +40,11 @@ class MainWindow : public juce::Component, private juce::Timer
 
     EditorSettings& getSettings() noexcept { return *settings; }
 
-    // The preset bar. Item indices count real items only: INITIALIZE, the factory, then the user presets.
+    // The preset bar. Item indices count real items only: INITIALIZE, the factory, then the user
+    // presets (PresetMenuContent). The list follows the folders: each time the menu opens, the
+    // folders are listed again and the items rebuilt if anything changed.
     void rebuildPresetList();
+    void followPresetFolders();
     void selectNextPreset();
     void selectPreviousPreset();
     void openSaveWindow();
@@ -47,7 +52,8 @@ class MainWindow : public juce::Component, private juce::Timer
     void saveTypedPreset();
     void deleteCurrentPreset();
 
-    // Marks a changed sound in the bar and makes Delete available only for the user preset shown.
+    // Marks a changed sound in the bar (PresetManager::isModified) and makes Delete available only
+    // for the user preset shown.
     // Runs on a timer too, since host automation and restores change values and names unseen.
     void refreshPresetBarState();
     bool canDeleteCurrentPreset() const;
@@ -89,7 +95,7 @@ class MainWindow : public juce::Component, private juce::Timer
     PresetManager* presetManager;
 
   public:
-    juce::ComboBox presetSelector;
+    PresetBox presetSelector;
     // Why the last preset chosen could not be loaded, under the selector; empty otherwise.
     juce::Label presetMessage;
     Clip inputClip, outputClip;
@@ -149,6 +155,10 @@ class MainWindow : public juce::Component, private juce::Timer
     // The preset manager's name count last shown; on each display refresh the bar catches up with
     // a name set elsewhere (a host restoring state or applying one of its presets).
     std::uint32_t shownPresetGeneration = 0;
+    // The folders as the items show them.
+    PresetListing shownListing;
+    // Shows the preset box's tooltip: on the desktop, so its text keeps its size at every window size.
+    juce::TooltipWindow tooltips{nullptr};
     juce::VBlankAttachment presetNameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)

@@ -1,6 +1,7 @@
 #include "PresetFiles.h"
 
 #include "DecimalNumber.h"
+#include "PresetNames.h"
 
 #include <cerrno>
 #include <cmath>
@@ -160,7 +161,7 @@ juce::StringArray listNames(const juce::File& folder)
         if (fileFor(folder, name).has_value())
             names.add(name);
     }
-    names.sortNatural();
+    PresetNames::sortForListing(names);
     return names;
 }
 

@@ -25,7 +25,8 @@ bool isSafeName(const juce::String& name);
 std::optional<juce::File> fileFor(const juce::File& folder, const juce::String& name);
 
 // Names of the "*.preset" files directly inside folder (files only, hidden ones included, no
-// sub-folders), leaving out names that could not be loaded back, in natural order.
+// sub-folders), leaving out names that could not be loaded back, in the menu's order
+// (PresetNames::sortForListing).
 juce::StringArray listNames(const juce::File& folder);
 
 // Turns a parsed document into a tree fit for applyParameterTree, carrying exactly `type` as its

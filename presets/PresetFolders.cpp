@@ -50,17 +50,25 @@ bool isWritableFolder(const juce::File& folder)
     return folder.isDirectory() && folder.hasWriteAccess();
 }
 
-juce::File chooseFactoryFolder()
+juce::Array<juce::File> factoryFolderCandidates()
 {
     const auto shared = productFolderIn(sharedDocuments()).getChildFile(factoryFolderName);
 #if JUCE_WINDOWS
-    return shared;
+    return {shared};
 #else
     // A per-user install puts the factory presets into the user's data folder; that copy wins so
     // that a user can install a newer set without touching the system-wide one.
-    const auto perUser = productFolderIn(userData()).getChildFile(factoryFolderName);
-    return perUser.isDirectory() ? perUser : shared;
+    return {productFolderIn(userData()).getChildFile(factoryFolderName), shared};
 #endif
+}
+
+juce::File chooseFactoryFolder()
+{
+    const auto candidates = factoryFolderCandidates();
+    for (const auto& folder : candidates)
+        if (folder.isDirectory())
+            return folder;
+    return candidates.getLast();
 }
 
 juce::File chooseUserFolder()
@@ -103,4 +111,15 @@ juce::File productFolderIn(const juce::File& base)
 PresetFolders PresetFolders::locate()
 {
     return {CorvaneFolders::chooseFactoryFolder(), CorvaneFolders::chooseUserFolder()};
+}
+
+juce::Array<juce::File> PresetFolders::factoryCandidates()
+{
+    return CorvaneFolders::factoryFolderCandidates();
+}
+
+juce::Array<juce::File> PresetFolders::factoryLookedIn() const
+{
+    const auto candidates = factoryCandidates();
+    return candidates.contains(factory) ? candidates : juce::Array<juce::File>{factory};
 }

@@ -20,6 +20,14 @@ struct PresetFolders
 
     // The folders for the current environment.
     static PresetFolders locate();
+
+    // The folders locate() looks for the factory presets in, in its order of preference: on
+    // Linux the per-user data folder, then the shared one; on Windows the shared one.
+    static juce::Array<juce::File> factoryCandidates();
+
+    // Where these folders' factory presets were looked for: the candidates when the factory
+    // folder is one of them, else the factory folder alone (folders given by a test or a tool).
+    juce::Array<juce::File> factoryLookedIn() const;
 };
 
 namespace CorvaneFolders

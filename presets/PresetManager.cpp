@@ -3,7 +3,6 @@
 #include "PresetFiles.h"
 
 #include <cerrno>
-#include <cmath>
 
 namespace
 {
@@ -13,6 +12,30 @@ juce::File existingPresetFile(const juce::File& folder, const juce::String& name
 {
     const auto file = PresetFiles::fileFor(folder, name);
     return file.has_value() && file->existsAsFile() ? *file : juce::File();
+}
+
+// The preset file in `folder` whose name is `name` but for case, the first in the menu's order
+// when several are; none when the folder has none.
+juce::File presetFileIgnoringCase(const juce::File& folder, const juce::String& name)
+{
+    juce::File found;
+    for (const auto& entry : juce::RangedDirectoryIterator(
+             folder, false, juce::String("*") + PresetFiles::extension, juce::File::findFiles))
+    {
+        const auto stem = entry.getFile().getFileNameWithoutExtension();
+        if (PresetNames::sameName(stem, name) && PresetFiles::fileFor(folder, stem).has_value() &&
+            (found == juce::File() ||
+             PresetNames::compareForListing(stem, found.getFileNameWithoutExtension()) < 0))
+            found = entry.getFile();
+    }
+    return found;
+}
+
+// The exact file if there is one, else one whose name differs in case only.
+juce::File presetFileIn(const juce::File& folder, const juce::String& name)
+{
+    const auto exact = existingPresetFile(folder, name);
+    return exact != juce::File() ? exact : presetFileIgnoringCase(folder, name);
 }
 } // namespace
 
@@ -39,7 +62,6 @@ void PresetManager::setCurrentPreset(const juce::String& name)
     {
         const juce::ScopedLock lock(nameLock);
         currentPreset = name;
-        presetSound.clear();
     }
     // After the name, so whoever sees the new count reads the new name.
     ++nameGeneration;
@@ -51,36 +73,66 @@ const juce::StringArray& PresetManager::parametersLeftAloneOnLoad()
     return ids;
 }
 
-std::vector<float> PresetManager::currentSound() const
+std::optional<PresetSound::Values> PresetManager::readStoredSound(const juce::File& file,
+                                                                  const juce::String& name) const
 {
-    std::vector<float> values;
-    for (auto* parameter : valueTreeState.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-            if (!parametersLeftAloneOnLoad().contains(ranged->getParameterID()))
-                values.push_back(ranged->getValue());
-    return values;
+    if (file == juce::File())
+    {
+        if (name == initializeName)
+            return PresetSound::defaults(valueTreeState, parametersLeftAloneOnLoad());
+        return std::nullopt;
+    }
+    const auto read = PresetFiles::read(file, treeType, valueTreeState);
+    if (!read.tree.isValid())
+        return std::nullopt;
+    return PresetSound::stored(read.tree, valueTreeState, parametersLeftAloneOnLoad());
 }
 
-void PresetManager::rememberCurrentSound()
+std::optional<PresetSound::Values> PresetManager::storedSoundOf(const juce::String& name) const
 {
-    auto sound = currentSound();
-    const juce::ScopedLock lock(nameLock);
-    presetSound = std::move(sound);
+    if (name.isEmpty())
+        return PresetSound::defaults(valueTreeState, parametersLeftAloneOnLoad());
+
+    const juce::ScopedLock lock(storedSoundLock);
+    auto& cache = storedSound;
+    const auto factoryStamp = FileStamp::of(folders.factory), userStamp = FileStamp::of(folders.user);
+    if (!cache.filled || cache.name != name || cache.factoryFolder != factoryStamp ||
+        cache.userFolder != userStamp)
+    {
+        cache = {};
+        cache.name = name;
+        cache.factoryFolder = factoryStamp;
+        cache.userFolder = userStamp;
+        cache.file = findPresetFile(name);
+        cache.fileStamp = FileStamp::of(cache.file);
+        cache.sound = readStoredSound(cache.file, name);
+        cache.filled = true;
+    }
+    else if (const auto fileStamp = FileStamp::of(cache.file); fileStamp != cache.fileStamp)
+    {
+        cache.fileStamp = fileStamp;
+        cache.sound = readStoredSound(cache.file, name);
+    }
+    return cache.sound;
 }
 
 bool PresetManager::isModified() const
 {
-    // A millionth of a control's travel is below anything a control or a host can set on purpose,
-    // but more than a value's trip through the normalised form can move it.
-    constexpr float sameValue = 1.0e-6f;
-    const auto sound = currentSound();
-    const juce::ScopedLock lock(nameLock);
-    if (presetSound.empty() || presetSound.size() != sound.size())
-        return false;
-    for (size_t i = 0; i < sound.size(); ++i)
-        if (std::abs(sound[i] - presetSound[i]) > sameValue)
-            return true;
-    return false;
+    const auto stored = storedSoundOf(getCurrentPreset());
+    return stored.has_value() &&
+           PresetSound::differ(PresetSound::current(valueTreeState, parametersLeftAloneOnLoad()), *stored);
+}
+
+PresetListing PresetManager::getListing() const
+{
+    return {FolderListing::of(folders.factory), FolderListing::of(folders.user)};
+}
+
+juce::StringArray PresetManager::factoryNamesOf(const PresetListing& listing)
+{
+    auto names = listing.factory.names();
+    names.removeString(initializeName);
+    return names;
 }
 
 juce::StringArray PresetManager::getFactoryPresets() const
@@ -103,33 +155,54 @@ bool PresetManager::isFactoryPreset(const juce::String& name) const
     return false;
 }
 
-juce::File PresetManager::findPresetFile(const juce::String& name) const
+juce::Array<juce::File> PresetManager::searchedFolders() const
 {
     // A file in a factory sub-folder wins over a user preset, which wins over a file directly in
     // the factory folder.
-    for (const auto& subFolder : folders.factory.findChildFiles(juce::File::findDirectories, false, "*"))
-        if (const auto file = existingPresetFile(subFolder, name); file != juce::File())
-            return file;
-
-    if (const auto file = existingPresetFile(folders.user, name); file != juce::File())
-        return file;
-
-    return existingPresetFile(folders.factory, name);
+    auto searched = folders.factory.findChildFiles(juce::File::findDirectories, false, "*");
+    searched.add(folders.user);
+    searched.add(folders.factory);
+    return searched;
 }
 
-bool PresetManager::isFactoryName(const juce::String& name) const
+juce::File PresetManager::findPresetFile(const juce::String& name) const
 {
-    if (isFactoryPreset(name))
-        return true;
+    const auto searched = searchedFolders();
+    for (const auto& folder : searched)
+        if (const auto file = existingPresetFile(folder, name); file != juce::File())
+            return file;
+    for (const auto& folder : searched)
+        if (const auto file = presetFileIgnoringCase(folder, name); file != juce::File())
+            return file;
+    return {};
+}
+
+juce::File PresetManager::userPresetFile(const juce::String& name) const
+{
+    return presetFileIn(folders.user, PresetNames::tidied(name));
+}
+
+bool PresetManager::isFactoryName(const juce::String& typed) const
+{
+    const auto name = PresetNames::tidied(typed);
+    for (const auto& file : folders.factory.findChildFiles(juce::File::findFiles, false, "*"))
+        if (PresetNames::sameName(file.getFileNameWithoutExtension(), name))
+            return true;
     for (const auto& subFolder : folders.factory.findChildFiles(juce::File::findDirectories, false, "*"))
-        if (existingPresetFile(subFolder, name) != juce::File())
+        if (presetFileIn(subFolder, name) != juce::File())
             return true;
     return false;
 }
 
 bool PresetManager::hasUserPreset(const juce::String& name) const
 {
-    return existingPresetFile(folders.user, name) != juce::File();
+    return userPresetFile(name) != juce::File();
+}
+
+juce::String PresetManager::userPresetNamed(const juce::String& name) const
+{
+    const auto file = userPresetFile(name);
+    return file != juce::File() ? file.getFileNameWithoutExtension() : juce::String();
 }
 
 void PresetManager::keepParametersLeftAlone(juce::ValueTree& tree) const
@@ -154,7 +227,7 @@ void PresetManager::keepParametersLeftAlone(juce::ValueTree& tree) const
 
 bool PresetManager::isDeletable(const juce::String& name) const
 {
-    const auto userFile = existingPresetFile(folders.user, name);
+    const auto userFile = userPresetFile(name);
     return userFile != juce::File() && !isFactoryPreset(name) && findPresetFile(name) == userFile;
 }
 
@@ -170,95 +243,49 @@ PresetOutcome PresetManager::loadPreset(const juce::String& name)
 
     keepParametersLeftAlone(read.tree);
     PresetFiles::applyParameterTree(valueTreeState, read.tree);
-    setCurrentPreset(name);
-    rememberCurrentSound();
+    setCurrentPreset(file.getFileNameWithoutExtension());
     return {};
 }
 
-PresetOutcome PresetManager::savePreset(const juce::String& name)
+PresetOutcome PresetManager::savePreset(const juce::String& typed)
 {
-    if (name.trim().isEmpty())
-        return {PresetOutcome::Problem::emptyName};
-    if (name.length() > maximumNameLength)
-        return {PresetOutcome::Problem::nameTooLong};
-    const auto file = PresetFiles::fileFor(folders.user, name);
-    if (!file.has_value())
-        return {PresetOutcome::Problem::reservedName};
+    const auto name = PresetNames::tidied(typed);
+    // The user's own preset of that name keeps its file and its spelling; one named before names
+    // were limited in length can still be saved again.
+    auto file = userPresetFile(name);
+    const auto problem = PresetNames::problemForSaving(name);
+    const bool longButExisting = problem == PresetOutcome::Problem::nameTooLong && file != juce::File();
+    if (problem != PresetOutcome::Problem::none && !longButExisting)
+        return {problem};
     if (isFactoryName(name))
         return {PresetOutcome::Problem::factoryName};
 
-    if (const int error = PresetFiles::write(valueTreeState, *file); error != 0)
+    if (file == juce::File())
+        file = PresetFiles::fileFor(folders.user, name).value_or(juce::File());
+    if (file == juce::File())
+        return {PresetOutcome::Problem::reservedName};
+
+    if (const int error = PresetFiles::write(valueTreeState, file); error != 0)
         return {PresetOutcome::forFileError(error, PresetOutcome::Problem::notWritten)};
 
-    setCurrentPreset(name);
-    rememberCurrentSound();
+    setCurrentPreset(file.getFileNameWithoutExtension());
     return {};
 }
 
 PresetOutcome PresetManager::deletePreset(const juce::String& name)
 {
-    const auto file = PresetFiles::fileFor(folders.user, name);
-    if (!file.has_value())
-        return {PresetOutcome::Problem::reservedName};
-    if (const int error = PresetFiles::remove(*file); error != 0)
+    auto file = userPresetFile(name);
+    if (file == juce::File())
+    {
+        const auto named = PresetFiles::fileFor(folders.user, name);
+        if (!named.has_value())
+            return {PresetOutcome::Problem::reservedName};
+        file = *named;
+    }
+    if (const int error = PresetFiles::remove(file); error != 0)
         return {error == EISDIR ? PresetOutcome::Problem::notDeleted
                                 : PresetOutcome::forFileError(error, PresetOutcome::Problem::notDeleted)};
 
     setCurrentPreset({});
-    return {};
-}
-
-PresetOutcome::Problem PresetOutcome::forFileError(int error, Problem otherwise)
-{
-    switch (error)
-    {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return PresetOutcome::Problem::readOnlyFolder;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return PresetOutcome::Problem::diskFull;
-    case ENAMETOOLONG:
-        return PresetOutcome::Problem::nameTooLong;
-    case ENOENT:
-    case ENOTDIR:
-        return PresetOutcome::Problem::folderMissing;
-    default:
-        return otherwise;
-    }
-}
-
-juce::String PresetOutcome::describe() const
-{
-    switch (problem)
-    {
-    case Problem::none:
-        return {};
-    case Problem::notFound:
-        return "PRESET NOT FOUND";
-    case Problem::unusableFile:
-        return GuardedReader::describe(refusal);
-    case Problem::emptyName:
-        return "ENTER A NAME";
-    case Problem::reservedName:
-        return "NAME RESERVED BY THE SYSTEM";
-    case Problem::nameTooLong:
-        return "NAME TOO LONG";
-    case Problem::readOnlyFolder:
-        return "PRESET FOLDER IS READ-ONLY";
-    case Problem::diskFull:
-        return "DISK FULL";
-    case Problem::folderMissing:
-        return "USER PRESET FOLDER IS MISSING";
-    case Problem::notWritten:
-        return "COULD NOT SAVE THE PRESET";
-    case Problem::notDeleted:
-        return "COULD NOT DELETE THE PRESET";
-    case Problem::factoryName:
-        return "A FACTORY PRESET HAS THIS NAME";
-    }
     return {};
 }

@@ -410,7 +410,7 @@ TEST_F(EditorDialogs, SaveFailuresNameTheirCause)
         {"device name", "CON", [] {}, "NAME RESERVED BY THE SYSTEM"},
         {"device name in small letters", "aux", [] {}, "NAME RESERVED BY THE SYSTEM"},
         {"too long", juce::String::repeatedString("a", PresetManager::maximumNameLength + 1), [] {},
-         "NAME TOO LONG"},
+         "NAME TOO LONG (AT MOST 64 CHARACTERS)"},
         {"read-only folder", "Locked", [&] { readOnly = std::make_unique<ScopedReadOnlyFolder>(userFolder); },
          "PRESET FOLDER IS READ-ONLY"},
         {"folder removed", "Gone",

@@ -244,7 +244,7 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
     };
     const std::vector<Step> steps{
         {"freshly opened", [] {}, "INITIALIZE"},
-        {"a knob turned with nothing loaded", turnTheMixKnob, "INITIALIZE"},
+        {"a knob turned with nothing loaded: compared with the defaults", turnTheMixKnob, "INITIALIZE *"},
         {"Alpha loaded", loadAlpha, "Alpha"},
         {"a knob turned", turnTheMixKnob, "Alpha *"},
         {"bypass switched alone",

@@ -143,37 +143,6 @@ TEST_F(PresetManagerLoading, LeavesTheBypassSwitchAsItIsAndTheFileUntouched)
     }
 }
 
-TEST_F(PresetManagerLoading, ASoundIsModifiedOnlyAwayFromWhatTheLastLoadOrSaveLeft)
-{
-    addUser("Base.preset", 0.5f);
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        bool modified;
-    };
-    const std::vector<Step> steps{
-        {"nothing loaded yet", [] {}, false},
-        {"a value changed with nothing loaded", [&] { host.setPlainValue("Mix", 0.9f); }, false},
-        {"loaded", [&] { ASSERT_TRUE(manager.loadPreset("Base")); }, false},
-        {"bypass switched", [&] { host.setPlainValue("Bypass", 1.0f); }, false},
-        {"a value changed", [&] { host.setPlainValue("Drive", 33.0f); }, true},
-        {"the value changed back", [&] { host.setPlainValue("Drive", 20.0f); }, false},
-        {"changed again", [&] { host.setPlainValue("Width", 0.2f); }, true},
-        {"saved", [&] { ASSERT_TRUE(manager.savePreset("Other")); }, false},
-        {"changed after the save", [&] { host.setPlainValue("Mix", 0.1f); }, true},
-        {"the name set from outside", [&] { manager.setCurrentPreset("Restored"); }, false},
-        {"the restored sound remembered", [&] { manager.rememberCurrentSound(); }, false},
-        {"changed after that", [&] { host.setPlainValue("Mix", 0.2f); }, true},
-        {"deleted", [&] { ASSERT_TRUE(manager.deletePreset("Other")); }, false},
-    };
-    for (const auto& step : steps)
-    {
-        step.act();
-        EXPECT_EQ(manager.isModified(), step.modified) << step.what;
-    }
-}
-
 TEST_F(PresetManagerLoading, ParametersMissingFromTheFileTakeTheirDefaults)
 {
     host.setPlainValue("Drive", 30.0f);
@@ -355,8 +324,14 @@ TEST_F(PresetManagerSaving, FactoryNamesAreRefusedSoNoUserFileHidesAFactoryPrese
     }
     EXPECT_EQ(PresetOutcome{PresetOutcome::Problem::factoryName}.describe(),
               "A FACTORY PRESET HAS THIS NAME");
-    EXPECT_FALSE(manager.isFactoryName("hall")) << "names are compared exactly";
-    ASSERT_TRUE(manager.savePreset("hall"));
+    for (const juce::String name : {"hall", "HALL", " Hall ", "initialize", "deep", "NOTES"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(manager.isFactoryName(name)) << "names are compared without case, once tidied";
+        EXPECT_EQ(manager.savePreset(name).problem, PresetOutcome::Problem::factoryName);
+    }
+    EXPECT_FALSE(manager.isFactoryName(juce::String::fromUTF8("H\xc3\xa0ll"))) << "accents count";
+    EXPECT_TRUE(user.findChildFiles(juce::File::findFiles, false).isEmpty());
     ASSERT_TRUE(manager.loadPreset("Hall"));
     EXPECT_FLOAT_EQ(mix(), 0.3f) << "the factory preset stays reachable";
 }
@@ -371,8 +346,8 @@ TEST_F(PresetManagerSaving, KnowsWhichNamesWouldReplaceAUserPreset)
         const char* name;
         bool exists;
     };
-    for (const auto& c : {Case{"Mine", true}, Case{"mine", false}, Case{"Hall", false}, Case{"Folder", false},
-                          Case{"New", false}, Case{"../user/Mine", false}})
+    for (const auto& c : {Case{"Mine", true}, Case{"mine", true}, Case{" MINE ", true}, Case{"Hall", false},
+                          Case{"Folder", false}, Case{"New", false}, Case{"../user/Mine", false}})
         EXPECT_EQ(manager.hasUserPreset(c.name), c.exists) << c.name;
 }
 
@@ -449,7 +424,7 @@ TEST(PresetOutcomes, SystemErrorsNameTheirCause)
         {EROFS, Problem::readOnlyFolder, "PRESET FOLDER IS READ-ONLY"},
         {ENOSPC, Problem::diskFull, "DISK FULL"},
         {EDQUOT, Problem::diskFull, "DISK FULL"},
-        {ENAMETOOLONG, Problem::nameTooLong, "NAME TOO LONG"},
+        {ENAMETOOLONG, Problem::nameTooLong, "NAME TOO LONG (AT MOST 64 CHARACTERS)"},
         {ENOENT, Problem::folderMissing, "USER PRESET FOLDER IS MISSING"},
         {EIO, Problem::notWritten, "COULD NOT SAVE THE PRESET"},
     };
@@ -479,7 +454,8 @@ TEST_F(PresetManagerSaving, ReadOnlyFolderAndUnusableNamesSayWhyAndWriteNothing)
         EXPECT_EQ(manager.savePreset("Locked").problem, PresetOutcome::Problem::readOnlyFolder);
     }
     EXPECT_EQ(manager.getCurrentPreset(), "Before");
-    EXPECT_EQ(manager.getUserPresets(), juce::StringArray{juce::String::repeatedString("x", 128)});
+    EXPECT_EQ(manager.getUserPresets(),
+              juce::StringArray{juce::String::repeatedString("x", PresetManager::maximumNameLength)});
     EXPECT_EQ(
         user.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
         1)

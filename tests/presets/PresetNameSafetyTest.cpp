@@ -92,9 +92,10 @@ TEST_F(PresetNameSafety, AcceptsTheNamesTheSaveDialogCanProduce)
     {
         EXPECT_TRUE(PresetFiles::isSafeName(name)) << name;
         ASSERT_TRUE(manager.savePreset(name)) << name;
-        EXPECT_TRUE(user.getChildFile(name + ".preset").existsAsFile()) << name;
-        EXPECT_TRUE(manager.loadPreset(name)) << name;
-        EXPECT_TRUE(manager.deletePreset(name)) << name;
+        // Saved under the name without the spaces around it.
+        EXPECT_TRUE(user.getChildFile(name.trim() + ".preset").existsAsFile()) << name;
+        EXPECT_TRUE(manager.loadPreset(name.trim())) << name;
+        EXPECT_TRUE(manager.deletePreset(name.trim())) << name;
     }
 }
 

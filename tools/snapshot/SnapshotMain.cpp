@@ -243,9 +243,29 @@ int main(int argc, char** argv)
         ok &= snap.window("delete-dialog-non-latin", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
         ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
 
+        // The longest name a preset may have, with its sound changed: shortened before the mark.
+        processor.getPresetManager().savePreset(juce::String::repeatedString("Long Name ", 6) +
+                                                juce::String::repeatedString("X", 4));
+        setParameter(processor, ParameterIds::mix, 0.7f);
+        ok &= snap.window("preset-long-name-changed", 1018);
+        ok &= snap.window("preset-long-name-changed-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
+
         setLevels(processor, -10.0f);
         processor.outputLevelRight = 0.5f;
         ok &= snap.window("meters-minus-10-dBFS", 1527);
+    }
+    {
+        // Another installation whose factory presets are nowhere: the menu says where it looked.
+        const auto elsewhere = scratch.root.getChildFile("moved");
+        elsewhere.createDirectory();
+        ::setenv(CorvaneFolders::sharedDocumentsOverride, elsewhere.getFullPathName().toRawUTF8(), 1);
+        auto processor =
+            std::make_unique<AudioPluginAudioProcessor>(&AudioPluginAudioProcessorEditor::create);
+        processor->getPresetManager().savePreset("My Lead Vocal");
+        setLevels(*processor, silence);
+        Snapshotter snap(*processor, outputFolder);
+        ok &= snap.window("preset-menu-factory-missing", 1018,
+                          [](MainWindow& w) { w.presetSelector.showPopup(); });
     }
     return ok ? 0 : 1;
 }
