@@ -48,7 +48,7 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       presetManager(&processorToUse.getPresetManager()),
       inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      settings(std::make_unique<EditorSettings>()),
+      settings(std::make_unique<EditorSettings>()), editHistory(processorToUse, *presetManager),
       valueBubble(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       valueEntry(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       presetNameWatch(this, [this] { followCurrentPreset(); })
@@ -67,10 +67,11 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
     plateAttachment = attach<SliderAttachment>(Id::plate, plateSlider);
 
     addChildrenInStackingOrder();
+    // Clicks on controls that take no keys themselves give the keyboard to the window, for undo.
+    setWantsKeyboardFocus(true);
     versionToggle.setAlpha(0.0f);
     versionLabel.setFont(presetSelectorStyle.getFont().withHeight(versionFontHeight));
     presetMenuArea.setComponentID(StylePainting::menuAreaComponentID);
-    presetMenuArea.setInterceptsMouseClicks(false, true);
     addAndMakeVisible(presetMenuArea);
     addChildComponent(valueBubble);
     addChildComponent(valueEntry);
@@ -267,6 +268,11 @@ void MainWindow::resized()
     deleteWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
 }
 
+bool MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    return editHistory.handleKey(key);
+}
+
 void MainWindow::rebuildPresetList()
 {
     presetSelector.clear(juce::dontSendNotification);
@@ -348,13 +354,16 @@ void MainWindow::loadSelectedPreset()
     if (index == -1)
         return;
     const auto name = presetSelector.getText();
-    if (const auto outcome = presetManager->loadPreset(name); !outcome)
+    editHistory.beginPresetLoad();
+    const auto outcome = presetManager->loadPreset(name);
+    editHistory.endPresetLoad();
+    if (!outcome)
     {
         // The selector keeps showing what is loaded, so Delete can only ever name that preset.
         // The refused entry is greyed in the menu and the step buttons pass over it.
         presetSelector.setItemEnabled(presetSelector.getItemId(index), false);
         selectCurrentPresetQuietly();
-        showPresetMessage(name.toUpperCase() + ": " + outcome.describe());
+        showPresetMessage(name + ": " + outcome.describe());
         return;
     }
     showPresetMessage({});
