@@ -429,8 +429,12 @@ void MainWindow::openDeleteWindow()
 void MainWindow::saveTypedPreset()
 {
     const auto name = saveWindow.nameEditor.getText();
-    if (name.isEmpty())
+    auto problem = saveWindow.problemWithName();
+    if (problem.isEmpty() && name.trim().isEmpty())
+        problem = PresetOutcome{PresetOutcome::Problem::emptyName}.describe();
+    if (problem.isNotEmpty())
     {
+        saveWindow.showFailure(problem);
         saveWindow.nameEditor.grabKeyboardFocus();
         return;
     }

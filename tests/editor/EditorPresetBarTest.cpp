@@ -436,7 +436,7 @@ TEST_F(EditorPresetBar, ARefusedPresetKeepsTheLoadedOneShownAndIsSteppedOver)
     EXPECT_EQ(selector().getText(), "Alpha") << "the selector shows what is loaded";
     EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
     EXPECT_FLOAT_EQ(plainValue("Mix"), untouchedMix);
-    EXPECT_EQ(canvas().getPresetMessage(), "BETA: NOT A VALID PRESET FILE");
+    EXPECT_EQ(canvas().getPresetMessage(), "Beta: NOT A VALID PRESET FILE") << "the name as written";
     EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(2))) << "greyed in the menu";
 
     canvas().selectNextPreset();
