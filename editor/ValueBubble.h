@@ -20,6 +20,7 @@ class ValueBubble : public juce::Component, private juce::Timer
 
     const juce::Component* getTarget() const noexcept { return target; }
     const juce::String& getText() const noexcept { return text; }
+    const juce::Font& getFont() const noexcept { return font; }
 
     static juce::Rectangle<int> placeNextTo(juce::Rectangle<int> target, juce::Point<int> bubbleSize,
                                             juce::Rectangle<int> area,
