@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BinaryData.h"
+#include "KnobTitles.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PresetManager.h"
@@ -165,7 +166,8 @@ void MainWindow::connectKnobs()
 
 void MainWindow::showValueOf(Knob& knob)
 {
-    valueBubble.showFor(knob, knob.getTextFromValue(knob.getValue()), controlsOtherThan(knob));
+    valueBubble.showFor(knob, knob.getTextFromValue(knob.getValue()), controlsOtherThan(knob),
+                        KnobTitles::areas(presetSelectorStyle.getFont()));
 }
 
 std::vector<juce::Rectangle<int>> MainWindow::controlsOtherThan(const juce::Component& knob)
