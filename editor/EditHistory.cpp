@@ -131,7 +131,8 @@ void EditHistory::record(const Sound& before, const Sound& after)
 
     const auto now = juce::Time::getMillisecondCounter();
     const bool instant = gestureStart != 0 && now - gestureStart < instantGestureMs;
-    const bool continuesRun = instant && indices == lastInstantStepIndices && now - lastInstantStepEnd < runGapMs;
+    const bool continuesRun =
+        instant && indices == lastInstantStepIndices && now - lastInstantStepEnd < runGapMs;
     if (!continuesRun)
         manager.beginNewTransaction();
     lastInstantStepIndices = instant ? indices : std::vector<int>{};

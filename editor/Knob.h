@@ -22,9 +22,10 @@ class Knob : public juce::Slider, private juce::Timer
     // Whether the knob shows its value in a bubble while it is dragged, turned by the wheel or hovered.
     bool showsValue = false;
 
-    std::function<void(Knob&)> onShowValue;                   // a drag, wheel turn or hover began or moved
-    std::function<void(Knob&, bool afterAWhile)> onHideValue; // the drag or hover ended (at once), the wheel stopped
-    std::function<void(Knob&)> onTypeValue;                   // right-click or Ctrl-click
+    std::function<void(Knob&)> onShowValue; // a drag, wheel turn or hover began or moved
+    std::function<void(Knob&, bool afterAWhile)>
+        onHideValue;                        // the drag or hover ended (at once), the wheel stopped
+    std::function<void(Knob&)> onTypeValue; // right-click or Ctrl-click
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

@@ -35,7 +35,8 @@ juce::String problemWith(const juce::String& name)
         return refused;
     const int length = name.trim().length();
     if (length > maximumLength)
-        return "AT MOST " + juce::String(maximumLength) + " CHARACTERS (THIS NAME HAS " + juce::String(length) + ")";
+        return "AT MOST " + juce::String(maximumLength) + " CHARACTERS (THIS NAME HAS " +
+               juce::String(length) + ")";
     return {};
 }
 } // namespace PresetNameRules

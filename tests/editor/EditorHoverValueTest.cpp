@@ -35,7 +35,8 @@ class EditorHoverValue : public EditorFixture
 
     std::vector<juce::Rectangle<int>> titles()
     {
-        return KnobTitles::areas(canvas().presetSelector.getLookAndFeel().getComboBoxFont(canvas().presetSelector));
+        return KnobTitles::areas(
+            canvas().presetSelector.getLookAndFeel().getComboBoxFont(canvas().presetSelector));
     }
 };
 
@@ -68,7 +69,8 @@ TEST_F(EditorHoverValue, TheBubbleNeverCoversATitleWhicheverKnobItShows)
     for (const auto& title : areas)
         EXPECT_TRUE(window.getLocalBounds().contains(title)) << title.toString();
     // Each area holds a title's letters, whole: ink inside, none on the rows just outside it.
-    const auto background = juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize);
+    const auto background =
+        juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize);
     auto inkIn = [&background](juce::Rectangle<int> r)
     {
         int ink = 0;

@@ -9,13 +9,15 @@ class EditorMenuKeys : public EditorFixture
   protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"), presetXml(distinctValues(0.05f)));
+        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
+                  presetXml(distinctValues(0.05f)));
         for (const char* name : {"Alpha", "Beta", "Bright Room"})
             writeFile(environment.perUserFactory().getChildFile(juce::String(name) + ".preset"),
                       presetXml(distinctValues(0.1f)));
         // Enough user presets that the menu scrolls: "User 00" to "User 89", then "Zeta".
         for (int i = 0; i < 90; ++i)
-            writeFile(environment.perUserUser().getChildFile("User " + juce::String(i).paddedLeft('0', 2) + ".preset"),
+            writeFile(environment.perUserUser().getChildFile("User " + juce::String(i).paddedLeft('0', 2) +
+                                                             ".preset"),
                       presetXml(distinctValues(0.2f)));
         writeFile(environment.perUserUser().getChildFile("Zeta.preset"), presetXml(distinctValues(0.3f)));
         EditorFixture::SetUp();
@@ -130,8 +132,9 @@ TEST_F(EditorMenuKeys, TypedLettersJumpToTheFirstMatchingItem)
         const char* expected;
     };
     // Each row types into a fresh menu; letters match without case.
-    for (const auto& c : {Case{"z", "Zeta"}, Case{"b", "Beta"}, Case{"bR", "Bright Room"}, Case{"user 4", "User 40"},
-                          Case{"User 57", "User 57"}, Case{"bb", "Bright Room"}, Case{"bbb", "Beta"}})
+    for (const auto& c :
+         {Case{"z", "Zeta"}, Case{"b", "Beta"}, Case{"bR", "Bright Room"}, Case{"user 4", "User 40"},
+          Case{"User 57", "User 57"}, Case{"bb", "Bright Room"}, Case{"bbb", "Beta"}})
     {
         SCOPED_TRACE(c.typed);
         auto& menu = openMenu();

@@ -53,10 +53,8 @@ TEST_F(EditorNameRefusal, ARefusedNameStaysAsEnteredWithItsMessageAndIsNotSaved)
         juce::String message;
     };
     const std::vector<Case> cases{
-        {"typed", [this] { type("Hall/Room"); }, "Hall/Room",
-         "\"/\" CANNOT BE PART OF A NAME"},
-        {"pasted", [this] { paste("C:\\Plates"); }, "C:\\Plates",
-         "\":\" \"\\\" CANNOT BE PART OF A NAME"},
+        {"typed", [this] { type("Hall/Room"); }, "Hall/Room", "\"/\" CANNOT BE PART OF A NAME"},
+        {"pasted", [this] { paste("C:\\Plates"); }, "C:\\Plates", "\":\" \"\\\" CANNOT BE PART OF A NAME"},
         {"too long, pasted", [this, &longName] { paste(longName); }, longName,
          "AT MOST 64 CHARACTERS (THIS NAME HAS 70)"},
     };

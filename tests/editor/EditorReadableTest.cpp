@@ -58,7 +58,8 @@ juce::Rectangle<int> around(juce::Point<int> centre, int width, int height)
 
 TEST(EditorReadable, TheArtworksSmallestLegendsAreReadableAtTheMinimumSize)
 {
-    const auto background = juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize);
+    const auto background =
+        juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize);
     ASSERT_EQ(background.getWidth(), MainWindow::canvasWidth);
     const auto input = CanvasLayout::inputGainSlider.getCentre();
     const auto save = CanvasLayout::saveIconButton;

@@ -13,8 +13,10 @@ class EditorUndo : public EditorFixture
     {
         writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
                   presetXml(distinctValues(0.05f)));
-        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"), presetXml(distinctValues(alphaMix)));
-        writeFile(environment.perUserFactory().getChildFile("Beta.preset"), presetXml(distinctValues(betaMix)));
+        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"),
+                  presetXml(distinctValues(alphaMix)));
+        writeFile(environment.perUserFactory().getChildFile("Beta.preset"),
+                  presetXml(distinctValues(betaMix)));
         EditorFixture::SetUp();
     }
 
@@ -50,7 +52,10 @@ class EditorUndo : public EditorFixture
     bool press(const juce::KeyPress& key) { return canvas().keyPressed(key); }
 
     static juce::KeyPress undoKey() { return {'z', juce::ModifierKeys::commandModifier, 0}; }
-    static juce::KeyPress redoKey() { return {'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0}; }
+    static juce::KeyPress redoKey()
+    {
+        return {'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0};
+    }
     static juce::KeyPress otherRedoKey() { return {'y', juce::ModifierKeys::commandModifier, 0}; }
 };
 
@@ -133,8 +138,9 @@ TEST_F(EditorUndo, KeysWithoutTheCommandModifierAreNotUndo)
     openEditor();
     drag(canvas().mixSlider, 80.0f);
     const float dragged = plainValue(ParameterIds::mix);
-    for (const auto& key : {juce::KeyPress('z', {}, 'z'), juce::KeyPress('z', juce::ModifierKeys::altModifier, 0),
-                            juce::KeyPress('x', juce::ModifierKeys::commandModifier, 0)})
+    for (const auto& key :
+         {juce::KeyPress('z', {}, 'z'), juce::KeyPress('z', juce::ModifierKeys::altModifier, 0),
+          juce::KeyPress('x', juce::ModifierKeys::commandModifier, 0)})
     {
         SCOPED_TRACE(key.getTextDescription());
         EXPECT_FALSE(press(key));

@@ -237,14 +237,15 @@ int main(int argc, char** argv)
                                                    {85.0f, 85.0f}, juce::Time::getCurrentTime(), 1, false),
                                   wheel);
                           });
-        ok &= snap.window("value-hover", 1018,
-                          [](MainWindow& w)
-                          {
-                              // The real pointer resting on the knob, as a user's would.
-                              juce::Desktop::getInstance().setMousePosition(
-                                  w.lowpassSlider.localPointToGlobal(w.lowpassSlider.getLocalBounds().getCentre()));
-                              pumpMessages(Knob::hoverDelayMs + 300);
-                          });
+        ok &=
+            snap.window("value-hover", 1018,
+                        [](MainWindow& w)
+                        {
+                            // The real pointer resting on the knob, as a user's would.
+                            juce::Desktop::getInstance().setMousePosition(w.lowpassSlider.localPointToGlobal(
+                                w.lowpassSlider.getLocalBounds().getCentre()));
+                            pumpMessages(Knob::hoverDelayMs + 300);
+                        });
         ok &= snap.window("value-hover-minimum", AudioPluginAudioProcessorEditor::minimumWidth,
                           [](MainWindow& w)
                           {
