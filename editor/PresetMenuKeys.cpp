@@ -68,19 +68,20 @@ juce::String PresetMenuArea::getHighlightedItemText() const
 
 void PresetMenuArea::childrenChanged()
 {
-    listenedTo.removeIf([this](juce::Component* c) { return getIndexOfChildComponent(c) < 0; });
+    // Marked on the window itself: a new menu may be allocated where a closed one was.
+    static const juce::Identifier listenedMark{"presetMenuKeys"};
     for (auto* child : getChildren())
-        if (!listenedTo.contains(child))
+        if (!child->getProperties().contains(listenedMark))
         {
+            child->getProperties().set(listenedMark, true);
             child->addKeyListener(this);
-            listenedTo.add(child);
             typed.clear();
         }
 }
 
 bool PresetMenuArea::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
-    if (origin == nullptr || !listenedTo.contains(origin))
+    if (origin == nullptr || getIndexOfChildComponent(origin) < 0)
         return false;
     auto& menu = *origin;
     const auto items = choosableItems(menu);

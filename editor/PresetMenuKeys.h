@@ -30,5 +30,4 @@ class PresetMenuArea : public juce::Component, private juce::KeyListener
 
     juce::String typed;
     juce::uint32 lastTypedAt = 0;
-    juce::Array<juce::Component*> listenedTo;
 };

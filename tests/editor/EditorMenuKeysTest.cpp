@@ -138,6 +138,9 @@ TEST_F(EditorMenuKeys, TypedLettersJumpToTheFirstMatchingItem)
     {
         SCOPED_TRACE(c.typed);
         auto& menu = openMenu();
+        // The pointer resting on the menu does not take the highlight back.
+        juce::Desktop::getInstance().setMousePosition(menu.localPointToGlobal(juce::Point<int>(60, 40)));
+        pumpMessages(100);
         type(c.typed);
         EXPECT_EQ(area().getHighlightedItemText(), c.expected);
         EXPECT_TRUE(highlightedItemIsInView(menu));
