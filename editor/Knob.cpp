@@ -16,6 +16,7 @@ void Knob::mouseDown(const juce::MouseEvent& event)
             onTypeValue(*this);
         return;
     }
+    stopTimer();
     juce::Slider::mouseDown(event);
     dragProportion = valueToProportionOfLength(getValue());
     lastDragY = event.position.y;
@@ -44,9 +45,48 @@ void Knob::mouseUp(const juce::MouseEvent& event)
         return;
     }
     juce::Slider::mouseUp(event);
+    hideValueNow();
+}
+
+void Knob::hideValueNow()
+{
     if (valueShown && onHideValue)
         onHideValue(*this, false);
     valueShown = false;
+}
+
+void Knob::mouseEnter(const juce::MouseEvent& event)
+{
+    juce::Slider::mouseEnter(event);
+    waitToShowOnHover(event);
+}
+
+void Knob::mouseMove(const juce::MouseEvent& event)
+{
+    juce::Slider::mouseMove(event);
+    waitToShowOnHover(event);
+}
+
+void Knob::mouseExit(const juce::MouseEvent& event)
+{
+    juce::Slider::mouseExit(event);
+    stopTimer();
+    if (!event.mods.isAnyMouseButtonDown())
+        hideValueNow();
+}
+
+void Knob::waitToShowOnHover(const juce::MouseEvent& event)
+{
+    // A moving mouse restarts the pause, as for a tooltip; a value already shown stays.
+    if (showsValue && !valueShown && isEnabled() && !event.mods.isAnyMouseButtonDown())
+        startTimer(hoverDelayMs);
+}
+
+void Knob::timerCallback()
+{
+    stopTimer();
+    if (isMouseOver(false) && !isMouseButtonDown())
+        showValue();
 }
 
 void Knob::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BinaryData.h"
+#include "KnobTitles.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PresetManager.h"
@@ -47,7 +48,7 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       presetManager(&processorToUse.getPresetManager()),
       inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      settings(std::make_unique<EditorSettings>()),
+      settings(std::make_unique<EditorSettings>()), editHistory(processorToUse, *presetManager),
       valueBubble(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       valueEntry(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       presetNameWatch(this, [this] { followCurrentPreset(); })
@@ -66,10 +67,11 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
     plateAttachment = attach<SliderAttachment>(Id::plate, plateSlider);
 
     addChildrenInStackingOrder();
+    // Clicks on controls that take no keys themselves give the keyboard to the window, for undo.
+    setWantsKeyboardFocus(true);
     versionToggle.setAlpha(0.0f);
     versionLabel.setFont(presetSelectorStyle.getFont().withHeight(versionFontHeight));
     presetMenuArea.setComponentID(StylePainting::menuAreaComponentID);
-    presetMenuArea.setInterceptsMouseClicks(false, true);
     addAndMakeVisible(presetMenuArea);
     addChildComponent(valueBubble);
     addChildComponent(valueEntry);
@@ -163,7 +165,8 @@ void MainWindow::connectKnobs()
 
 void MainWindow::showValueOf(Knob& knob)
 {
-    valueBubble.showFor(knob, knob.getTextFromValue(knob.getValue()), controlsOtherThan(knob));
+    valueBubble.showFor(knob, knob.getTextFromValue(knob.getValue()), controlsOtherThan(knob),
+                        KnobTitles::areas(presetSelectorStyle.getFont()));
 }
 
 std::vector<juce::Rectangle<int>> MainWindow::controlsOtherThan(const juce::Component& knob)
@@ -267,6 +270,11 @@ void MainWindow::resized()
     deleteWindow.setBounds(0, 0, CanvasLayout::width, CanvasLayout::height);
 }
 
+bool MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    return editHistory.handleKey(key);
+}
+
 void MainWindow::rebuildPresetList()
 {
     // Explanations in the menu stay within the box's width, so the menu lines up with the box.
@@ -358,13 +366,16 @@ void MainWindow::loadSelectedPreset()
     if (index == -1)
         return;
     const auto name = presetSelector.getText();
-    if (const auto outcome = presetManager->loadPreset(name); !outcome)
+    editHistory.beginPresetLoad();
+    const auto outcome = presetManager->loadPreset(name);
+    editHistory.endPresetLoad();
+    if (!outcome)
     {
         // The selector keeps showing what is loaded, so Delete can only ever name that preset.
         // The refused entry is greyed in the menu and the step buttons pass over it.
         presetSelector.setItemEnabled(presetSelector.getItemId(index), false);
         selectCurrentPresetQuietly();
-        showPresetMessage(name.toUpperCase() + ": " + outcome.describe());
+        showPresetMessage(name + ": " + outcome.describe());
         return;
     }
     showPresetMessage({});
@@ -430,8 +441,12 @@ void MainWindow::openDeleteWindow()
 void MainWindow::saveTypedPreset()
 {
     const auto name = saveWindow.nameEditor.getText();
-    if (name.isEmpty())
+    auto problem = saveWindow.problemWithName();
+    if (problem.isEmpty() && name.trim().isEmpty())
+        problem = PresetOutcome{PresetOutcome::Problem::emptyName}.describe();
+    if (problem.isNotEmpty())
     {
+        saveWindow.showFailure(problem);
         saveWindow.nameEditor.grabKeyboardFocus();
         return;
     }

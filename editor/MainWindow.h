@@ -8,11 +8,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "CanvasLayout.h"
+#include "EditHistory.h"
 #include "EditorSettings.h"
 #include "FolderListing.h"
 #include "Knob.h"
 #include "Meters.h"
 #include "PresetBox.h"
+#include "PresetMenuKeys.h"
 #include "PresetWindows.h"
 #include "StateButton.h"
 #include "Style.h"
@@ -37,8 +39,11 @@ class MainWindow : public juce::Component, private juce::Timer
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
     EditorSettings& getSettings() noexcept { return *settings; }
+    // Undo and redo over the window's gestures and preset loads.
+    EditHistory& getEditHistory() noexcept { return editHistory; }
 
     // The preset bar. Item indices count real items only: INITIALIZE, the factory, then the user
     // presets (PresetMenuContent). The list follows the folders: each time the menu opens, the
@@ -102,11 +107,12 @@ class MainWindow : public juce::Component, private juce::Timer
 
   private:
     std::unique_ptr<EditorSettings> settings;
+    EditHistory editHistory;
     juce::String deletableCheckedFor; // the current and shown names the Delete state was found for
 
   public:
     // Where the preset menu opens: below the selector, over the rest of the canvas.
-    juce::Component presetMenuArea;
+    PresetMenuArea presetMenuArea;
     // The value of the knob being dragged or turned, and the field a value is typed into.
     ValueBubble valueBubble;
     ValueEntry valueEntry;

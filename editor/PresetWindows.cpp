@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "CanvasLayout.h"
 #include "FontFallback.h"
+#include "PresetNames.h"
 #include "StateButton.h"
 
 namespace
@@ -13,35 +14,8 @@ constexpr float messageFontHeight = 26.0f;
 const juce::Colour white{0xffffffff};
 const juce::Colour black{0xff000000};
 const juce::Colour failureRed{0xffff6b5e};
-
-// Keeps the characters a name may hold and reports the others, so nothing vanishes unexplained.
-class PresetNameFilter : public juce::TextEditor::InputFilter
-{
-  public:
-    explicit PresetNameFilter(std::function<void(const juce::String&)> onRefusedToUse)
-        : onRefused(std::move(onRefusedToUse))
-    {
-    }
-
-    juce::String filterNewText(juce::TextEditor&, const juce::String& newInput) override
-    {
-        juce::String kept, refused;
-        for (auto p = newInput.getCharPointer(); !p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (SaveWindow::isAllowedNameCharacter(c))
-                kept << juce::String::charToString(c);
-            else
-                refused << juce::String::charToString(c);
-        }
-        if (refused.isNotEmpty())
-            onRefused(refused);
-        return kept;
-    }
-
-  private:
-    std::function<void(const juce::String&)> onRefused;
-};
+// The Save button while the name cannot be saved: as faint as the bar's unavailable Delete icon.
+constexpr float refusedButtonAlpha = 0.3f;
 
 juce::Image loadImage(const char* data, int size)
 {
@@ -59,6 +33,29 @@ void styleMessageLabel(juce::Label& label, const juce::Font& font)
 bool isEscape(const juce::KeyPress& key)
 {
     return key.isKeyCode(juce::KeyPress::escapeKey);
+}
+
+// What the field's text cannot be saved with, said while it is typed: each refused character once
+// (control characters as such), or the length over the limit; empty when neither applies (an empty
+// name gets its own message on Return).
+juce::String refusalWhileTyping(const juce::String& typed)
+{
+    juce::StringArray refused;
+    const auto characters = PresetNames::refusedCharactersIn(typed);
+    for (auto p = characters.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
+        refused.addIfNotAlreadyThere(control ? juce::String("CONTROL CHARACTERS")
+                                             : "\"" + juce::String::charToString(c) + "\"");
+    }
+    if (!refused.isEmpty())
+        return refused.joinIntoString(" ") + " CANNOT BE PART OF A NAME";
+    const int length = PresetNames::tidied(typed).length();
+    if (length > PresetNames::maximumLength)
+        return "AT MOST " + juce::String(PresetNames::maximumLength) + " CHARACTERS (THIS NAME HAS " +
+               juce::String(length) + ")";
+    return {};
 }
 
 bool pressIsOutsidePanel(const juce::Component& overlay, const juce::MouseEvent& event)
@@ -128,19 +125,6 @@ SaveWindow::SaveWindow()
     addChildComponent(messageLabel);
 
     nameEditor.setFont(style.getFont().withHeight(nameEditorFontHeight));
-    // The message is shown after the edit has been applied, so the edit does not clear it again.
-    nameEditor.setInputFilter(
-        new PresetNameFilter(
-            [safeThis = juce::Component::SafePointer<SaveWindow>(this)](const juce::String& refused)
-            {
-                juce::MessageManager::callAsync(
-                    [safeThis, refused]
-                    {
-                        if (safeThis != nullptr)
-                            safeThis->showFailure(describeRefused(refused));
-                    });
-            }),
-        true);
     nameEditor.setJustification(juce::Justification::centred);
     nameEditor.setIndents(nameEditor.getLeftIndent(), 0);
     nameEditor.setSelectAllWhenFocused(true);
@@ -210,11 +194,24 @@ void SaveWindow::withdrawQuestion()
     clearMessage();
 }
 
+juce::String SaveWindow::problemWithName() const
+{
+    return refusalWhileTyping(nameEditor.getText());
+}
+
 void SaveWindow::nameChanged()
 {
     const auto name = nameEditor.getText();
     nameEditor.applyFontToAllText(
         FontFallback::forText(name, style.getFont().withHeight(nameEditorFontHeight)));
+    // A refused character or length stays in the field and its message stays until it is gone.
+    const auto problem = problemWithName();
+    saveButton.setAlpha(problem.isEmpty() ? 1.0f : refusedButtonAlpha);
+    if (problem.isNotEmpty())
+    {
+        showFailure(problem);
+        return;
+    }
     // Text changes arrive asynchronously: only an actual edit of the name clears the message.
     if (name != nameThatFailed)
     {
@@ -249,25 +246,6 @@ void SaveWindow::componentVisibilityChanged()
         withdrawQuestion();
         clearMessage();
     }
-}
-
-bool SaveWindow::isAllowedNameCharacter(juce::juce_wchar character)
-{
-    const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
-    return !control && character != '/' && character != '\\' && character != ':';
-}
-
-juce::String SaveWindow::describeRefused(const juce::String& refused)
-{
-    juce::StringArray names;
-    for (auto p = refused.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        const auto name = c < 0x20 || (c >= 0x7f && c < 0xa0) ? juce::String("CONTROL CHARACTERS")
-                                                              : "\"" + juce::String::charToString(c) + "\"";
-        names.addIfNotAlreadyThere(name);
-    }
-    return names.joinIntoString(" ") + " CANNOT BE PART OF A NAME";
 }
 
 DeleteWindow::DeleteWindow()

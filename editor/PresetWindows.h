@@ -56,8 +56,8 @@ class SaveWindow : public PresetDialog, private juce::ComponentMovementWatcher
     // Shows the window with the field holding `name`, all selected so that typing replaces it.
     void open(const juce::String& name);
 
-    // Shown in the panel when the preset could not be written or a typed character was refused;
-    // cleared once the name is changed.
+    // Shown in the panel when the preset could not be written or the name cannot be saved;
+    // cleared once the name is changed (and, for the name's own problem, once it is gone).
     void showFailure(const juce::String& cause);
     void clearMessage();
 
@@ -70,11 +70,9 @@ class SaveWindow : public PresetDialog, private juce::ComponentMovementWatcher
     // Cancel: withdraws the question if one is asked, otherwise closes the window.
     void cancel() override;
 
-    // A name keeps every character a file name can hold except these: the path separators of the
-    // systems presets travel between, the drive colon and control characters.
-    static bool isAllowedNameCharacter(juce::juce_wchar character);
-    // The refused characters of a text, each named once, for the message.
-    static juce::String describeRefused(const juce::String& refused);
+    // What keeps the typed name from being saved (refused characters, its length), empty if
+    // nothing does. The name stays as typed either way; Save refuses it until it is changed.
+    juce::String problemWithName() const;
 
     juce::TextEditor nameEditor;
     juce::ImageButton saveButton{"SAVE"};

@@ -1,5 +1,12 @@
 #include "StateButton.h"
 
+namespace
+{
+// How much white the icon takes on under the mouse and while pressed: visibly lighter, never the
+// faded look of an unavailable icon.
+constexpr float hoverLight = 0.25f, pressLight = 0.45f;
+} // namespace
+
 StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames)
 {
     const int frameHeight = strip.getHeight() / 2;
@@ -17,6 +24,8 @@ StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bo
 
 void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon)
 {
-    button.setImages(true, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 0.5f,
-                     juce::Colours::transparentBlack, icon, 0.25f, juce::Colours::transparentBlack);
+    // Hover and press light the icon up; only an unavailable icon is faint (see MainWindow).
+    button.setImages(true, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 1.0f,
+                     juce::Colours::white.withAlpha(hoverLight), icon, 1.0f,
+                     juce::Colours::white.withAlpha(pressLight));
 }

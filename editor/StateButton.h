@@ -13,6 +13,7 @@ class StateButton : public juce::ImageButton
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StateButton)
 };
 
-// Gives an image button one icon for all states: full opacity normally, half while hovered, a
-// quarter while pressed; the icon is scaled into the button's bounds and the whole rectangle clicks.
+// Gives an image button one icon for all states: as drawn normally, lit with white while hovered
+// and more while pressed (faint is kept for unavailable); the icon is scaled into the button's
+// bounds and the whole rectangle clicks.
 void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon);

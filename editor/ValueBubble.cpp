@@ -10,6 +10,9 @@ namespace
 constexpr int gap = 6;
 constexpr int horizontalPadding = 14;
 constexpr int verticalPadding = 6;
+// A pixel of a title covered counts as much as this many pixels of a control: more than any
+// control's whole area on the canvas.
+constexpr int keepClearWeight = 1 << 20;
 
 int coveredArea(juce::Rectangle<int> place, const std::vector<juce::Rectangle<int>>& obstacles)
 {
@@ -31,7 +34,8 @@ ValueBubble::ValueBubble(juce::Font textFont) : font(std::move(textFont))
 
 juce::Rectangle<int> ValueBubble::placeNextTo(juce::Rectangle<int> target, juce::Point<int> size,
                                               juce::Rectangle<int> area,
-                                              const std::vector<juce::Rectangle<int>>& obstacles)
+                                              const std::vector<juce::Rectangle<int>>& obstacles,
+                                              const std::vector<juce::Rectangle<int>>& keepClear)
 {
     const auto centre = target.getCentre();
     const juce::Rectangle<int> candidates[] = {
@@ -41,11 +45,12 @@ juce::Rectangle<int> ValueBubble::placeNextTo(juce::Rectangle<int> target, juce:
         {target.getX() - gap - size.x, centre.y - size.y / 2, size.x, size.y},
     };
     juce::Rectangle<int> best;
-    int leastCovered = std::numeric_limits<int>::max();
+    auto leastCovered = std::numeric_limits<long long>::max();
     for (auto candidate : candidates)
     {
         candidate = candidate.constrainedWithin(area);
-        const int covered = coveredArea(candidate, obstacles) + coveredArea(candidate, {target});
+        const auto covered = (long long)coveredArea(candidate, obstacles) + coveredArea(candidate, {target}) +
+                             (long long)keepClearWeight * coveredArea(candidate, keepClear);
         if (covered < leastCovered)
         {
             leastCovered = covered;
@@ -56,7 +61,8 @@ juce::Rectangle<int> ValueBubble::placeNextTo(juce::Rectangle<int> target, juce:
 }
 
 void ValueBubble::showFor(const juce::Component& targetToUse, const juce::String& newText,
-                          const std::vector<juce::Rectangle<int>>& obstacles)
+                          const std::vector<juce::Rectangle<int>>& obstacles,
+                          const std::vector<juce::Rectangle<int>>& keepClear)
 {
     stopTimer();
     target = &targetToUse;
@@ -65,7 +71,7 @@ void ValueBubble::showFor(const juce::Component& targetToUse, const juce::String
                                 (int)std::ceil(font.getHeight()) + 2 * verticalPadding};
     const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds()
                                                       : juce::Rectangle<int>(size.x, size.y);
-    setBounds(placeNextTo(targetToUse.getBounds(), size, area, obstacles));
+    setBounds(placeNextTo(targetToUse.getBounds(), size, area, obstacles, keepClear));
     setVisible(true);
     repaint();
 }

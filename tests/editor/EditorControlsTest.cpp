@@ -444,7 +444,7 @@ TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)
         EXPECT_EQ(c.button->getNormalImage().getBounds(), juce::Rectangle<int>(0, 0, 40, 40));
         EXPECT_EQ(c.button->getComponentAt(0, 0), c.button) << "the whole rectangle is clickable";
     }
-    // Hovered and pressed states draw the same icon more transparently.
+    // Hovered and pressed states draw the same icon lit up, never fainter as an unavailable one is.
     auto& button = window.saveIconButton;
     const auto normal = render(button);
     button.setState(juce::Button::buttonOver);
@@ -462,8 +462,12 @@ TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)
                 break;
             }
     ASSERT_GE(opaqueX, 0) << "the save icon has opaque pixels";
-    EXPECT_NEAR(over.getPixelAt(opaqueX, opaqueY).getAlpha(), 128, 2);
-    EXPECT_NEAR(down.getPixelAt(opaqueX, opaqueY).getAlpha(), 64, 2);
+    const auto brightness = [&](const juce::Image& image)
+    { return image.getPixelAt(opaqueX, opaqueY).getPerceivedBrightness(); };
+    EXPECT_EQ(over.getPixelAt(opaqueX, opaqueY).getAlpha(), 255);
+    EXPECT_EQ(down.getPixelAt(opaqueX, opaqueY).getAlpha(), 255);
+    EXPECT_GT(brightness(over), brightness(normal) + 0.1f);
+    EXPECT_GT(brightness(down), brightness(over));
 }
 
 TEST_F(EditorControls, ControlParameterIndexNamesOnlyTheKnobs)

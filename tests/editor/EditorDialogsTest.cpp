@@ -1,5 +1,6 @@
 // The save and delete dialogs: the name field, Return, outside clicks, cancelling and failures.
 #include "CanvasLayout.h"
+#include "PresetNames.h"
 #include "editor/EditorTestSupport.h"
 
 #include <functional>
@@ -58,9 +59,9 @@ TEST_F(EditorDialogs, NameFieldKeepsWhatAFileNameCanHoldAndNamesWhatItRefuses)
         {greekCyrillic, greekCyrillic, ""},
         {"Wow! *?<>|\"", "Wow! *?<>|\"", ""},
         {"   ", "   ", ""},
-        {"Lead/Vox", "LeadVox", "\"/\" CANNOT BE PART OF A NAME"},
-        {"a:b\\c/d", "abcd", "\":\" \"\\\" \"/\" CANNOT BE PART OF A NAME"},
-        {"tab\there\n", "tabhere", "CONTROL CHARACTERS CANNOT BE PART OF A NAME"},
+        {"Lead/Vox", "Lead/Vox", "\"/\" CANNOT BE PART OF A NAME"},
+        {"a:b\\c/d", "a:b\\c/d", "\":\" \"\\\" \"/\" CANNOT BE PART OF A NAME"},
+        {"tab\there", "tab\there", "CONTROL CHARACTERS CANNOT BE PART OF A NAME"},
     };
     for (const auto& c : cases)
     {
@@ -116,7 +117,7 @@ TEST_F(EditorDialogs, ReturnWithAnEmptyNameKeepsTheDialogAndTheFocus)
     EXPECT_TRUE(saveWindow().isVisible());
     EXPECT_TRUE(saveWindow().nameEditor.hasKeyboardFocus(false));
     EXPECT_EQ(environment.perUserUser().getNumberOfChildFiles(juce::File::findFiles), 0);
-    EXPECT_EQ(saveWindow().getMessage(), "");
+    EXPECT_EQ(saveWindow().getMessage(), "ENTER A NAME");
 }
 
 TEST_F(EditorDialogs, ReturnWithANameSavesClosesAndSelectsWithoutReloading)
@@ -409,8 +410,8 @@ TEST_F(EditorDialogs, SaveFailuresNameTheirCause)
     const std::vector<Case> cases{
         {"device name", "CON", [] {}, "NAME RESERVED BY THE SYSTEM"},
         {"device name in small letters", "aux", [] {}, "NAME RESERVED BY THE SYSTEM"},
-        {"too long", juce::String::repeatedString("a", PresetManager::maximumNameLength + 1), [] {},
-         "NAME TOO LONG (AT MOST 64 CHARACTERS)"},
+        {"too long", juce::String::repeatedString("a", PresetNames::maximumLength + 1), [] {},
+         "AT MOST 64 CHARACTERS (THIS NAME HAS 65)"},
         {"read-only folder", "Locked", [&] { readOnly = std::make_unique<ScopedReadOnlyFolder>(userFolder); },
          "PRESET FOLDER IS READ-ONLY"},
         {"folder removed", "Gone",

@@ -436,7 +436,7 @@ TEST_F(EditorPresetBar, ARefusedPresetKeepsTheLoadedOneShownAndIsSteppedOver)
     EXPECT_EQ(selector().getText(), "Alpha") << "the selector shows what is loaded";
     EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
     EXPECT_FLOAT_EQ(plainValue("Mix"), untouchedMix);
-    EXPECT_EQ(canvas().getPresetMessage(), "BETA: NOT A VALID PRESET FILE");
+    EXPECT_EQ(canvas().getPresetMessage(), "Beta: NOT A VALID PRESET FILE") << "the name as written";
     EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(2))) << "greyed in the menu";
 
     canvas().selectNextPreset();
@@ -516,7 +516,7 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
     ASSERT_GT(itemCount, 30);
     for (const auto [width, chosen] :
          {std::pair{1018, 0}, std::pair{1018, itemCount / 2}, std::pair{1018, itemCount - 1},
-          std::pair{509, itemCount - 1}, std::pair{1527, itemCount - 1}})
+          std::pair{975, itemCount - 1}, std::pair{1527, itemCount - 1}})
     {
         SCOPED_TRACE(juce::String(width) + " wide, item " + juce::String(chosen));
         editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));

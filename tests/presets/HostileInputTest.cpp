@@ -195,7 +195,8 @@ TEST_F(HostilePresets, PresetBarAppliesWhatParsesAndShowsWhyTheRestIsRefused)
             EXPECT_EQ(parameterValues(processor->getValueTreeState()), before) << c.label;
             EXPECT_EQ(presets().getCurrentPreset(), "Good") << c.label;
             EXPECT_EQ(selector().getText(), "Good") << c.label << ": the selector shows what is loaded";
-            EXPECT_TRUE(canvas().getPresetMessage().startsWith("HOSTILE: ")) << c.label;
+            EXPECT_TRUE(canvas().getPresetMessage().startsWith("Hostile: "))
+                << c.label << ": the name as written";
             EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(itemIndexOf("Hostile")))) << c.label;
 
             // Delete still names and removes the preset that is loaded, never the refused one.

@@ -195,6 +195,18 @@ int main(int argc, char** argv)
                               w.openSaveWindow();
                               w.saveWindow.nameEditor.setText("New Preset Name");
                           });
+        ok &= snap.window("save-dialog-refused-name", 1018,
+                          [](MainWindow& w)
+                          {
+                              w.openSaveWindow();
+                              w.saveWindow.nameEditor.setText("Hall/Room");
+                          });
+        ok &= snap.window("save-dialog-refused-name-minimum", AudioPluginAudioProcessorEditor::minimumWidth,
+                          [](MainWindow& w)
+                          {
+                              w.openSaveWindow();
+                              w.saveWindow.nameEditor.setText(juce::String::repeatedString("Long name ", 7));
+                          });
         ok &= snap.window("save-dialog-failed", 1018,
                           [](MainWindow& w)
                           {
@@ -224,6 +236,34 @@ int main(int argc, char** argv)
                                                    &w.mixSlider, &w.mixSlider, juce::Time::getCurrentTime(),
                                                    {85.0f, 85.0f}, juce::Time::getCurrentTime(), 1, false),
                                   wheel);
+                          });
+        ok &=
+            snap.window("value-hover", 1018,
+                        [](MainWindow& w)
+                        {
+                            // The real pointer resting on the knob, as a user's would.
+                            juce::Desktop::getInstance().setMousePosition(w.lowpassSlider.localPointToGlobal(
+                                w.lowpassSlider.getLocalBounds().getCentre()));
+                            pumpMessages(Knob::hoverDelayMs + 300);
+                        });
+        ok &= snap.window("value-hover-minimum", AudioPluginAudioProcessorEditor::minimumWidth,
+                          [](MainWindow& w)
+                          {
+                              juce::Desktop::getInstance().setMousePosition(
+                                  w.mixSlider.localPointToGlobal(w.mixSlider.getLocalBounds().getCentre()));
+                              pumpMessages(Knob::hoverDelayMs + 300);
+                          });
+        ok &= snap.window("preset-menu-keyboard", 1018,
+                          [](MainWindow& w)
+                          {
+                              // Opened and moved by keys alone: type-ahead to "Snare Room", then up one.
+                              w.presetSelector.showPopup();
+                              pumpMessages(100);
+                              if (auto* peer = w.getPeer())
+                              {
+                                  peer->handleKeyPress(juce::KeyPress('s', {}, 's'));
+                                  peer->handleKeyPress(juce::KeyPress(juce::KeyPress::upKey));
+                              }
                           });
         ok &= snap.window("typed-value", 1018,
                           [](MainWindow& w)
