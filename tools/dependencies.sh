@@ -27,13 +27,14 @@ test_packages=(
   # A Japanese face, so the editor tests can see names in scripts the interface font lacks drawn.
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
-  lilv-utils sordi lv2-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
+  lilv-utils sordi lv2-dev liblilv-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
   desktop-file-utils lintian
   # Driving a host's window in the GUI tests: input, window sizes, screenshots.
   xdotool x11-utils imagemagick
-  # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
-  # machines: the tests must hold with them present and never read them.
-  ardour dragonfly-reverb-lv2 lsp-plugins-lv2
+  # Real DAWs for the session tests (Ardour; Audacity, which hosts the LV2), and other plug-ins
+  # commonly installed on Linux audio machines: the tests must hold with them present and never
+  # read them.
+  ardour audacity dragonfly-reverb-lv2 lsp-plugins-lv2
 )
 
 windows_packages=(
