@@ -64,17 +64,21 @@ class Lv2HostOptions
             return std::nullopt;
         switch (option.size)
         {
-        case 1: return read<int8_t>(option.value);
-        case 2: return read<int16_t>(option.value);
-        case 4: return read<int32_t>(option.value);
-        case 8: return read<int64_t>(option.value);
-        default: return std::nullopt;
+        case 1:
+            return read<int8_t>(option.value);
+        case 2:
+            return read<int16_t>(option.value);
+        case 4:
+            return read<int32_t>(option.value);
+        case 8:
+            return read<int64_t>(option.value);
+        default:
+            return std::nullopt;
         }
     }
 
   private:
-    template <typename Integer>
-    static int64_t read(const void* value) noexcept
+    template <typename Integer> static int64_t read(const void* value) noexcept
     {
         Integer integer{};
         std::memcpy(&integer, value, sizeof(integer));
@@ -101,17 +105,18 @@ class Lv2HostOptions
             {
                 if (option.key == maxBlockLength)
                     usableBlockLength = *value >= 1 && *value <= std::numeric_limits<int>::max();
-                if (*value >= std::numeric_limits<int32_t>::min() && *value <= std::numeric_limits<int32_t>::max())
+                if (*value >= std::numeric_limits<int32_t>::min() &&
+                    *value <= std::numeric_limits<int32_t>::max())
                 {
                     intValues.push_back((int32_t)*value);
-                    option = {option.context, option.subject, option.key, sizeof(int32_t), atomInt,
-                              &intValues.back()};
+                    option = {option.context,  option.subject, option.key,
+                              sizeof(int32_t), atomInt,        &intValues.back()};
                 }
                 else
                 {
                     longValues.push_back(*value);
-                    option = {option.context, option.subject, option.key, sizeof(int64_t), atomLong,
-                              &longValues.back()};
+                    option = {option.context,  option.subject, option.key,
+                              sizeof(int64_t), atomLong,       &longValues.back()};
                 }
             }
             options.push_back(option);

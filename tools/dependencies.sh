@@ -5,7 +5,7 @@
 #                                  links, the font the artwork generator draws with, help2man for
 #                                  the manual page and sox for the demo (tools/install.sh)
 #   tools/dependencies.sh --tests  that, and what the tests need: test frameworks, the benchmark's
-#                                  peer, sanitizer run times, LV2 validators and hosts, a DAW, X for
+#                                  peer, sanitizer run times, LV2 validators and hosts, two DAWs, X for
 #                                  the editor tests, package checkers (tools/test.sh)
 #   tools/dependencies.sh --windows that, and the MinGW-w64 cross compiler (posix threads), MinGW
 #                                  zlib, Wine to run the Windows programs, and dpkg-dev, which

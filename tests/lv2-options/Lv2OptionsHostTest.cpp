@@ -69,9 +69,12 @@ StatedOption blockLengthAs(const char* type, uint32_t size, int64_t value)
 {
     switch (size)
     {
-    case 2: return stated(LV2_BUF_SIZE__maxBlockLength, type, (int16_t)value);
-    case 4: return stated(LV2_BUF_SIZE__maxBlockLength, type, (int32_t)value);
-    default: return stated(LV2_BUF_SIZE__maxBlockLength, type, value, size);
+    case 2:
+        return stated(LV2_BUF_SIZE__maxBlockLength, type, (int16_t)value);
+    case 4:
+        return stated(LV2_BUF_SIZE__maxBlockLength, type, (int32_t)value);
+    default:
+        return stated(LV2_BUF_SIZE__maxBlockLength, type, value, size);
     }
 }
 
@@ -238,7 +241,9 @@ std::vector<OptionsCase> optionsCases()
         {"Int3Bytes", {blockLengthAs(LV2_ATOM__Int, 3, blockLength)}, false},
         {"Zero", {blockLengthAs(LV2_ATOM__Int, 8, 0)}, false},
         {"Negative", {blockLengthAs(LV2_ATOM__Long, 8, -blockLength)}, false},
-        {"BeyondInt", {blockLengthAs(LV2_ATOM__Long, 8, (int64_t)std::numeric_limits<int>::max() + 1)}, false},
+        {"BeyondInt",
+         {blockLengthAs(LV2_ATOM__Long, 8, (int64_t)std::numeric_limits<int>::max() + 1)},
+         false},
         {"String", {stated(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__String, (int32_t)blockLength)}, false},
     };
 }
