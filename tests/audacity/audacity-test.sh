@@ -54,6 +54,8 @@ lead_seconds=3
 tail_seconds=2
 # The plug-in's reported latency: its dry path's delay, 1.5 ms (engine/PlateReverb.cpp).
 latency_samples=$((rate * 3 / 2000))
+# Both presets have modulation off: its free-running oscillator cannot null against a render that
+# started at another time (as in the Ardour test).
 factory_preset="Drum Plate Tight"
 user_preset="Corvane test room"
 tolerance=1e-4
@@ -65,6 +67,12 @@ command_seconds=30
 
 # Outside the namespaces: set up the work folder, then run this script again inside them.
 if [ -z "${CORVANE_AUDACITY_INSIDE:-}" ]; then
+  case $work/ in
+    /tmp/*)
+      echo "FAIL: the work folder $work lies in /tmp, which the test replaces with a private one"
+      exit 1
+      ;;
+  esac
   rm -rf "$work"
   mkdir -p "$work"
   if ! unshare --user --map-root-user --mount --net true 2>/dev/null; then
@@ -114,7 +122,7 @@ lead_samples=$((lead_seconds * rate))
 tail_samples=$((tail_seconds * rate))
 clip_samples=$((lead_samples + length + tail_samples))
 compared=$((length + tail_samples - latency_samples))
-sox "$work/signal/stereo.wav" -e floating-point -b 32 "$work/clip.wav" pad "$lead_seconds" "$tail_seconds" ||
+sox -V1 "$work/signal/stereo.wav" -e floating-point -b 32 "$work/clip.wav" pad "$lead_seconds" "$tail_seconds" ||
   { fail "sox cannot pad the clip"; exit 1; }
 
 # The user preset, as Audacity's own store keeps it: its pluginsettings.cfg group for the effect
@@ -164,6 +172,8 @@ WAV_10000=6
 [Warnings]
 FirstProjectSave=0
 EOF
+  # The plug-in's vendor and name as dsp.ttl states them (foaf:name, doap:name): a preset filed
+  # under another name is not found, and Audacity answers "Failed".
   local group
   group=$(printf '%s' "Effect_LV2_Quenmark_Corvane" | base64 -w 0)
   cat >"$config/audacity/pluginsettings.cfg" <<EOF
@@ -333,7 +343,8 @@ compare() {
   local result
   result=$("$signal" compare "$actual" $((lead_samples + latency_samples)) "$expected" 0 "$compared" "$tolerance")
   local status=$?
-  echo "$what: $result"
+  echo "$what, the export from its sample $((lead_samples + latency_samples)) (the signal's start and the" \
+    "latency Audacity leaves): $result"
   [ "$status" -eq 0 ] || fail "$what differs from corvane-render"
 }
 
