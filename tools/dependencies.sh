@@ -35,6 +35,8 @@ test_packages=(
   # commonly installed on Linux audio machines: the tests must hold with them present and never
   # read them.
   ardour audacity dragonfly-reverb-lv2 lsp-plugins-lv2
+  # The Audacity test's own namespaces: its loopback interface, and finding Audacity's process.
+  iproute2 procps
 )
 
 windows_packages=(

@@ -102,7 +102,9 @@ done
 mount --bind "$work/tmp" /tmp || { fail "cannot mount a private /tmp"; exit 1; }
 mount --bind "$work/lv2-specifications" /usr/lib/lv2 || { fail "cannot hide /usr/lib/lv2"; exit 1; }
 [ -d /usr/local/lib/lv2 ] && { mount --bind "$work/empty" /usr/local/lib/lv2 || { fail "cannot hide /usr/local/lib/lv2"; exit 1; }; }
-ip link set lo up 2>/dev/null
+# Audacity checks new plug-ins at its first start in processes of its own that it talks to over the
+# loopback interface, which a new network namespace has down.
+ip link set lo up || { fail "cannot bring up the loopback interface of the test's network namespace"; exit 1; }
 
 home="$work/home"
 config="$home/.config"
