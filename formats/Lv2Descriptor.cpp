@@ -20,6 +20,10 @@
 //   preset from its preset bar) goes back to the host the way LV2 UIs report control changes:
 //   the UI writes the port, from its idle callback.
 //
+// - The host's options. The framework's wrapper accepts the block length only in two exact
+//   integer forms and refuses the instance otherwise; Lv2HostOptions.h hands it every host's
+//   integer options in those forms.
+//
 // - The UI's size inside suil's X11 wrapper (jalv, Ardour). The framework reports every size of
 //   its window to the host's resize feature and no size limits, and suil takes a window's own
 //   minimum (WM_NORMAL_HINTS) or else the last reported size as the least size it lets the host
@@ -50,6 +54,7 @@
 #include <vector>
 
 #include "Lv2ControlPorts.h"
+#include "Lv2HostOptions.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -192,7 +197,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
                        const LV2_Feature* const* features)
 {
     processorBeingWrapped = nullptr;
-    auto inner = framework().instantiate(&framework(), rate, bundle, features);
+    const Lv2HostOptions options(features);
+    if (!options.blockLengthUsable())
+        return nullptr;
+    auto inner = framework().instantiate(&framework(), rate, bundle, options.forFramework());
     if (inner == nullptr)
         return nullptr;
 

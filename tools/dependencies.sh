@@ -5,7 +5,7 @@
 #                                  links, the font the artwork generator draws with, help2man for
 #                                  the manual page and sox for the demo (tools/install.sh)
 #   tools/dependencies.sh --tests  that, and what the tests need: test frameworks, the benchmark's
-#                                  peer, sanitizer run times, LV2 validators and hosts, a DAW, X for
+#                                  peer, sanitizer run times, LV2 validators and hosts, two DAWs, X for
 #                                  the editor tests, package checkers (tools/test.sh)
 #   tools/dependencies.sh --windows that, and the MinGW-w64 cross compiler (posix threads), MinGW
 #                                  zlib, Wine to run the Windows programs, and dpkg-dev, which
@@ -27,13 +27,16 @@ test_packages=(
   # A Japanese face, so the editor tests can see names in scripts the interface font lacks drawn.
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
-  lilv-utils sordi lv2-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
+  lilv-utils sordi lv2-dev liblilv-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
   desktop-file-utils lintian
   # Driving a host's window in the GUI tests: input, window sizes, screenshots.
   xdotool x11-utils imagemagick
-  # A real DAW for the session test, and other plug-ins commonly installed on Linux audio
-  # machines: the tests must hold with them present and never read them.
-  ardour dragonfly-reverb-lv2 lsp-plugins-lv2
+  # Real DAWs for the session tests (Ardour; Audacity, which hosts the LV2), and other plug-ins
+  # commonly installed on Linux audio machines: the tests must hold with them present and never
+  # read them.
+  ardour audacity dragonfly-reverb-lv2 lsp-plugins-lv2
+  # The Audacity test's own namespaces: its loopback interface, and finding Audacity's process.
+  iproute2 procps
 )
 
 windows_packages=(
