@@ -8,9 +8,8 @@
 // file and waits for it. So the wrapper:
 //   - gives the framework's controller a RestartGate in place of the host's handler;
 //   - for a host that reads the values itself and must not be called back (Ardour, known by the
-//     name it gives the plug-in), holds the restart requests made on the thread that is inside
-//     setComponentState: kParamValuesChanged is dropped, any other request is made later from the
-//     framework's message loop, as the framework makes its own restarts from other threads;
+//     name it gives the plug-in), drops the kParamValuesChanged requested on the thread that is
+//     inside setComponentState; every other host gets it as the framework makes it;
 //   - for every host, answers kResultOk once the framework's controller has taken the values, where
 //     the framework passes on its base class's kNotImplemented (Ardour reads the values again only
 //     after a kResultOk).
@@ -21,8 +20,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -85,17 +85,17 @@ class WrappedController final : public Vst::IEditController,
 
     tresult PLUGIN_API setComponentState(IBStream* state) override
     {
-        auto* const holding = hostCannotBeCalledBack ? gate : nullptr;
-        if (holding != nullptr)
+        auto* const dropping = hostCannotBeCalledBack ? gate : nullptr;
+        if (dropping != nullptr)
         {
-            holding->addRef();
-            holding->holdOnThisThread();
+            dropping->addRef();
+            dropping->dropValueChangesOnThisThread();
         }
         const auto result = inner->setComponentState(state);
-        if (holding != nullptr)
+        if (dropping != nullptr)
         {
-            restartLater(*holding, holding->stopHolding() & ~Vst::kParamValuesChanged);
-            holding->release();
+            dropping->stopDropping();
+            dropping->release();
         }
         return result == kNotImplemented && connected ? kResultOk : result;
     }
@@ -253,39 +253,24 @@ class WrappedController final : public Vst::IEditController,
   private:
     ~WrappedController()
     {
-        replaceGate(nullptr);
         for (FUnknown* held : {static_cast<FUnknown*>(inner2), static_cast<FUnknown*>(connection),
                                static_cast<FUnknown*>(midiMapping), static_cast<FUnknown*>(units),
                                static_cast<FUnknown*>(channelContext)})
             if (held != nullptr)
                 held->release();
         inner->release();
+        replaceGate(nullptr);
+        for (auto* retired : retiredGates)
+            retired->release();
     }
 
-    // The gate the framework's controller now uses, in place of the one before it, which then
-    // passes no held request on any more.
+    // The gate the framework's controller now uses. The ones before it stay until the wrapper
+    // goes, after the framework's controller: its message thread may still be calling one.
     void replaceGate(RestartGate* newGate)
     {
         if (gate != nullptr)
-        {
-            gate->detach();
-            gate->release();
-        }
+            retiredGates.push_back(gate);
         gate = newGate;
-    }
-
-    // Made from the framework's message loop, after the host's call has returned.
-    static void restartLater(RestartGate& holding, int32 flags)
-    {
-        if (flags == 0)
-            return;
-        holding.addRef();
-        juce::MessageManager::callAsync(
-            [target = &holding, flags]
-            {
-                target->restartForHost(flags);
-                target->release();
-            });
     }
 
     Vst::IEditController* inner = nullptr;
@@ -295,6 +280,7 @@ class WrappedController final : public Vst::IEditController,
     Vst::IUnitInfo* units = nullptr;
     IInfoListener* channelContext = nullptr;
     RestartGate* gate = nullptr;
+    std::vector<RestartGate*> retiredGates;
     bool connected = false;
     bool hostCannotBeCalledBack = false;
     std::atomic<uint32> refCount{1};

@@ -1,9 +1,9 @@
 #pragma once
 
 // The component handler the framework's edit controller is given in place of the host's (see
-// Vst3Controller.cpp). It passes every call on to the host's handler, except restart requests
-// made on a thread that is holding them: those are collected and handed to whoever holds, who
-// decides when the host gets them.
+// Vst3Controller.cpp). It passes every call on to the host's handler, except the request to read
+// the parameter values again (kParamValuesChanged) while the thread that makes it is told to drop
+// it: the host reads them itself after the call the thread is in.
 
 #include <atomic>
 #include <thread>
@@ -27,34 +27,15 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
     RestartGate(const RestartGate&) = delete;
     RestartGate& operator=(const RestartGate&) = delete;
 
-    // From now on, restart requests made on the calling thread are held.
-    void holdOnThisThread() { holdingThread.store(std::this_thread::get_id()); }
-
-    // Stops holding and returns the flags of the requests held meanwhile.
-    Steinberg::int32 stopHolding()
-    {
-        holdingThread.store(std::thread::id());
-        return held.exchange(0);
-    }
-
-    // Passes held requests on to the host, unless the controller no longer uses this gate (the
-    // host gave it another handler, or terminated it).
-    void restartForHost(Steinberg::int32 flags)
-    {
-        if (!detached.load())
-            host->restartComponent(flags);
-    }
-
-    void detach() { detached.store(true); }
+    // From now on, kParamValuesChanged requested on the calling thread is not passed on.
+    void dropValueChangesOnThisThread() { droppingThread.store(std::this_thread::get_id()); }
+    void stopDropping() { droppingThread.store(std::thread::id()); }
 
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
     {
-        if (holdingThread.load() == std::this_thread::get_id())
-        {
-            held.fetch_or(flags);
-            return Steinberg::kResultOk;
-        }
-        return host->restartComponent(flags);
+        if (droppingThread.load() == std::this_thread::get_id())
+            flags &= ~Steinberg::Vst::kParamValuesChanged;
+        return flags != 0 ? host->restartComponent(flags) : Steinberg::kResultOk;
     }
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override { return host->beginEdit(id); }
@@ -106,9 +87,7 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
 
     Steinberg::Vst::IComponentHandler* host = nullptr;
     Steinberg::Vst::IComponentHandler2* host2 = nullptr;
-    std::atomic<std::thread::id> holdingThread{};
-    std::atomic<Steinberg::int32> held{0};
-    std::atomic<bool> detached{false};
+    std::atomic<std::thread::id> droppingThread{};
     std::atomic<Steinberg::uint32> refCount{1};
 };
 } // namespace Vst3Controller
