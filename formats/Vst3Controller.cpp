@@ -41,11 +41,11 @@ using Vst::ChannelContext::IInfoListener;
 
 // One interface of the framework's controller, as the wrapper holds it; null when the
 // controller does not have it.
-template <typename Interface>
-Interface* interfaceOf(FUnknown& object)
+template <typename Interface> Interface* interfaceOf(FUnknown& object)
 {
     void* found = nullptr;
-    return object.queryInterface(Interface::iid, &found) == kResultOk ? static_cast<Interface*>(found) : nullptr;
+    return object.queryInterface(Interface::iid, &found) == kResultOk ? static_cast<Interface*>(found)
+                                                                      : nullptr;
 }
 
 // Whether the host the controller is initialised in reads the controller's values itself after a
@@ -59,7 +59,8 @@ bool rereadsValuesAndCannotBeCalledBack(FUnknown* context)
     Vst::String128 name{};
     const bool named = host->getName(name) == kResultOk;
     host->release();
-    return named && juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)))
+    return named && juce::String(juce::CharPointer_UTF16(
+                                     reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)))
                         .startsWithIgnoreCase("Ardour");
 }
 
@@ -75,7 +76,8 @@ class WrappedController final : public Vst::IEditController,
     explicit WrappedController(Vst::IEditController* framework)
         : inner(framework), inner2(interfaceOf<Vst::IEditController2>(*framework)),
           connection(interfaceOf<Vst::IConnectionPoint>(*framework)),
-          midiMapping(interfaceOf<Vst::IMidiMapping>(*framework)), units(interfaceOf<Vst::IUnitInfo>(*framework)),
+          midiMapping(interfaceOf<Vst::IMidiMapping>(*framework)),
+          units(interfaceOf<Vst::IUnitInfo>(*framework)),
           channelContext(interfaceOf<IInfoListener>(*framework))
     {
     }
@@ -144,11 +146,13 @@ class WrappedController final : public Vst::IEditController,
     {
         return inner->getParameterInfo(index, info);
     }
-    tresult PLUGIN_API getParamStringByValue(Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override
+    tresult PLUGIN_API getParamStringByValue(Vst::ParamID id, Vst::ParamValue value,
+                                             Vst::String128 text) override
     {
         return inner->getParamStringByValue(id, value, text);
     }
-    tresult PLUGIN_API getParamValueByString(Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value) override
+    tresult PLUGIN_API getParamValueByString(Vst::ParamID id, Vst::TChar* text,
+                                             Vst::ParamValue& value) override
     {
         return inner->getParamValueByString(id, text, value);
     }
@@ -160,7 +164,10 @@ class WrappedController final : public Vst::IEditController,
     {
         return inner->plainParamToNormalized(id, plain);
     }
-    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override { return inner->getParamNormalized(id); }
+    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override
+    {
+        return inner->getParamNormalized(id);
+    }
     tresult PLUGIN_API setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override
     {
         return inner->setParamNormalized(id, value);
@@ -178,7 +185,10 @@ class WrappedController final : public Vst::IEditController,
     }
 
     int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
-    tresult PLUGIN_API getUnitInfo(int32 index, Vst::UnitInfo& info) override { return units->getUnitInfo(index, info); }
+    tresult PLUGIN_API getUnitInfo(int32 index, Vst::UnitInfo& info) override
+    {
+        return units->getUnitInfo(index, info);
+    }
     int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
     tresult PLUGIN_API getProgramListInfo(int32 index, Vst::ProgramListInfo& info) override
     {
@@ -204,8 +214,8 @@ class WrappedController final : public Vst::IEditController,
     }
     Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
     tresult PLUGIN_API selectUnit(Vst::UnitID unit) override { return units->selectUnit(unit); }
-    tresult PLUGIN_API getUnitByBus(Vst::MediaType type, Vst::BusDirection direction, int32 bus, int32 channel,
-                                    Vst::UnitID& unit) override
+    tresult PLUGIN_API getUnitByBus(Vst::MediaType type, Vst::BusDirection direction, int32 bus,
+                                    int32 channel, Vst::UnitID& unit) override
     {
         return units->getUnitByBus(type, direction, bus, channel, unit);
     }
@@ -222,7 +232,8 @@ class WrappedController final : public Vst::IEditController,
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
         using FUnknownPrivate::iidEqual;
-        const auto is = [&](const TUID candidate, bool present) { return present && iidEqual(iid, candidate); };
+        const auto is = [&](const TUID candidate, bool present)
+        { return present && iidEqual(iid, candidate); };
         if (is(FUnknown::iid, true) || is(IPluginBase::iid, true) || is(Vst::IEditController::iid, true))
             *obj = static_cast<Vst::IEditController*>(this);
         else if (is(Vst::IEditController2::iid, inner2 != nullptr))
@@ -292,7 +303,8 @@ bool isFrameworkController(IPluginFactory& framework, FIDString cid)
     for (int32 index = 0; index < framework.countClasses(); ++index)
     {
         PClassInfo info;
-        if (framework.getClassInfo(index, &info) == kResultOk && std::memcmp(info.cid, cid, sizeof(TUID)) == 0)
+        if (framework.getClassInfo(index, &info) == kResultOk &&
+            std::memcmp(info.cid, cid, sizeof(TUID)) == 0)
             return std::strcmp(info.category, kVstComponentControllerClass) == 0;
     }
     return false;

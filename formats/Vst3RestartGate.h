@@ -38,8 +38,12 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
         return flags != 0 ? host->restartComponent(flags) : Steinberg::kResultOk;
     }
 
-    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override { return host->beginEdit(id); }
-    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
+    {
+        return host->beginEdit(id);
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
+                                              Steinberg::Vst::ParamValue value) override
     {
         return host->performEdit(id, value);
     }

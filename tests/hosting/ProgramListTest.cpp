@@ -95,8 +95,8 @@ TEST(ProgramList, Vst3ComponentAndControllerListOneProgramNamedAfterThePlugin)
         SCOPED_TRACE("edit controller");
         expectOneNamedProgram(programListsOf(*controllerUnits));
     }
-    const auto chunk =
-        HostDrive::chunkFromPresetFile(juce::File(CORVANE_FACTORY_PRESET_DIR).getChildFile("Vocal Plate.preset"));
+    const auto chunk = HostDrive::chunkFromPresetFile(
+        juce::File(CORVANE_FACTORY_PRESET_DIR).getChildFile("Vocal Plate.preset"));
     ASSERT_EQ(plugin.component->setState(RawVst3Host::streamOf(chunk)), kResultOk);
     ASSERT_EQ(plugin.controller->setComponentState(RawVst3Host::streamOf(chunk)), kResultOk);
     {

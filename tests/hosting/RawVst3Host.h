@@ -44,7 +44,8 @@ class NamedHost final : public Vst::IHostApplication
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid))
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid))
         {
             *obj = this;
             return kResultOk;
@@ -83,7 +84,8 @@ class RecordingHandler final : public Vst::IComponentHandler
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
         {
             *obj = this;
             return kResultOk;
@@ -109,8 +111,7 @@ class RecordingHandler final : public Vst::IComponentHandler
     std::vector<RestartCall> calls;
 };
 
-template <typename Interface>
-Interface* queried(FUnknown* object)
+template <typename Interface> Interface* queried(FUnknown* object)
 {
     void* found = nullptr;
     if (object == nullptr || object->queryInterface(Interface::iid, &found) != kResultOk)
@@ -135,7 +136,8 @@ struct ConnectedPlugin
             return;
         TUID controllerClass;
         if (component->getControllerClassId(controllerClass) != kResultOk ||
-            module.factory->createInstance(controllerClass, Vst::IEditController::iid, (void**)&controller) != kResultOk ||
+            module.factory->createInstance(controllerClass, Vst::IEditController::iid, (void**)&controller) !=
+                kResultOk ||
             controller->initialize(&host) != kResultOk)
             return;
         componentPoint = queried<Vst::IConnectionPoint>(component);

@@ -30,10 +30,18 @@ struct Range
     double minimum, maximum, skew;
 };
 constexpr Range ranges[]{
-    {"Bypass", 0, 1, 1},        {"Input Gain", -18, 18, 1},    {"Output Gain", -18, 18, 1},
-    {"Time", 0, 6, 1},          {"Mix", 0, 1, 1},              {"Plate", 0, 4, 1},
-    {"Width", 0, 2, 1},         {"Pre Delay", 0, 500, 0.2},    {"Lowpass", 20, 20000, 0.229905},
-    {"Highpass", 20, 20000, 0.229905}, {"Modulate", 0, 1, 1}, {"Drive", 1, 50, 1},
+    {"Bypass", 0, 1, 1},
+    {"Input Gain", -18, 18, 1},
+    {"Output Gain", -18, 18, 1},
+    {"Time", 0, 6, 1},
+    {"Mix", 0, 1, 1},
+    {"Plate", 0, 4, 1},
+    {"Width", 0, 2, 1},
+    {"Pre Delay", 0, 500, 0.2},
+    {"Lowpass", 20, 20000, 0.229905},
+    {"Highpass", 20, 20000, 0.229905},
+    {"Modulate", 0, 1, 1},
+    {"Drive", 1, 50, 1},
 };
 
 std::vector<std::pair<Vst::ParamID, double>> normalisedValuesOf(const juce::File& preset)
@@ -45,7 +53,8 @@ std::vector<std::pair<Vst::ParamID, double>> normalisedValuesOf(const juce::File
         {
             const double plain = element->getDoubleAttribute("value");
             const double proportion = (plain - range.minimum) / (range.maximum - range.minimum);
-            values.emplace_back(HostExpectations::vst3ParameterId(range.id), std::pow(proportion, range.skew));
+            values.emplace_back(HostExpectations::vst3ParameterId(range.id),
+                                std::pow(proportion, range.skew));
         }
     return values;
 }
@@ -106,7 +115,8 @@ TEST_P(Vst3ControllerState, TakesEachPresetsStateAndReportsSuccessCallingTheHost
         int restartsInside = 0;
         for (const auto& call : handler.takeCalls())
         {
-            EXPECT_TRUE(call.onHostThread) << "restartComponent(" << call.flags << ") from a thread not the host's";
+            EXPECT_TRUE(call.onHostThread)
+                << "restartComponent(" << call.flags << ") from a thread not the host's";
             if (call.duringSetComponentState)
             {
                 EXPECT_EQ(call.flags, Vst::kParamValuesChanged);
