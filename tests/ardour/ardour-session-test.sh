@@ -150,6 +150,8 @@ EOF
 #     (1/3)^9 = 5e-5 per step;
 #   - a check that failed ("FAIL") is never rerun, and a process that ended by itself without its
 #     product fails the step: only a signal or the time bound count as Ardour's crash;
+#   - a process that ended, however, inside a preset load (session.lua's marker out/loading-preset
+#     still there) fails the step: the load is the plug-in's part, never rerun;
 #   - every attempt is logged in <work>/<step>-<block>-<attempt>.log and one line per attempt in
 #     <work>/attempts.log; <work>/crashes counts the crashes absorbed.
 # Exports are checked (compare) by the caller, never rerun.
