@@ -22,8 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include <juce_core/juce_core.h>
-
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -48,6 +46,16 @@ template <typename Interface> Interface* interfaceOf(FUnknown& object)
                                                                       : nullptr;
 }
 
+// Whether a host name starts with `prefix`, letters compared without case (ASCII).
+bool startsWith(const Vst::String128 name, const char* prefix)
+{
+    const auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (int i = 0; prefix[i] != 0; ++i)
+        if (lower(name[i]) != lower(prefix[i]))
+            return false;
+    return true;
+}
+
 // Whether the host the controller is initialised in reads the controller's values itself after a
 // successful setComponentState and cannot take a restart request inside it: Ardour, which names
 // itself "Ardour" (its HostApplication::getName gives PROGRAM_NAME).
@@ -59,9 +67,7 @@ bool rereadsValuesAndCannotBeCalledBack(FUnknown* context)
     Vst::String128 name{};
     const bool named = host->getName(name) == kResultOk;
     host->release();
-    return named && juce::String(juce::CharPointer_UTF16(
-                                     reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)))
-                        .startsWithIgnoreCase("Ardour");
+    return named && startsWith(name, "Ardour");
 }
 
 class WrappedController final : public Vst::IEditController,
