@@ -1,6 +1,7 @@
 // The VST3 module's factory: the framework's factory (audio component and edit controller) with a
 // third class appended, the plug-in compatibility object. Hosts use that object to learn which
-// older class IDs this plug-in may replace in saved projects; Corvane replaces none.
+// older class IDs this plug-in may replace in saved projects; Corvane replaces none. The edit
+// controller it creates is the framework's inside the wrapper of Vst3Controller.cpp.
 //
 // The framework's own entry point is compiled under the name juceGetPluginFactory (see the build
 // definitions), so the exported GetPluginFactory below is the only one in the module.
@@ -13,6 +14,8 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
+
+#include "Vst3Controller.h"
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
 
@@ -132,6 +135,8 @@ class CorvaneFactory final : public IPluginFactory3
             compatibility->release();
             return result;
         }
+        if (cid != nullptr && Vst3Controller::isFrameworkController(*inner, cid))
+            return Vst3Controller::createWrapped(*inner, cid, queryIid, obj);
         return inner->createInstance(cid, queryIid, obj);
     }
 

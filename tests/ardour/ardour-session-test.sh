@@ -11,13 +11,22 @@
 #   - Ardour's bypass switches the plug-in's own Bypass (its designated bypass control), and
 #     (ardour.bypass_in_time_<format>, on this test's out/bypassed.wav) passes the input through,
 #     in time;
-#   - LV2: Ardour's preset menu lists the factory presets by name, and one chosen there sets the
-#     plug-in as its own preset bar does (its export equals corvane-render with that preset).
+#   - Ardour's preset API (what its preset menu calls) loads every factory preset within a time bound
+#     and its controls show the preset's values; the one chosen last sets the plug-in as its own
+#     preset bar does (after saving and reopening, its export equals corvane-render with that
+#     preset). The LV2's factory presets are the bundle's; the VST3's are the build's .vstpreset
+#     files, which Ardour finds in the scratch home's VST3 preset folder (the system folders it also
+#     reads, /usr/share/vst3/presets among them, are outside the test's reach).
+#   - VST3: Ardour saves the settings as a user .vstpreset and loads it over the factory preset,
+#     within the time bound (export equal to corvane-render at those settings). A preset load that
+#     never returns (Ardour 7.3 waits for ever when a plug-in asks it to restart inside the load)
+#     fails the test: it is the plug-in's fault, never absorbed as Ardour's crash.
 # Ardour sees only the modules of this build and a scratch home, configuration and cache: never
 # the user's plug-ins, settings or presets.
 #
 # Usage: ardour-session-test.sh <vst3|lv2> <Corvane.vst3> <Corvane.lv2> <corvane-render>
 #          <corvane-ardour-signal> <LV2 schema folder> <factory preset folder> <work folder>
+#          <.vstpreset folder>
 set -uo pipefail
 format=$1
 vst3_bundle=$(cd "$2" && pwd)
@@ -27,6 +36,7 @@ signal=$5
 schemas=$6
 factory=$7
 work=$8
+vst3_presets=$9
 here=$(cd "$(dirname "$0")" && pwd)
 rate=48000
 blocks=(256 1024)
@@ -57,7 +67,15 @@ if [ "$format" = lv2 ]; then
   done
 else
   ln -s "$vst3_bundle" "$work/vst3/Corvane.vst3"
-  # The headless tools only read Ardour's VST3 cache; its own scanner writes it.
+  # Ardour's VST3 preset folders are <vendor>/<plug-in name> below each preset root; the first, in
+  # the home, is also where it saves the user's presets.
+  mkdir -p "$HOME/.vst3/presets/Quenmark/Corvane"
+  cp "$vst3_presets"/*.vstpreset "$HOME/.vst3/presets/Quenmark/Corvane/" || fail "no .vstpreset files in $vst3_presets"
+  # The headless tools only read Ardour's VST3 cache; its own scanner writes it. Ardour takes the
+  # cache as valid only when it is newer than the module by its modification time in whole seconds
+  # (vst3_valid_cache_file), so a module built in the same second is scanned a second later.
+  newest=$(find -L "$vst3_bundle" -printf '%Ts\n' | sort -n | tail -n 1)
+  while [ "$(date +%s)" -le "$newest" ]; do sleep 0.2; done
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/Corvane.vst3" ||
     fail "Ardour's VST3 scanner does not accept the module"
 fi
@@ -121,7 +139,7 @@ cat >"$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'EOF'
 EOF
 
 # Ardour 7.3's headless export corrupts Ardour's own heap now and then, also with no plug-in in the
-# session (README.md, Tests): about a third of the processes that export twice
+# session (docs/testing.md): about a third of the processes that export twice
 # and close die of it, in the export or when the session closes. So each step runs in a process of
 # its own and exports at most once, and its product decides, not the way the process ended:
 #   - a step is complete when its product is: the export file has all its frames, or the session
@@ -132,17 +150,22 @@ EOF
 #     (1/3)^9 = 5e-5 per step;
 #   - a check that failed ("FAIL") is never rerun, and a process that ended by itself without its
 #     product fails the step: only a signal or the time bound count as Ardour's crash;
+#   - a process that ended, however, inside a preset load (session.lua's marker out/loading-preset
+#     still there) fails the step: the load is the plug-in's part, never rerun;
 #   - every attempt is logged in <work>/<step>-<block>-<attempt>.log and one line per attempt in
 #     <work>/attempts.log; <work>/crashes counts the crashes absorbed.
 # Exports are checked (compare) by the caller, never rerun.
 attempts_per_step=9
 step_seconds=300
+# A step that loads presets loads and saves a session and loads about 25 presets, in seconds.
+preset_step_seconds=120
 : >"$work/attempts.log"
 echo 0 >"$work/crashes"
 
-# ardour <step> <block> [export name]: runs one step until its product is complete.
+# ardour <step> <block> [export name]: runs one step until its product is complete, each attempt
+# within $step_bound seconds (default $step_seconds).
 ardour() {
-  local step=$1 block=$2 export_name=${3:-} attempt log status product crashed
+  local step=$1 block=$2 export_name=${3:-} attempt log status product crashed bound=${step_bound:-$step_seconds}
   rm -rf "$work/session-before"
   [ -d "$work/session" ] && cp -a "$work/session" "$work/session-before"
   for ((attempt = 1; attempt <= attempts_per_step; attempt++)); do
@@ -154,7 +177,8 @@ ardour() {
       [ -d "$work/session-before" ] && cp -a "$work/session-before" "$work/session"
     fi
     [ -n "$export_name" ] && rm -f "$work/out/$export_name.wav"
-    timeout -k 10 "$step_seconds" ardour7-lua "$here/session.lua" "$step" "$work/session" corvane "$format" \
+    rm -f "$work/out/loading-preset"
+    timeout -k 10 "$bound" ardour7-lua "$here/session.lua" "$step" "$work/session" corvane "$format" \
       "$rate" "$block" "$work/out" "$factory/$preset_name.preset" >"$log" 2>&1
     status=$?
     if [ -n "$export_name" ]; then
@@ -164,6 +188,12 @@ ardour() {
       grep -q "^SAVED" "$log" && product=yes || product=no
     fi
     echo "$format $step block $block attempt $attempt: status $status, product $product" >>"$work/attempts.log"
+    if [ -f "$work/out/loading-preset" ]; then
+      fail "step $step at block $block: Ardour's load_preset of \"$(cat "$work/out/loading-preset")\" never" \
+        "returned (process ended with status $status after at most $bound s); log $log"
+      tail -n 20 "$log"
+      return 1
+    fi
     if grep -q "^FAIL" "$log"; then
       grep "^FAIL" "$log"
       failures=$((failures + $(grep -c "^FAIL" "$log")))
@@ -240,11 +270,16 @@ if ardour automation "${blocks[0]}" mix-automation; then
 fi
 # The bypassed export, out/bypassed.wav, is checked by the test ardour.bypass_in_time_<format>.
 ardour bypassed "${blocks[0]}" bypassed
-if [ "$format" = lv2 ] && ardour choose-preset "${blocks[0]}" && ardour preset "${blocks[0]}" preset; then
+if step_bound=$preset_step_seconds ardour choose-preset "${blocks[0]}" && ardour preset "${blocks[0]}" preset; then
   "$render" --preset "$factory/$preset_name.preset" --modulate off --tail "$tail_seconds" --no-progress \
     "$work/signal/stereo.wav" "$work/render-preset.wav" >/dev/null
-  compare "preset $preset_name from Ardour's menu" "$work/out/preset.wav" "$region_start" \
+  compare "preset $preset_name from Ardour's preset API" "$work/out/preset.wav" "$region_start" \
     "$work/render-preset.wav" 0 $((length + tail_samples)) "$tolerance"
+  if [ "$format" = vst3 ] && step_bound=$preset_step_seconds ardour choose-user-preset "${blocks[0]}" &&
+    ardour user-preset "${blocks[0]}" user-preset; then
+    compare "user preset saved and loaded by Ardour" "$work/out/user-preset.wav" "$region_start" \
+      "$work/render.wav" 0 $((length + tail_samples)) "$tolerance"
+  fi
 fi
 
 echo "Ardour session test ($format): $((SECONDS - start)) s, $failures failure(s), $(cat "$work/crashes")" \

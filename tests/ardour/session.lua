@@ -1,10 +1,11 @@
 -- One step of the Ardour session test, run by ardour7-lua (see ardour-session-test.sh):
 --   ardour7-lua session.lua <step> <session folder> <name> <format> <rate> <block> <out folder> [preset file]
--- Steps: create, no-plugin, insert, verify, automation, bypassed, choose-preset, preset. Each step
--- exports at most once: Ardour 7.3's own export corrupts its heap now and then, the more often the
--- more a process exports. Every check that fails prints a line starting "FAIL"; a step whose
--- product is complete prints "EXPORTED <file>" (after its export) or "SAVED" (after saving the
--- session), and "DONE" once the session is closed.
+-- Steps: create, no-plugin, insert, verify, automation, bypassed, choose-preset, preset, and for the
+-- VST3 choose-user-preset, user-preset. Each step exports at most once: Ardour 7.3's own export
+-- corrupts its heap now and then, the more often the more a process exports. Every check that fails
+-- prints a line starting "FAIL"; a step whose product is complete prints "EXPORTED <file>" (after its
+-- export) or "SAVED" (after saving the session), and "DONE" once the session is closed. While a
+-- preset loads, the file <out folder>/loading-preset names it: a load that never returns leaves it.
 local step, folder, name, format, rate, block, out, presetFile = arg[1], arg[2], arg[3], arg[4],
 	tonumber(arg[5]), tonumber(arg[6]), arg[7], arg[8]
 
@@ -23,6 +24,18 @@ local defaults = {
 	{ "Width", 1, 0, 2, 1 }, { "Lowpass", 20000, 20, 20000, 0.229905 }, { "Highpass", 20, 20, 20000, 0.229905 },
 	{ "Modulate", 1, 0, 1, 1 }, { "Drive", 1, 1, 50, 1 }, { "Input Gain", 0, -18, 18, 1 },
 }
+-- Every parameter's range (minimum, maximum, skew), for the values a preset file holds.
+local ranges = {
+	["Bypass"] = { 0, 1, 1 }, ["Input Gain"] = { -18, 18, 1 }, ["Output Gain"] = { -18, 18, 1 },
+	["Time"] = { 0, 6, 1 }, ["Mix"] = { 0, 1, 1 }, ["Plate"] = { 0, 4, 1 }, ["Width"] = { 0, 2, 1 },
+	["Pre Delay"] = { 0, 500, 0.2 }, ["Lowpass"] = { 20, 20000, 0.229905 },
+	["Highpass"] = { 20, 20000, 0.229905 }, ["Modulate"] = { 0, 1, 1 }, ["Drive"] = { 1, 50, 1 },
+}
+-- The preset Ardour saves as the user's own (VST3: a .vstpreset in the scratch home's preset folder)
+-- while the plug-in has the settings above.
+local userPreset = "Corvane test settings"
+-- A preset load takes milliseconds; one that takes longer than this has stalled the host.
+local presetLoadSeconds = 5
 local regionStart = 3 * rate
 local mixSwitch = regionStart + math.floor(0.75 * rate)
 
@@ -119,6 +132,46 @@ end
 -- Lets the engine run a few cycles so what was set reaches the plug-in.
 local function settle() ARDOUR.LuaAPI.usleep(300000) end
 
+-- The parameter values a factory preset file holds, as entries like those of the settings above.
+local function presetValues(file)
+	local values = {}
+	for line in io.lines(file) do
+		local id, value = line:match('<PARAM id="(.-)" value="(.-)"/>')
+		if id ~= nil then values[#values + 1] = { id, tonumber(value), table.unpack(ranges[id]) } end
+	end
+	return values
+end
+
+-- Loads a preset through Ardour's preset API, as its preset menu does, within the time bound.
+local function loadPreset(plug, label)
+	local record = plug:preset_by_label(label)
+	if record == nil then
+		fail("Ardour lists no preset " .. label)
+		return false
+	end
+	local marker = io.open(out .. "/loading-preset", "w")
+	marker:write(label)
+	marker:close()
+	local started = ARDOUR.LuaAPI.monotonic_time()
+	local loaded = plug:load_preset(record)
+	local seconds = (ARDOUR.LuaAPI.monotonic_time() - started) / 1e6
+	os.remove(out .. "/loading-preset")
+	print(string.format("LOADED PRESET %s in %.6f s", label, seconds))
+	if not loaded then fail("Ardour cannot load the preset " .. label) end
+	if seconds > presetLoadSeconds then
+		fail(string.format("loading the preset %s took %.1f s (bound %d s)", label, seconds, presetLoadSeconds))
+	end
+	return loaded
+end
+
+-- The presets Ardour lists: for the LV2 every preset, for the VST3 the .vstpreset files of the
+-- scratch home's preset folder (Ardour's list of the user's VST3 presets).
+local function listedPresets(plug)
+	local listed = {}
+	for record in plug:get_info():get_presets(format == "vst3"):iter() do listed[#listed + 1] = record.label end
+	return listed
+end
+
 startEngine()
 local length = tonumber(os.getenv("CORVANE_EXPORT_LENGTH") or "0")
 
@@ -191,28 +244,39 @@ elseif step == "bypassed" then
 	expectControls(processor, { { "Bypass", 1, 0, 1, 1 } }, "after Ardour's bypass")
 	exportTo("bypassed", length)
 elseif step == "choose-preset" then
-	-- A factory preset from Ardour's preset menu, as its own preset bar would set it; kept with the
-	-- session (modulation off, see above) for the next step to export.
+	-- Every factory preset Ardour lists, loaded through its preset API and checked on Ardour's
+	-- controls; then the VST3's current settings saved as a user preset (for choose-user-preset); last
+	-- the preset the test exports, as its own preset bar would set it, kept with the session
+	-- (modulation off, see above) for the next step to export.
 	load_session(folder, name)
 	local processor = plugin()
 	local plug = processor:to_insert():plugin(0)
-	local listed = {}
-	for record in plug:get_info():get_presets(false):iter() do listed[#listed + 1] = record.label end
+	if format == "vst3" then
+		local saved = plug:save_preset(userPreset)
+		if saved.uri == "" then fail("Ardour cannot save the user preset " .. userPreset) end
+	end
+	local folderOfPresets = presetFile:match("^(.*)/[^/]+$")
+	local listed, factoryLoaded, userListed = listedPresets(plug), 0, false
 	for _, label in ipairs(listed) do
 		if label == "" then fail("Ardour lists a preset without a name") end
-	end
-	local presetName = presetFile:match("([^/]+)%.preset$")
-	local record = plug:preset_by_label(presetName)
-	if record == nil or not plug:load_preset(record) then
-		fail("Ardour cannot load the factory preset " .. presetName .. " (it lists " .. #listed .. " presets)")
-	else
-		settle()
-		local values = {}
-		for line in io.lines(presetFile) do
-			local id, value = line:match('<PARAM id="(.-)" value="(.-)"/>')
-			if id ~= nil then values[#values + 1] = { id, tonumber(value), 0, 1, 1 } end
+		userListed = userListed or label == userPreset
+		local file = folderOfPresets .. "/" .. label .. ".preset"
+		local exists = io.open(file, "r")
+		if exists ~= nil then
+			exists:close()
+			if loadPreset(plug, label) then
+				factoryLoaded = factoryLoaded + 1
+				settle()
+				expectControls(processor, presetValues(file), "after the preset " .. label)
+			end
 		end
-		expectControls(processor, values, "after the preset " .. presetName)
+	end
+	if factoryLoaded < 20 then fail("Ardour loaded only " .. factoryLoaded .. " factory presets of " .. #listed .. " listed") end
+	if format == "vst3" and not userListed then fail("Ardour does not list the user preset " .. userPreset) end
+	local presetName = presetFile:match("([^/]+)%.preset$")
+	if loadPreset(plug, presetName) then
+		settle()
+		expectControls(processor, presetValues(presetFile), "after the preset " .. presetName)
 		control(processor, "Modulate"):set_value(0, PBD.GroupControlDisposition.NoGroup)
 		settle()
 	end
@@ -220,7 +284,26 @@ elseif step == "choose-preset" then
 elseif step == "preset" then
 	load_session(folder, name)
 	settle()
+	local values = presetValues(presetFile)
+	for _, entry in ipairs(values) do
+		if entry[1] == "Modulate" then entry[2] = 0 end
+	end
+	expectControls(plugin(), values, "after reopening with the preset")
 	exportTo("preset", length)
+elseif step == "choose-user-preset" then
+	-- The user preset Ardour saved in choose-preset, loaded over the factory preset.
+	load_session(folder, name)
+	local processor = plugin()
+	if loadPreset(processor:to_insert():plugin(0), userPreset) then
+		settle()
+		expectControls(processor, settings, "after the user preset")
+	end
+	save()
+elseif step == "user-preset" then
+	load_session(folder, name)
+	settle()
+	expectControls(plugin(), settings, "after reopening with the user preset")
+	exportTo("user-preset", length)
 end
 
 close_session()

@@ -62,7 +62,8 @@ TEST(ProcessorLifecycle, IdentityAndHostAnswers)
     EXPECT_TRUE(assembled->hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), juce::String());
+    EXPECT_EQ(processor.getProgramName(0), "Corvane");
+    EXPECT_EQ(processor.getProgramName(1), juce::String());
     // "Bypass" is the host's bypass too.
     EXPECT_EQ(processor.getBypassParameter(), processor.getParameters()[0]);
     EXPECT_EQ(processor.getBypassParameter()->getName(64), "Bypass");

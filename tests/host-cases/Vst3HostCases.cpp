@@ -43,8 +43,8 @@ TEST(Vst3Host, SeesIdentityParametersAndThePluginsBypassAsItsBypass)
     // adds none of its own.
     EXPECT_EQ(instance->getBypassParameter(), parameters[Expected::bypassIndex]);
 
-    // One unnamed program: the wrapper publishes no program list and no program-change
-    // parameter for it, so the framework's host sees no programs at all.
+    // One program: the wrapper publishes no program-change parameter for it, and the framework's
+    // host finds programs through that parameter, so it sees none (ProgramList.* reads the list).
     EXPECT_EQ(instance->getNumPrograms(), 0);
     EXPECT_FALSE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
