@@ -34,8 +34,8 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessorEditor::create(AudioPluginA
 }
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processorToUse)
-    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse), constrainer(*this), mainWindow(processorToUse),
-      surroundColour(panelColour())
+    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse), constrainer(*this),
+      mainWindow(processorToUse), surroundColour(panelColour())
 {
     setOpaque(true);
     addAndMakeVisible(mainWindow);
@@ -55,9 +55,10 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 }
 
 void AudioPluginAudioProcessorEditor::FittingConstrainer::checkBounds(juce::Rectangle<int>& bounds,
-                                                                     const juce::Rectangle<int>&,
-                                                                     const juce::Rectangle<int>&, bool isStretchingTop,
-                                                                     bool isStretchingLeft, bool, bool)
+                                                                      const juce::Rectangle<int>&,
+                                                                      const juce::Rectangle<int>&,
+                                                                      bool isStretchingTop,
+                                                                      bool isStretchingLeft, bool, bool)
 {
     const auto* corner = editor.resizableCorner.get();
     if (corner == nullptr || !corner->isMouseButtonDown())

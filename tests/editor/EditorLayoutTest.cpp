@@ -76,8 +76,9 @@ int pixelsApart(const juce::Image& whole, juce::Point<int> offset, const juce::I
         {
             const auto a = whole.getPixelAt(offset.x + x, offset.y + y);
             const auto b = part.getPixelAt(x, y);
-            const int difference = std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                                             std::abs(a.getBlue() - b.getBlue())});
+            const int difference =
+                std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                          std::abs(a.getBlue() - b.getBlue())});
             apart += difference > tolerance ? 1 : 0;
         }
     return apart;
@@ -217,8 +218,9 @@ TEST_F(EditorLayout, HostSizesAreTakenWithTheCanvasCentredInsideAndTheLimitsPubl
         int width, height;
         int editorWidth, editorHeight;
         float canvasWidth;
-    } cases[] = {{1600, 600, 1600, 600, 1078.0f}, {800, 900, 800, 900, 800.0f},  {3000, 200, 3000, 283, 509.0f},
-                 {300, 100, 509, 283, 509.0f},    {2400, 1400, 2400, 1400, 1527.0f}, {1018, 567, 1018, 567, 1018.0f},
+    } cases[] = {{1600, 600, 1600, 600, 1078.0f},   {800, 900, 800, 900, 800.0f},
+                 {3000, 200, 3000, 283, 509.0f},    {300, 100, 509, 283, 509.0f},
+                 {2400, 1400, 2400, 1400, 1527.0f}, {1018, 567, 1018, 567, 1018.0f},
                  {800, 446, 800, 446, 800.0f}};
     for (const auto& c : cases)
     {
@@ -226,7 +228,8 @@ TEST_F(EditorLayout, HostSizesAreTakenWithTheCanvasCentredInsideAndTheLimitsPubl
         editor.setBoundsConstrained({0, 0, c.width, c.height});
         EXPECT_EQ(editor.getWidth(), c.editorWidth);
         EXPECT_EQ(editor.getHeight(), c.editorHeight);
-        const auto shown = editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds().toFloat());
+        const auto shown =
+            editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds().toFloat());
         EXPECT_NEAR(shown.getWidth(), c.canvasWidth, 0.01f);
         EXPECT_NEAR(shown.getWidth() / shown.getHeight(), 1.7937132f, 0.001f);
         EXPECT_NEAR(shown.getCentreX(), c.editorWidth / 2.0f, 0.5f);
@@ -300,8 +303,10 @@ TEST_F(EditorLayout, TheCornerDraggedKeepsTheAspectRatioWithinTheLimits)
         const auto before = editor.getBounds();
         const auto start = editor.resizableCorner->getBounds().getCentre().toFloat();
         const auto send = [&](juce::Point<float> at, juce::ModifierKeys buttons)
-        { peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, ++time); };
+        {
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                   juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+        };
         const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
         send(start, {});
         send(start, left);
