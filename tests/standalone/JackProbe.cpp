@@ -69,6 +69,7 @@ struct Probe
     jack_port_t* outputs[2] = {};
     jack_port_t* inputs[2] = {};
     std::atomic<bool> armed{false}, done{false};
+    std::atomic<int> xruns{0};
     bool impulseSent = false;
     std::vector<float> recorded[2];
     size_t position = 0;
@@ -98,6 +99,12 @@ struct Probe
         probe.position += count;
         if (probe.position == length)
             probe.done = true;
+        return 0;
+    }
+
+    static int xrun(void* self)
+    {
+        ++static_cast<Probe*>(self)->xruns;
         return 0;
     }
 };
@@ -134,6 +141,8 @@ int record(const juce::String& name, double seconds, const juce::File& output)
                                              JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     }
     jack_set_process_callback(probe.client, &Probe::process, &probe);
+    // A cycle a client missed drops audio: told, so that a failed comparison can be read.
+    jack_set_xrun_callback(probe.client, &Probe::xrun, &probe);
     if (jack_activate(probe.client) != 0)
         return fail("could not activate the JACK client");
     std::cout << "rate " << rate << " period " << period << std::endl;
@@ -151,6 +160,8 @@ int record(const juce::String& name, double seconds, const juce::File& output)
     probe.armed = true;
     const bool recorded = waitFor([&] { return probe.done.load(); }, seconds + 30.0);
     jack_client_close(probe.client);
+    std::cout << "JACK reported " << probe.xruns.load() << " missed cycles (xruns) while the probe ran"
+              << std::endl;
     if (!recorded)
         return fail("the recording did not finish");
 
