@@ -73,6 +73,18 @@ for _ in $(seq 150); do connected 1 && connected 2 && break; sleep 0.2; done
 echo "JACK connections of the app:"
 jack_lsp -c 2>/dev/null | awk '/^Corvane:/ {shown = 1; print "  " $0; next} /^[^ \t]/ {shown = 0} shown {print "  " $0}'
 connected 1 && connected 2 || fail "the app did not connect its outputs to $probe_name"
+# With a device open the window carries no notice (read as the no-device test reads it; the
+# window's own words must be read too, or the reading proves nothing).
+window=$(xdotool search --name "^Corvane$" 2>/dev/null | head -n1)
+[ -n "$window" ] || fail "the app opened no window"
+sleep 1
+import -window "$window" "$scratch/window.png" 2>/dev/null || fail "no screenshot of the app's window"
+convert "$scratch/window.png" -resize 200% "$scratch/window-large.png"
+tesseract "$scratch/window-large.png" "$scratch/window" >/dev/null 2>&1
+text=$(tr '\n' ' ' <"$scratch/window.txt" 2>/dev/null)
+echo "$text" | grep -qi "preset" || fail "the window's text could not be read (read: $text)"
+echo "$text" | grep -qi "no audio device" && fail "the window says no audio device is open while JACK plays"
+echo "the window shows no notice while the JACK device is open"
 wait "$probe_pid" || fail "the probe recorded nothing from the app"
 cat "$scratch/probe.log"
 "$probe" compare recording.wav expected.wav "$period" || fail "the app's output through JACK is not the reverb's"
