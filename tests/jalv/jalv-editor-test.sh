@@ -30,8 +30,13 @@ fi
 
 work=$(mktemp -d)
 pids=()
+jack_pid=
 cleanup() {
+  # The JACK clients first, then the server: a server stopped while its clients die can die of a
+  # broken pipe before it unregisters, and JACK keeps a machine-wide table of only 8 servers.
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -72,7 +77,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/h
 mkdir -p "$XDG_DATA_HOME/Quenmark/Corvane/Factory Presets"
 cp "$factory"/*.preset "$XDG_DATA_HOME/Quenmark/Corvane/Factory Presets/" || fail "no factory presets in $factory"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
+jack_pid=$!
 wait_for 60 'jack_lsp >/dev/null 2>&1' || fail "JACK did not start"
 
 # --- the host's and the editor's windows --------------------------------------------------------

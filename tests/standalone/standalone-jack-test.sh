@@ -15,9 +15,13 @@ if [ -z "${CORVANE_STANDALONE_TEST_DISPLAY:-}" ]; then
 fi
 
 rm -rf "$scratch" && mkdir -p "$scratch/home" || exit 1
-pids=()
+pids=() jack_pid=
 cleanup() {
+  # The JACK clients first, then the server: a server stopped while its clients die can die of a
+  # broken pipe before it unregisters, and JACK keeps a machine-wide table of only 8 servers.
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
   wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -49,7 +53,7 @@ SETTINGS
 
 cd "$scratch" || exit 1
 jackd --no-realtime -d dummy -r "$rate" -p "$period" >"$scratch/jackd.log" 2>&1 &
-pids+=($!)
+jack_pid=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
 jack_lsp >/dev/null 2>&1 || fail "JACK did not start"
 
