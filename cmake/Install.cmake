@@ -142,6 +142,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The framework opens the X libraries at run time, so the shared-library scan cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, libfontconfig1")
+# The standalone app opens libjack only when JACK is chosen as its device type (ALSA needs nothing).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libjack-jackd2-0 | libjack0")
 set(CPACK_DEBIAN_PACKAGE_LICENSE "GPL-3")
 set(CPACK_GENERATOR "DEB")
 include(CPack)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "BinaryData.h"
+#include "CanvasSurround.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -17,6 +19,13 @@ int heightForWidth(int width)
 {
     return (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio);
 }
+
+// The artwork the canvas draws (MainWindow), from the framework's image cache: decoded once.
+juce::Colour panelColour()
+{
+    return CanvasSurround::panelColourNearEdges(
+        juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize));
+}
 } // namespace
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessorEditor::create(AudioPluginAudioProcessor& processor)
@@ -25,55 +34,65 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessorEditor::create(AudioPluginA
 }
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processorToUse)
-    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse), mainWindow(processorToUse)
+    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse), constrainer(*this),
+      mainWindow(processorToUse), surroundColour(panelColour())
 {
+    setOpaque(true);
     addAndMakeVisible(mainWindow);
-    const int width = mainWindow.getSettings().getWidth();
+    // A remembered width from elsewhere is brought back into range, keeping the ratio.
+    const int width = juce::jlimit(minimumWidth, maximumWidth, mainWindow.getSettings().getWidth());
     constrainer.setFixedAspectRatio((double)aspectRatio);
     constrainer.setSizeLimits(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setConstrainer(&constrainer);
     setSize(width, heightForWidth(width));
     setResizable(true, true);
-    // Applying the limits brings a remembered width from elsewhere back into range, keeping the ratio.
-    setBoundsConstrained(getBounds());
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
-    mainWindow.getSettings().setWidth(getWidth());
+    // The canvas's width: the size the user sees, whatever shape the host last gave the window.
+    mainWindow.getSettings().setWidth((int)std::lround(canvasArea().getWidth()));
 }
 
-void AudioPluginAudioProcessorEditor::FittingConstrainer::checkBounds(
-    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
-    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom,
-    bool isStretchingRight)
+void AudioPluginAudioProcessorEditor::FittingConstrainer::checkBounds(juce::Rectangle<int>& bounds,
+                                                                      const juce::Rectangle<int>&,
+                                                                      const juce::Rectangle<int>&,
+                                                                      bool isStretchingTop,
+                                                                      bool isStretchingLeft, bool, bool)
 {
-    const bool heightGiven = isStretchingTop || isStretchingBottom;
-    const bool widthGiven = isStretchingLeft || isStretchingRight;
-    if (heightGiven != widthGiven)
+    const auto* corner = editor.resizableCorner.get();
+    if (corner == nullptr || !corner->isMouseButtonDown())
     {
-        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
-                                                      isStretchingLeft, isStretchingBottom,
-                                                      isStretchingRight);
+        bounds.setSize(juce::jmax(getMinimumWidth(), bounds.getWidth()),
+                       juce::jmax(getMinimumHeight(), bounds.getHeight()));
         return;
     }
 
-    // The widest canvas whose height fits, so that fitting a fitted size changes nothing.
-    int width = juce::jmin(bounds.getWidth(),
-                           (int)std::ceil((double)(bounds.getHeight() + 1) * getFixedAspectRatio()));
-    while (width > getMinimumWidth() && heightForWidth(width) > bounds.getHeight())
-        --width;
-    width = juce::jlimit(getMinimumWidth(), getMaximumWidth(), width);
+    const int width = CanvasSurround::widestFittingWidth(bounds, AudioPluginAudioProcessorEditor::aspectRatio,
+                                                         getMinimumWidth(), getMaximumWidth());
     const int height = heightForWidth(width);
     const int x = isStretchingLeft ? bounds.getRight() - width : bounds.getX();
     const int y = isStretchingTop ? bounds.getBottom() - height : bounds.getY();
     bounds = {x, y, width, height};
 }
 
+void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    // Under the canvas too: its scaled bottom row covers a pixel only in part.
+    g.fillAll(surroundColour);
+}
+
+juce::Rectangle<float> AudioPluginAudioProcessorEditor::canvasArea() const
+{
+    return CanvasSurround::centredCanvas(getLocalBounds(), aspectRatio, minimumWidth, maximumWidth);
+}
+
 void AudioPluginAudioProcessorEditor::resized()
 {
+    const auto canvas = canvasArea();
     mainWindow.setBounds(0, 0, MainWindow::canvasWidth, MainWindow::canvasHeight);
-    mainWindow.setTransform(juce::AffineTransform::scale((float)getWidth() / (float)MainWindow::canvasWidth));
+    mainWindow.setTransform(juce::AffineTransform::scale(canvas.getWidth() / (float)MainWindow::canvasWidth)
+                                .translated(canvas.getX(), canvas.getY()));
 }
 
 int AudioPluginAudioProcessorEditor::getControlParameterIndex(juce::Component& component)

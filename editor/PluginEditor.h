@@ -6,8 +6,9 @@
 
 class AudioPluginAudioProcessor;
 
-// The plug-in window: hosts the fixed design canvas and scales it uniformly to the window's width,
-// remembers that width for the next opening, and tells hosts which parameter a knob controls.
+// The plug-in window: hosts the fixed design canvas and scales it uniformly to fit the window,
+// centred, with the panel's colour around it when a host gives the window another shape; remembers
+// the canvas's width for the next opening, and tells hosts which parameter a knob controls.
 class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
   public:
@@ -22,6 +23,7 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
     static juce::AudioProcessorEditor* create(AudioPluginAudioProcessor& processor);
     ~AudioPluginAudioProcessorEditor() override;
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
     int getControlParameterIndex(juce::Component& component) override;
 
@@ -30,22 +32,31 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
     void setScaleFactor(float newScale) override;
 
     MainWindow& getMainWindow() noexcept { return mainWindow; }
+    // Where the canvas lies in the editor's bounds.
+    juce::Rectangle<float> canvasArea() const;
 
   private:
-    // The canvas's aspect ratio within the size limits. A size given in both dimensions at once
-    // (a host sizing the window it embeds the editor in, or the corner dragged) is fitted inside
-    // the area given, so the whole canvas stays visible in the host's window; a size given in one
-    // dimension sets the other from the ratio.
+    // The editor's sizes. While the editor's own corner is dragged, the size keeps the canvas's
+    // aspect ratio within the limits, fitted inside the area dragged to, so the whole canvas stays
+    // visible and the host's window follows. Any other size is a host sizing the window it embeds
+    // the editor in (the framework's wrappers set it with both edges moved, or one): the editor
+    // takes that shape, no smaller than the minimum, and shows the canvas centred in it. Hosts
+    // that ask first (VST3's checkSizeConstraint) read the ratio and limits and get the canvas's shape.
     struct FittingConstrainer : juce::ComponentBoundsConstrainer
     {
+        explicit FittingConstrainer(const AudioPluginAudioProcessorEditor& owner) : editor(owner) {}
+
         void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                          bool isStretchingBottom, bool isStretchingRight) override;
+
+        const AudioPluginAudioProcessorEditor& editor;
     };
 
     AudioPluginAudioProcessor& processor;
     FittingConstrainer constrainer;
     MainWindow mainWindow;
+    const juce::Colour surroundColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessorEditor)
 };

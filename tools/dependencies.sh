@@ -19,6 +19,9 @@ user_packages=(
   juce-modules-source juce-tools
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
+  # The standalone app's JACK devices: the framework compiles against JACK's headers and opens
+  # libjack at run time (this package brings both; a user who never uses JACK needs neither).
+  libjack-jackd2-dev
   fonts-freefont-ttf help2man sox
 )
 
@@ -27,10 +30,11 @@ test_packages=(
   # A Japanese face, so the editor tests can see names in scripts the interface font lacks drawn.
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
-  lilv-utils sordi lv2-dev liblilv-dev jalv jackd2 libjack-jackd2-dev xvfb xauth
+  lilv-utils sordi lv2-dev liblilv-dev jalv jackd2 xvfb xauth
   desktop-file-utils lintian
-  # Driving a host's window in the GUI tests: input, window sizes, screenshots.
-  xdotool x11-utils imagemagick
+  # Driving a host's window in the GUI tests: input, window sizes, screenshots, and reading the
+  # standalone app's messages from them.
+  xdotool x11-utils imagemagick tesseract-ocr
   # Real DAWs for the session tests (Ardour; Audacity, which hosts the LV2), and other plug-ins
   # commonly installed on Linux audio machines: the tests must hold with them present and never
   # read them.

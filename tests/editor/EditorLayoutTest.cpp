@@ -1,5 +1,7 @@
 // The window shell and the canvas: child rectangles and stacking, the remembered width, the size
 // limits, the canvas scale and the host's display scale.
+#include <algorithm>
+
 #include "CanvasLayout.h"
 #include "editor/EditorTestSupport.h"
 
@@ -63,6 +65,23 @@ void storeWidth(int width)
 {
     EditorSettings settings;
     settings.setWidth(width);
+}
+
+// How many pixels of `part` differ by more than `tolerance` levels from `whole` at `offset`.
+int pixelsApart(const juce::Image& whole, juce::Point<int> offset, const juce::Image& part, int tolerance)
+{
+    int apart = 0;
+    for (int y = 0; y < part.getHeight(); ++y)
+        for (int x = 0; x < part.getWidth(); ++x)
+        {
+            const auto a = whole.getPixelAt(offset.x + x, offset.y + y);
+            const auto b = part.getPixelAt(x, y);
+            const int difference =
+                std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                          std::abs(a.getBlue() - b.getBlue())});
+            apart += difference > tolerance ? 1 : 0;
+        }
+    return apart;
 }
 
 juce::Point<int> canvasToEditor(const AudioPluginAudioProcessorEditor& editor, juce::Point<int> canvasPoint)
@@ -179,7 +198,7 @@ TEST_F(EditorLayout, RememberedWidthsOutsideTheLimitsAreBroughtIntoRange)
     }
 }
 
-TEST_F(EditorLayout, ResizingKeepsTheAspectRatioWithinTheLimits)
+TEST_F(EditorLayout, HostSizesAreTakenWithTheCanvasCentredInsideAndTheLimitsPublished)
 {
     auto& editor = openEditor();
     auto* constrainer = editor.getConstrainer();
@@ -191,9 +210,117 @@ TEST_F(EditorLayout, ResizingKeepsTheAspectRatioWithinTheLimits)
     EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), (double)1.7937132f);
     EXPECT_TRUE(editor.isResizable());
 
-    editor.setBoundsConstrained({0, 0, 3000, 200});
-    EXPECT_LE(editor.getWidth(), 1527);
-    EXPECT_NEAR((double)editor.getWidth() / editor.getHeight(), 1.7937132, 0.01);
+    // A host's window of any shape: the editor takes it (no smaller than the minimum); the canvas
+    // is the widest that fits (its height counted in whole pixels as the editor sizes itself, so
+    // 1078 at 600 high), within the limits, centred.
+    struct Case
+    {
+        int width, height;
+        int editorWidth, editorHeight;
+        float canvasWidth;
+    } cases[] = {{1600, 600, 1600, 600, 1078.0f},   {800, 900, 800, 900, 800.0f},
+                 {3000, 200, 3000, 283, 509.0f},    {300, 100, 509, 283, 509.0f},
+                 {2400, 1400, 2400, 1400, 1527.0f}, {1018, 567, 1018, 567, 1018.0f},
+                 {800, 446, 800, 446, 800.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + "x" + juce::String(c.height));
+        editor.setBoundsConstrained({0, 0, c.width, c.height});
+        EXPECT_EQ(editor.getWidth(), c.editorWidth);
+        EXPECT_EQ(editor.getHeight(), c.editorHeight);
+        const auto shown =
+            editor.getLocalArea(&editor.getMainWindow(), editor.getMainWindow().getLocalBounds().toFloat());
+        EXPECT_NEAR(shown.getWidth(), c.canvasWidth, 0.01f);
+        EXPECT_NEAR(shown.getWidth() / shown.getHeight(), 1.7937132f, 0.001f);
+        EXPECT_NEAR(shown.getCentreX(), c.editorWidth / 2.0f, 0.5f);
+        EXPECT_NEAR(shown.getCentreY(), c.editorHeight / 2.0f, 0.5f);
+        EXPECT_NEAR(editor.canvasArea().getX(), shown.getX(), 0.01f);
+        EXPECT_NEAR(editor.canvasArea().getWidth(), shown.getWidth(), 0.01f);
+    }
+}
+
+TEST_F(EditorLayout, AWindowOfAnotherShapeIsPaintedEverywhereWithTheCanvasCentred)
+{
+    auto& editor = openEditor();
+    // The corner's grip sits at the window's corner, over the canvas or beside it; it is drawn by
+    // the framework, not part of what is compared here.
+    editor.setResizable(false, false);
+    struct Case
+    {
+        int width, height;
+    } cases[] = {{1600, 600}, {800, 900}, {1527, 1100}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + "x" + juce::String(c.height));
+        editor.setBoundsConstrained({0, 0, c.width, c.height});
+        const auto shown = render(editor);
+        const auto canvas = editor.canvasArea().getSmallestIntegerContainer();
+        ASSERT_TRUE(canvas.getX() > 0 || canvas.getY() > 0) << "the case must leave room around the canvas";
+
+        // The same canvas at its own shape, drawn alone, is the middle of the off-shape window
+        // (within a level of rounding in the framework's glyph and image placement; a canvas one
+        // pixel off differs by more than 24 levels in over 13000 pixels).
+        editor.setSize(canvas.getWidth(), (int)((float)canvas.getWidth() / 1.7937132f));
+        const auto alone = render(editor);
+        EXPECT_EQ(pixelsApart(shown, canvas.getPosition(), alone, 1), 0);
+
+        // Everything else is the panel's colour: opaque, and near the artwork's own edge colour.
+        const auto edge = alone.getPixelAt(alone.getWidth() / 2, 8);
+        int unpainted = 0, offColour = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto pixel = shown.getPixelAt(x, y);
+                unpainted += pixel.getAlpha() != 255 ? 1 : 0;
+                if (!canvas.contains(x, y))
+                    offColour += std::abs(pixel.getBrightness() - edge.getBrightness()) > 0.08f ? 1 : 0;
+            }
+        EXPECT_EQ(unpainted, 0);
+        EXPECT_EQ(offColour, 0);
+    }
+}
+
+TEST_F(EditorLayout, TheCornerDraggedKeepsTheAspectRatioWithinTheLimits)
+{
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    pumpMessages();
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_NE(editor.resizableCorner, nullptr);
+
+    // Dragged through the window's own mouse events, as a user drags it; the corner's
+    // position moves with the editor, so each drag starts where the corner now is.
+    struct Case
+    {
+        float dx, dy;
+    } drags[] = {{400.0f, 40.0f}, {-300.0f, 100.0f}, {2000.0f, 2000.0f}, {-2000.0f, -2000.0f}};
+    juce::int64 time = juce::Time::currentTimeMillis();
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE(juce::String(drag.dx) + ", " + juce::String(drag.dy));
+        const auto before = editor.getBounds();
+        const auto start = editor.resizableCorner->getBounds().getCentre().toFloat();
+        const auto send = [&](juce::Point<float> at, juce::ModifierKeys buttons)
+        {
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                   juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+        };
+        const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        send(start, {});
+        send(start, left);
+        send(start + juce::Point<float>(drag.dx, drag.dy) * 0.5f, left);
+        send(start + juce::Point<float>(drag.dx, drag.dy), left);
+        send(start + juce::Point<float>(drag.dx, drag.dy), {});
+        EXPECT_NE(editor.getBounds(), before);
+        EXPECT_GE(editor.getWidth(), 509);
+        EXPECT_LE(editor.getWidth(), 1527);
+        EXPECT_EQ(editor.getHeight(), (int)((float)editor.getWidth() / 1.7937132f));
+        // Fitted inside the area dragged to, unless the limits forbid it.
+        EXPECT_TRUE(editor.getWidth() <= before.getWidth() + (int)drag.dx || editor.getWidth() == 509);
+        EXPECT_TRUE(editor.getHeight() <= before.getHeight() + (int)drag.dy || editor.getWidth() == 509);
+    }
 }
 
 TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)

@@ -10,7 +10,9 @@ seconds=${2:-4}
 work=$(mktemp -d)
 server="corvane-test-$$"
 cleanup() {
-  [ -n "${jalv_pid:-}" ] && kill "$jalv_pid" 2>/dev/null
+  # The JACK clients first, then the server: a server stopped while its clients die can die of a
+  # broken pipe before it unregisters, and JACK keeps a machine-wide table of only 8 servers.
+  [ -n "${jalv_pid:-}" ] && kill "$jalv_pid" 2>/dev/null && wait "$jalv_pid" 2>/dev/null
   [ -n "${jack_pid:-}" ] && kill "$jack_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"

@@ -8,8 +8,9 @@
 #     that looks the same must hold that preset's values), and the editor's Next button then shows
 #     and loads the preset after it (jalv's saved states of both sessions);
 #   - the host window resized smaller and larger: the editor follows both ways, keeps its aspect
-#     and stops at its minimum; the editor's own corner dragged inward and outward: the editor
-#     and the host window follow.
+#     and stops at its minimum; resized to other shapes (wide, tall): the editor fills it with no
+#     black left and the canvas centred; the editor's own corner dragged inward and outward: the
+#     editor and the host window follow.
 # Sizes are read from the X windows and the screenshots of the editor's window.
 # Usage: jalv-editor-test.sh <Corvane.lv2 folder> <CanvasLayout.h> <factory preset folder>
 # CORVANE_SHOTS_DIR, when set, receives the screenshots.
@@ -29,8 +30,13 @@ fi
 
 work=$(mktemp -d)
 pids=()
+jack_pid=
 cleanup() {
+  # The JACK clients first, then the server: a server stopped while its clients die can die of a
+  # broken pipe before it unregisters, and JACK keeps a machine-wide table of only 8 servers.
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -71,7 +77,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/h
 mkdir -p "$XDG_DATA_HOME/Quenmark/Corvane/Factory Presets"
 cp "$factory"/*.preset "$XDG_DATA_HOME/Quenmark/Corvane/Factory Presets/" || fail "no factory presets in $factory"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
+jack_pid=$!
 wait_for 60 'jack_lsp >/dev/null 2>&1' || fail "JACK did not start"
 
 # --- the host's and the editor's windows --------------------------------------------------------
@@ -274,6 +280,65 @@ check_shot jalv-host-minimum $minimumWidth
 resize_host_to 1300
 settles_at_width 1300 || fail "the editor did not follow the host's window up to 1300 wide (it is $(width_of "$editor"))"
 check_shot jalv-host-1300 1300
+
+# The host's window at shapes other than the canvas's: the editor fills it, the canvas centred at
+# its aspect ratio with the panel's colour around it; no pixel is left to the framework's black.
+# Dark pixels: no channel above 1.5 % (4 of 255). The panel's colour is about 25 of 255; the
+# canvas's darkest parts (its rolled edge is 6) have such pixels too, so they are counted in the
+# margins only.
+dark_pixels() { # image, crop geometry
+  convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -threshold 1.5% -negate -format "%[fx:round(mean*w*h)]" info:
+}
+# The margins before and after the canvas along the middle row or column: from halfway into each
+# expected margin (where the panel's colour must be: darker than 60 of 255, as GTK's own
+# background is not) towards the canvas, up to the first pixel more than 4 levels from that colour.
+margins_along() { # image, row|column, expected margin
+  local file=$1 axis=$2 margin=$3 w h line
+  read -r w h < <(image_size "$file")
+  if [ "$axis" = row ]; then line="${w}x1+0+$((h / 2))"; else line="1x${h}+$((w / 2))+0"; fi
+  convert "$file" -crop "$line" +repage -separate -evaluate-sequence max -depth 8 txt:- |
+    awk -F'[,: ()]+' -v axis="$axis" -v margin="$margin" '
+      NR > 1 {i = (axis == "row") ? $1 : $2; v[i] = $4; if (i + 1 > n) n = i + 1}
+      END {
+        from = int(margin / 2); to = n - 1 - from
+        if (v[from] > 60 || v[to] > 60) {print -1, -1; exit}
+        for (i = from; i < n && (v[i] - v[from]) ^ 2 <= 16; ++i) {}
+        for (j = to; j >= 0 && (v[j] - v[to]) ^ 2 <= 16; --j) {}
+        print i, n - 1 - j
+      }'
+}
+off_shape() { # name, width and height of the host's area below its menu, the axis with room around the canvas
+  local name=$1 w=$2 h=$3 axis=$4 file="$work/$1.png" margin strips dark=0 strip before after settled
+  xdotool windowsize "$top" "$w" $((h + menu))
+  # The editor's window takes the host's area up to the editor's maximum (its size hints), where
+  # suil stops it and GTK paints its own background around it.
+  wait_for 60 'settled=$(size_of "$editor"); [ "$(size_of "$top")" = "$w $((h + menu))" ] && sleep 1 &&
+    [ "$(size_of "$editor")" = "$settled" ]' || fail "$name: the host's window did not take the size ${w}x$((h + menu))"
+  screenshot "$top" "$work/whole.png" || fail "no screenshot of the host's window ($name)"
+  convert "$work/whole.png" -crop "${w}x$h+0+$menu" +repage "$file"
+  keep_shot "$file"
+  # The canvas fills the other axis; the margin on each side is half of what is left.
+  if [ "$axis" = row ]; then
+    margin=$(awk -v w="$w" -v h="$h" -v a="$aspect" 'BEGIN {printf "%d", (w - h * a) / 2}')
+    strips="$((margin - 3))x$h+0+0 $((margin - 3))x$h+$((w - margin + 3))+0"
+  else
+    margin=$(awk -v w="$w" -v h="$h" -v a="$aspect" 'BEGIN {printf "%d", (h - w / a) / 2}')
+    strips="${w}x$((margin - 3))+0+0 ${w}x$((margin - 3))+0+$((h - margin + 3))"
+  fi
+  for strip in $strips; do dark=$((dark + $(dark_pixels "$file" "$strip"))); done
+  read -r before after < <(margins_along "$file" "$axis" "$margin")
+  echo "$name: the host's area ${w}x$h, the editor's window $settled; margins $before and $after along the middle $axis (expected $margin), $dark black pixels in them"
+  [ "$dark" = 0 ] || fail "$name: $dark pixels around the canvas are left black"
+  for m in "$before" "$after"; do
+    [ $((m - margin)) -le 2 ] && [ $((margin - m)) -le 2 ] ||
+      fail "$name: the canvas is not centred at its aspect ratio (margins $before and $after along the $axis, expected $margin)"
+  done
+}
+off_shape jalv-host-wide 1600 600 row
+off_shape jalv-host-tall 800 900 column
+off_shape jalv-host-wide-within-limits 1400 500 row
+resize_host_to 1300
+settles_at_width 1300 || fail "the editor did not return to 1300 wide (it is $(width_of "$editor"))"
 
 # The editor's own corner: inward, then outward; the host's window follows.
 corner_drag() {
