@@ -14,7 +14,7 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
     static constexpr float aspectRatio = 1.7937132f;
     // The smallest legends of the artwork (SAVE and DELETE, about 15 canvas pixels, the gain
     // faders' "-18" at 17) are 8 screen pixels high from this width on.
-    static constexpr int minimumWidth = 975, minimumHeight = 543;
+    static constexpr int minimumWidth = 664, minimumHeight = 370;
     static constexpr int maximumWidth = 1527, maximumHeight = 851;
 
     explicit AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processor);
