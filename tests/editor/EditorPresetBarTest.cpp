@@ -516,7 +516,7 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
     ASSERT_GT(itemCount, 30);
     for (const auto [width, chosen] :
          {std::pair{1018, 0}, std::pair{1018, itemCount / 2}, std::pair{1018, itemCount - 1},
-          std::pair{975, itemCount - 1}, std::pair{1527, itemCount - 1}})
+          std::pair{664, itemCount - 1}, std::pair{1527, itemCount - 1}})
     {
         SCOPED_TRACE(juce::String(width) + " wide, item " + juce::String(chosen));
         editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));

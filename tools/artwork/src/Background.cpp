@@ -132,7 +132,8 @@ void drawHeader(Graphics& g)
     const auto iconLegend = legends::bold(scaleSize);
     legends::drawInBox(g, "SAVE", save.withRightX(save.getX() - 8.0f).withLeft(arrows.getRight() + 8.0f),
                        iconLegend, palette::legendDim, Justification::centredRight);
-    legends::drawInBox(g, "DELETE", remove.withX(remove.getRight() + 8.0f).withRight(headerBand.getRight() - 14.0f),
+    legends::drawInBox(g, "DELETE",
+                       remove.withX(remove.getRight() + 8.0f).withRight(headerBand.getRight() - 14.0f),
                        iconLegend, palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE",
                          {arrows.getCentreX(), (float)CanvasLayout::nextPresetButton.getBottom() + 17.0f},
