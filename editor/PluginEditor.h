@@ -13,9 +13,9 @@ class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
   public:
     static constexpr float aspectRatio = 1.7937132f;
-    // The smallest legends of the artwork (SAVE and DELETE, about 15 canvas pixels, the gain
-    // faders' "-18" at 17) are 8 screen pixels high from this width on.
-    static constexpr int minimumWidth = 975, minimumHeight = 543;
+    // The smallest texts, the artwork's scales and captions and the preset bar's message, are 22
+    // canvas pixels high: 8 screen pixels from this width on (22 x 664 / 1826).
+    static constexpr int minimumWidth = 664, minimumHeight = 370;
     static constexpr int maximumWidth = 1527, maximumHeight = 851;
 
     explicit AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& processor);

@@ -1,6 +1,7 @@
 #include "StylePainting.h"
 
 #include "BinaryData.h"
+#include "CanvasLayout.h"
 #include "FontFallback.h"
 #include "PresetNameLabel.h"
 
@@ -19,6 +20,10 @@ constexpr float interfaceFontHeight = 32.0f;
 constexpr float bubbleCornerRadius = 5.0f;
 constexpr float bubbleOutlineThickness = 1.5f;
 constexpr float idealItemHeightFactor = 1.15f;
+// The menu opens on the canvas below the preset box and is at least as wide as the box; items no
+// wider than the box inside the menu's borders keep it exactly as wide, so a long name is shortened
+// instead of widening the menu past the box.
+const int widestMenuItem = CanvasLayout::presetSelector.getWidth() - 2 * popupMenuBorderSize;
 
 void drawSeparator(juce::Graphics& g, const juce::Rectangle<int>& area)
 {
@@ -122,7 +127,8 @@ void drawPopupMenuItem(juce::LookAndFeel& lookAndFeel, const juce::Font& menuFon
         drawSubMenuArrow(g, remaining.removeFromRight(juce::jmin(50, remaining.getWidth())), font);
 
     remaining.removeFromRight(juce::jmin(31, remaining.getWidth()));
-    g.drawText(text, remaining, juce::Justification::centredLeft, true);
+    g.drawText(PresetNameLabel::fitted(text, {}, font, (float)remaining.getWidth(), 1.0f), remaining,
+               juce::Justification::centredLeft, false);
 
     if (shortcutKeyText.isNotEmpty())
     {
@@ -159,7 +165,7 @@ void getIdealPopupMenuItemSize(juce::Font menuFont, const juce::String& text, bo
 
     idealHeight = standardHeight > 0 ? (int)(standardHeight / 1.15)
                                      : juce::roundToInt(menuFont.getHeight() * idealItemHeightFactor);
-    idealWidth = menuFont.getStringWidth(text) + 2 * idealHeight;
+    idealWidth = juce::jmin(menuFont.getStringWidth(text) + 2 * idealHeight, widestMenuItem);
 }
 
 void drawComboBox(juce::Graphics& g, const juce::Image& artwork, juce::ComboBox& box)

@@ -167,18 +167,18 @@ TEST_F(EditorLayout, OpensAt1018By567WithoutASettingsFile)
 
 TEST_F(EditorLayout, ClosingStoresTheWidthAndReopeningRestoresIt)
 {
-    openEditor().setSize(1200, 669);
+    openEditor().setSize(800, 446);
     closeEditor();
     ASSERT_TRUE(settingsFile().existsAsFile());
     const auto xml = juce::parseXML(settingsFile());
     ASSERT_NE(xml, nullptr);
     auto* value = xml->getChildByAttribute("name", "width");
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->getStringAttribute("val"), "1200.0");
+    EXPECT_EQ(value->getStringAttribute("val"), "800.0");
 
     auto& reopened = openEditor();
-    EXPECT_EQ(reopened.getWidth(), 1200);
-    EXPECT_EQ(reopened.getHeight(), (int)(1200.0f / 1.7937132f));
+    EXPECT_EQ(reopened.getWidth(), 800);
+    EXPECT_EQ(reopened.getHeight(), (int)(800.0f / 1.7937132f));
 }
 
 TEST_F(EditorLayout, RememberedWidthsOutsideTheLimitsAreBroughtIntoRange)
@@ -187,7 +187,7 @@ TEST_F(EditorLayout, RememberedWidthsOutsideTheLimitsAreBroughtIntoRange)
     {
         int stored, width;
     };
-    for (const auto& c : {Case{200, 975}, Case{975, 975}, Case{1527, 1527}, Case{4000, 1527}})
+    for (const auto& c : {Case{200, 664}, Case{664, 664}, Case{1527, 1527}, Case{4000, 1527}})
     {
         SCOPED_TRACE(c.stored);
         storeWidth(c.stored);
@@ -203,8 +203,8 @@ TEST_F(EditorLayout, HostSizesAreTakenWithTheCanvasCentredInsideAndTheLimitsPubl
     auto& editor = openEditor();
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE(constrainer, nullptr);
-    EXPECT_EQ(constrainer->getMinimumWidth(), 975);
-    EXPECT_EQ(constrainer->getMinimumHeight(), 543);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 664);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 370);
     EXPECT_EQ(constrainer->getMaximumWidth(), 1527);
     EXPECT_EQ(constrainer->getMaximumHeight(), 851);
     EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), (double)1.7937132f);
@@ -328,7 +328,7 @@ TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)
     auto& editor = openEditor();
     editor.setVisible(true);
     auto& window = editor.getMainWindow();
-    for (int width : {975, 1018, 1527})
+    for (int width : {664, 1018, 1527})
     {
         SCOPED_TRACE(width);
         editor.setSize(width, (int)((float)width / 1.7937132f));

@@ -516,7 +516,7 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
     ASSERT_GT(itemCount, 30);
     for (const auto [width, chosen] :
          {std::pair{1018, 0}, std::pair{1018, itemCount / 2}, std::pair{1018, itemCount - 1},
-          std::pair{975, itemCount - 1}, std::pair{1527, itemCount - 1}})
+          std::pair{664, itemCount - 1}, std::pair{1527, itemCount - 1}})
     {
         SCOPED_TRACE(juce::String(width) + " wide, item " + juce::String(chosen));
         editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
@@ -531,6 +531,38 @@ TEST_F(EditorPresetBar, TheMenuOpensTallWhicheverItemIsChosen)
         const auto bar = CanvasLayout::presetSelector;
         EXPECT_GE(menu.getY(), bar.getBottom() - 6) << "it covers at most the selector's bottom edge";
         EXPECT_NEAR(menu.getX(), bar.getX(), 4) << "under the selector";
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages(50);
+    }
+}
+
+// A name of the longest length allowed is shortened in the menu rather than widening it: the menu
+// keeps the box's width and edges at every window size.
+TEST_F(EditorPresetBar, ALongNameKeepsTheMenuAsWideAsTheBox)
+{
+    const juce::String longName = juce::String::repeatedString("Long Name ", 7).substring(0, 64);
+    ASSERT_EQ(longName.length(), 64);
+    writeFile(environment.perUserUser().getChildFile(longName + ".preset"), presetXml(distinctValues(0.5f)));
+    auto& editor = openEditor();
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.toFront(true);
+    pumpMessages();
+    for (int width : {AudioPluginAudioProcessorEditor::minimumWidth, 1018})
+    {
+        SCOPED_TRACE(width);
+        editor.setSize(width, (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio));
+        pumpMessages(50);
+        selector().setSelectedItemIndex(selector().getNumItems() - 1, juce::dontSendNotification);
+        ASSERT_EQ(selector().getText(), longName);
+        selector().showPopup();
+        pumpMessages(100);
+        auto& area = canvas().presetMenuArea;
+        ASSERT_EQ(area.getNumChildComponents(), 1);
+        const auto menu = area.getChildComponent(0)->getBoundsInParent() + area.getPosition();
+        const auto bar = CanvasLayout::presetSelector;
+        EXPECT_NEAR(menu.getX(), bar.getX(), 4) << menu.toString();
+        EXPECT_NEAR(menu.getRight(), bar.getRight(), 4) << menu.toString();
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages(50);
     }

@@ -9,6 +9,10 @@ namespace readable_tests
 constexpr float minimumTextHeight = 8.0f; // screen pixels of font height
 // Brighter than the panel (0x26272a) and the legends' shadow, darker than every legend colour.
 constexpr float inkBrightness = 0.4f;
+// The reference is set as the small legends are: their dim ink on the panel, so that the
+// threshold cuts their anti-aliased edges as it cuts the reference's.
+const juce::Colour panel{0xff26272a};
+const juce::Colour dimLegend{0xffa9a6a0};
 
 float minimumScale()
 {
@@ -39,7 +43,8 @@ int referenceInkHeight(const juce::String& text, float canvasFontHeight)
     const juce::Font font = juce::Font(face).withHeight(canvasFontHeight);
     juce::Image image(juce::Image::RGB, 400, 100, true);
     juce::Graphics g(image);
-    g.setColour(juce::Colours::white);
+    g.fillAll(panel);
+    g.setColour(dimLegend);
     g.setFont(font);
     g.drawText(text, image.getBounds(), juce::Justification::centred, false);
     return inkHeight(image, image.getBounds());
@@ -66,15 +71,25 @@ TEST(EditorReadable, TheArtworksSmallestLegendsAreReadableAtTheMinimumSize)
     const auto remove = CanvasLayout::deleteIconButton;
     const auto arrows = CanvasLayout::previousPresetButton.getUnion(CanvasLayout::nextPresetButton);
     const auto meter = CanvasLayout::inputMeter;
+    const auto clip = CanvasLayout::inputClip;
+    // The selectors' captions sit below their read-outs, 228 below the top of the switch's frame.
+    const auto caption = [](juce::Rectangle<int> frame) {
+        return around({frame.getCentreX(), frame.getY() + 228}, 180, 26);
+    };
     const Legend legends[] = {
-        {"-18", around(input.translated(-24, 44), 40, 20)},
-        {"+18", around(input.translated(24, 44), 40, 20)},
+        {"-18", around(input.translated(-26, 45), 40, 22)},
+        {"+18", around(input.translated(26, 45), 40, 22)},
         {"SAVE", save.withX(save.getX() - 90).withWidth(82)},
         {"DELETE", remove.withX(remove.getRight() + 8).withWidth(90)},
-        {"BROWSE", around({arrows.getCentreX(), CanvasLayout::nextPresetButton.getBottom() + 16}, 110, 22)},
+        {"BROWSE", around({arrows.getCentreX(), CanvasLayout::nextPresetButton.getBottom() + 17}, 110, 22)},
         {"-10", around({meter.getX() + meter.getWidth() / 2, meter.getBottom() + 26}, 40, 22)},
         {"ms", around(CanvasLayout::preDelaySlider.getCentre().translated(0, 52), 40, 26)},
-        {"Hz", around(CanvasLayout::lowpassSlider.getCentre().translated(0, 52), 40, 26)},
+        // Narrow: the OFF of the knob's scale ends just beside it.
+        {"Hz", around(CanvasLayout::lowpassSlider.getCentre().translated(0, 52), 30, 26)},
+        {"%", around(CanvasLayout::widthSlider.getCentre().translated(0, 52), 40, 26)},
+        {"CLIP", around({clip.getCentreX(), clip.getBottom() + 19}, 56, 24)},
+        {"SECONDS", caption(CanvasLayout::timeSlider)},
+        {"PLATE TYPE", caption(CanvasLayout::plateSlider)},
     };
     const float canvasHeightNeeded = minimumTextHeight / minimumScale();
     for (const auto& legend : legends)

@@ -44,6 +44,11 @@ TEST(EditorStyle, MenuItemSizesFollowTheSixtyTwoPixelLabel)
     shrunk.setHeight(23.0f / 1.15f);
     EXPECT_EQ(width, shrunk.getStringWidth("Alpha") + 40) << "a short item shrinks the font to fit";
 
+    const juce::String longName = juce::String::repeatedString("W", 64);
+    style.getIdealPopupMenuItemSize(longName, false, 62, width, height);
+    EXPECT_EQ(width, CanvasLayout::presetSelector.getWidth() - 2 * style.getPopupMenuBorderSize())
+        << "a long item is no wider than the preset box inside the menu's borders";
+
     style.getIdealPopupMenuItemSize({}, true, 62, width, height);
     EXPECT_EQ(width, 50);
     EXPECT_EQ(height, 62);

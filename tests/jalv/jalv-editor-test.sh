@@ -21,7 +21,7 @@ factory=$(cd "$3" && pwd)
 uri="https://quenmark.com/plugins/corvane"
 canvasWidth=1826
 aspect=1.7937132
-minimumWidth=975
+minimumWidth=664
 
 if [ -z "${CORVANE_JALV_TEST_DISPLAY:-}" ]; then
   # A display of its own: no other test's windows or keyboard focus in the way.
@@ -271,9 +271,9 @@ read -r topWidth topHeight < <(size_of "$top")
 read -r editorWidth editorHeight < <(size_of "$editor")
 menu=$((topHeight - editorHeight))
 resize_host_to() { xdotool windowsize "$top" "$1" $(($(awk -v w="$1" -v a="$aspect" 'BEGIN {printf "%d", w / a}') + menu)); }
-resize_host_to 1000
-settles_at_width 1000 || fail "the editor did not follow the host's window down to 1000 wide (it is $(width_of "$editor"))"
-check_shot jalv-host-1000 1000
+resize_host_to 700
+settles_at_width 700 || fail "the editor did not follow the host's window down to 700 wide (it is $(width_of "$editor"))"
+check_shot jalv-host-700 700
 resize_host_to 300
 settles_at_width $minimumWidth || fail "the editor did not stop at its minimum width $minimumWidth (it is $(width_of "$editor"))"
 check_shot jalv-host-minimum $minimumWidth

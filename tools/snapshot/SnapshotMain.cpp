@@ -289,6 +289,7 @@ int main(int argc, char** argv)
         setParameter(processor, ParameterIds::mix, 0.7f);
         ok &= snap.window("preset-long-name-changed", 1018);
         ok &= snap.window("preset-long-name-changed-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
+        ok &= snap.window("preset-menu-long-name", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
 
         setLevels(processor, -10.0f);
         processor.outputLevelRight = 0.5f;

@@ -18,6 +18,8 @@ const Rectangle<float> platePlate{1230.0f, 345.0f, 530.0f, 400.0f};
 
 constexpr float titleSize = 30.0f;
 constexpr float smallTitleSize = 26.0f;
+// The smallest legend, for scales and captions: the window's own smallest text (the preset bar's
+// message) is as tall, so both are 8 screen pixels high from the same smallest window width.
 constexpr float scaleSize = 22.0f;
 // Small knobs carry a label at the top of their travel, so their titles sit above it.
 constexpr float smallTitleOffset = 86.0f;
@@ -123,21 +125,19 @@ void drawHeader(Graphics& g)
     const auto arrows = CanvasLayout::previousPresetButton.getUnion(CanvasLayout::nextPresetButton).toFloat();
     hardware::drawRecess(g, arrows.expanded(5.0f, 4.0f), 8.0f, palette::recess);
 
-    // The two icons stand close together, so their legends go outside them. The delete legend ends
-    // inside the band's rounded border; both legends share the size that lets it fit.
+    // The two icons stand close together, so their legends go outside them; the delete legend
+    // ends inside the band's rounded border.
     const auto save = CanvasLayout::saveIconButton.toFloat();
     const auto remove = CanvasLayout::deleteIconButton.toFloat();
-    const auto deleteBox = remove.withX(remove.getRight() + 8.0f).withRight(headerBand.getRight() - 14.0f);
-    auto iconLegend = legends::bold(18.0f);
-    const auto deleteWidth = iconLegend.getStringWidthFloat("DELETE");
-    if (deleteWidth > deleteBox.getWidth())
-        iconLegend.setHeight(iconLegend.getHeight() * deleteBox.getWidth() / deleteWidth);
-    legends::drawInBox(g, "SAVE", save.withX(save.getX() - 90.0f).withWidth(82.0f), iconLegend,
-                       palette::legendDim, Justification::centredRight);
-    legends::drawInBox(g, "DELETE", deleteBox, iconLegend, palette::legendDim, Justification::centredLeft);
+    const auto iconLegend = legends::bold(scaleSize);
+    legends::drawInBox(g, "SAVE", save.withRightX(save.getX() - 8.0f).withLeft(arrows.getRight() + 8.0f),
+                       iconLegend, palette::legendDim, Justification::centredRight);
+    legends::drawInBox(g, "DELETE",
+                       remove.withX(remove.getRight() + 8.0f).withRight(headerBand.getRight() - 14.0f),
+                       iconLegend, palette::legendDim, Justification::centredLeft);
     legends::drawCentred(g, "BROWSE",
-                         {arrows.getCentreX(), (float)CanvasLayout::nextPresetButton.getBottom() + 16.0f},
-                         legends::bold(18.0f), palette::legendDim);
+                         {arrows.getCentreX(), (float)CanvasLayout::nextPresetButton.getBottom() + 17.0f},
+                         iconLegend, palette::legendDim);
 }
 
 void drawNameplate(Graphics& g)
@@ -184,7 +184,7 @@ void drawSelectorPanel(Graphics& g, const Rectangle<int>& frame, const String& t
     // A bezel around the read-out so it reads as a window cut into the plate.
     const auto window = selectors::readoutWindow + origin;
     hardware::drawRecess(g, window.expanded(5.0f), 9.0f, palette::recess);
-    auto caption = legends::bold(19.0f);
+    auto caption = legends::bold(scaleSize);
     caption.setExtraKerningFactor(0.2f);
     legends::drawCentred(g, labelPositions ? "SECONDS" : "PLATE TYPE",
                          {window.getCentreX(), window.getBottom() + 26.0f}, caption, palette::legendDim);
@@ -231,7 +231,7 @@ void drawMeterScale(Graphics& g, const Rectangle<int>& meter)
     const auto area = meter.toFloat();
     hardware::drawRecess(g, area.expanded(8.0f, 5.0f).withTrimmedBottom(-2.0f), 6.0f, palette::recess);
 
-    const auto font = legends::bold(19.0f);
+    const auto font = legends::bold(scaleSize);
     for (auto db : {-20, -15, -10, -6, -3, 0})
     {
         const auto x = area.getX() + area.getWidth() * (float)(db + 20) / pieces::meterRangeDb;
@@ -253,7 +253,7 @@ void drawClipLegend(Graphics& g, const Rectangle<int>& clip)
 {
     hardware::drawRecess(g, clip.toFloat().expanded(4.0f), 17.0f, palette::recess);
     legends::drawCentred(g, "CLIP", {clip.toFloat().getCentreX(), (float)clip.getBottom() + 19.0f},
-                         legends::bold(18.0f), palette::legendDim);
+                         legends::bold(scaleSize), palette::legendDim);
 }
 
 void drawGainControl(Graphics& g, const Rectangle<int>& knob, const String& title)
@@ -262,9 +262,9 @@ void drawGainControl(Graphics& g, const Rectangle<int>& knob, const String& titl
     drawTitle(g, title, {centre.x, centre.y - 54.0f}, smallTitleSize);
     drawKnobScale(g, centre, 29.0f, 4.0f, 9, 40.0f, {{0.0f, ""}, {0.5f, ""}, {1.0f, ""}});
     // The end labels tuck under the knob, clear of the meter scale beside it.
-    const auto labelFont = legends::bold(17.0f);
-    legends::drawCentred(g, "-18", centre.translated(-24.0f, 44.0f), labelFont, palette::legendDim);
-    legends::drawCentred(g, "+18", centre.translated(24.0f, 44.0f), labelFont, palette::legendDim);
+    const auto labelFont = legends::bold(scaleSize);
+    legends::drawCentred(g, "-18", centre.translated(-26.0f, 45.0f), labelFont, palette::legendDim);
+    legends::drawCentred(g, "+18", centre.translated(26.0f, 45.0f), labelFont, palette::legendDim);
 }
 
 void drawBottomRow(Graphics& g)

@@ -183,7 +183,7 @@ bool writeContactSheet(const File& imageFolder, const File& output, String& erro
         return false;
 
     const auto editor = assembleEditor(art);
-    const auto minimumEditor = editor.rescaled(509, 283, Graphics::highResamplingQuality);
+    const auto minimumEditor = editor.rescaled(664, 370, Graphics::highResamplingQuality);
     const auto halfWidth = CanvasLayout::width / 2;
     const auto halfHeight = CanvasLayout::height / 2;
 
