@@ -219,7 +219,7 @@ TEST_F(EditorLayout, HostSizesAreTakenWithTheCanvasCentredInsideAndTheLimitsPubl
         int editorWidth, editorHeight;
         float canvasWidth;
     } cases[] = {{1600, 600, 1600, 600, 1078.0f},   {800, 900, 800, 900, 800.0f},
-                 {3000, 200, 3000, 283, 509.0f},    {300, 100, 509, 283, 509.0f},
+                 {3000, 200, 3000, 370, 665.0f},    {300, 100, 664, 370, 664.0f},
                  {2400, 1400, 2400, 1400, 1527.0f}, {1018, 567, 1018, 567, 1018.0f},
                  {800, 446, 800, 446, 800.0f}};
     for (const auto& c : cases)
@@ -314,12 +314,14 @@ TEST_F(EditorLayout, TheCornerDraggedKeepsTheAspectRatioWithinTheLimits)
         send(start + juce::Point<float>(drag.dx, drag.dy), left);
         send(start + juce::Point<float>(drag.dx, drag.dy), {});
         EXPECT_NE(editor.getBounds(), before);
-        EXPECT_GE(editor.getWidth(), 509);
-        EXPECT_LE(editor.getWidth(), 1527);
+        EXPECT_GE(editor.getWidth(), AudioPluginAudioProcessorEditor::minimumWidth);
+        EXPECT_LE(editor.getWidth(), AudioPluginAudioProcessorEditor::maximumWidth);
         EXPECT_EQ(editor.getHeight(), (int)((float)editor.getWidth() / 1.7937132f));
         // Fitted inside the area dragged to, unless the limits forbid it.
-        EXPECT_TRUE(editor.getWidth() <= before.getWidth() + (int)drag.dx || editor.getWidth() == 509);
-        EXPECT_TRUE(editor.getHeight() <= before.getHeight() + (int)drag.dy || editor.getWidth() == 509);
+        EXPECT_TRUE(editor.getWidth() <= before.getWidth() + (int)drag.dx ||
+                    editor.getWidth() == AudioPluginAudioProcessorEditor::minimumWidth);
+        EXPECT_TRUE(editor.getHeight() <= before.getHeight() + (int)drag.dy ||
+                    editor.getWidth() == AudioPluginAudioProcessorEditor::minimumWidth);
     }
 }
 
