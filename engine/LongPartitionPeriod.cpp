@@ -47,12 +47,29 @@ void LongPartitionSegment::placeEvents() noexcept
             positionOfSlice(timing.inverseSlice + stageStride * k);
 }
 
-// The products due by position q: they advance evenly from productsFrom() to productsTo()
-// through the last partition that is not silent, so that the work is spread over the whole
-// span, not bunched at its start.
+// The products due by position q: they advance evenly from the anchor (productsFrom(), or where
+// the span last grew) to productsTo() through the last partition that is not silent, so that the
+// work is spread over the whole span, not bunched at its start or end.
 int64_t LongPartitionSegment::productsDueAt(int q) const noexcept
 {
-    return (int64_t)(q - productsFrom()) * productSpan / (productsTo() - productsFrom());
+    return productsAtAnchor +
+           (int64_t)(q - productAnchor) * (productSpan - productsAtAnchor) / (productsTo() - productAnchor);
+}
+
+// A partition that stops being silent at position q beyond the span: the products still to do,
+// its own among them, are spread evenly over the rest of the span rather than done all at once
+// before the inverse transform.
+void LongPartitionSegment::widenProductSpan(int q) noexcept
+{
+    const int64_t span = spanOfProducts();
+    if (span <= productSpan)
+        return;
+    if (q > productsFrom() && q < productsTo())
+    {
+        productsAtAnchor = std::max(macDone, productsDueAt(q));
+        productAnchor = q;
+    }
+    productSpan = span;
 }
 
 // The products through the last partition that is not silent.
@@ -97,6 +114,8 @@ void LongPartitionSegment::startPeriod(int64_t periodIndex) noexcept
         if (s.state == RebaseSlot::State::ready)
             takeEffect(s, 0, periodIndex);
     productSpan = spanOfProducts();
+    productAnchor = productsFrom();
+    productsAtAnchor = 0;
 }
 
 // The input block that ended at the period start, zero-padded, becomes the newest entry of

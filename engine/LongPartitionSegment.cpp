@@ -49,6 +49,8 @@ void LongPartitionSegment::restart() noexcept
     newestInput = 0;
     macDone = 0;
     productSpan = 0;
+    productAnchor = 0;
+    productsAtAnchor = 0;
     staleCount = 0;
     building = nullptr;
     buildStage = 0;

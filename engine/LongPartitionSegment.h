@@ -153,6 +153,7 @@ class LongPartitionSegment
     // The period (LongPartitionPeriod.cpp).
     void placeEvents() noexcept;
     int64_t productsDueAt(int q) const noexcept;
+    void widenProductSpan(int q) noexcept;
     int64_t spanOfProducts() const noexcept;
     int nextEventAfter(int q) const noexcept;
     void startPeriod(int64_t periodIndex) noexcept;
@@ -199,9 +200,11 @@ class LongPartitionSegment
     RebaseSlot slot[slotCount];
     int newestInput = 0;
     int64_t macDone = 0;
-    // The products this period spreads evenly (fixed at its start); a partition that stops being
-    // silent later in the period has its products done with the last of them, before the inverse.
+    // The products this period spreads evenly: fixed at its start, widened when a partition beyond
+    // them stops being silent later in the period (widenProductSpan).
     int64_t productSpan = 0;
+    int productAnchor = 0;         // where the even advance of the products (re)started,
+    int64_t productsAtAnchor = 0;  // and the products due there
     int staleCount = 0;             // partitions whose taps changed since their spectrum was made
     RebaseSlot* building = nullptr; // the rebuild in progress, and the stage it is at
     int buildStage = 0;

@@ -19,6 +19,8 @@ void LongPartitionSegment::takeEffect(RebaseSlot& s, int q, int64_t periodIndex)
     const bool redo = !productStillAhead(j, q);
     std::swap(irSpectrum[(size_t)j], s.spectrum);
     std::swap(silent[(size_t)j], s.silent);
+    if (!silent[(size_t)j])
+        widenProductSpan(q);
     s.state = RebaseSlot::State::switching;
     s.firstSwitchBlock = (periodIndex + 1) * m;
     if (!redo)
