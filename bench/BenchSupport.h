@@ -144,16 +144,16 @@ inline BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int b
         fillNoise(buffer, random);
         processor.processBlock(buffer, midi);
     }
-    return measureBlocks(blocksPerLoad * loads, blockSize,
-                         [&](int b)
-                         {
-                             if (switching && b % blocksPerLoad == 0)
-                                 setParameter(processor, ParameterIds::time,
-                                              (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
-                             fillNoise(buffer, random);
-                             processor.processBlock(buffer, midi);
-                         },
-                         rate);
+    return measureBlocks(
+        blocksPerLoad * loads, blockSize,
+        [&](int b)
+        {
+            if (switching && b % blocksPerLoad == 0)
+                setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+            fillNoise(buffer, random);
+            processor.processBlock(buffer, midi);
+        },
+        rate);
 }
 
 // Runs `samples` samples of noise through an engine; returns the process CPU seconds per second

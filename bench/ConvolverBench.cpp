@@ -11,8 +11,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "ZitaPeer.h"
 #include "SpectrumKernels.h"
+#include "ZitaPeer.h"
 #include "support/UniformConvolutionEngine.h"
 
 using namespace BenchSupport;
@@ -371,7 +371,8 @@ void printLoadingCallbacks(int blockSize)
         for (size_t b = 0; b < callbacks.size(); ++b)
         {
             if (b % (size_t)blocksPerLoad == 0)
-                setParameter(*processor, ParameterIds::time, (b / (size_t)blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+                setParameter(*processor, ParameterIds::time,
+                             (b / (size_t)blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
             fillNoise(buffer, random);
             const double start = threadCpuSeconds();
             processor->processBlock(buffer, midi);
@@ -390,8 +391,9 @@ void printLoadingCallbacks(int blockSize)
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p999 = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
-    std::printf("\n%d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f us (%.2f x)\n",
-                blockSize, median * 1e6, p999 * 1e6, p999 / median);
+    std::printf(
+        "\n%d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f us (%.2f x)\n",
+        blockSize, median * 1e6, p999 * 1e6, p999 / median);
     constexpr int stretches = 8;
     std::printf("  mean / median by stretch of the load (and tail corrections, both channels):");
     for (int s = 0; s < stretches; ++s)
@@ -410,9 +412,11 @@ void printLoadingCallbacks(int blockSize)
         if (count > 0)
             std::printf(" %.2f (%lld)", sum / (double)count / median, (long long)(products / count));
     }
-    std::printf("\n  the slowest: samples since the switch, position in the 8192-sample period, corrections, x median\n");
+    std::printf("\n  the slowest: samples since the switch, position in the 8192-sample period, corrections, "
+                "x median\n");
     auto slowest = callbacks;
-    std::sort(slowest.begin(), slowest.end(), [](const Callback& a, const Callback& b) { return a.cpu > b.cpu; });
+    std::sort(slowest.begin(), slowest.end(),
+              [](const Callback& a, const Callback& b) { return a.cpu > b.cpu; });
     for (size_t i = 0; i < 12 && i < slowest.size(); ++i)
         std::printf("   %6d %5lld %4d %.2f\n", slowest[i].loadCounter, (long long)(slowest[i].sample % 8192),
                     slowest[i].products, slowest[i].cpu / median);

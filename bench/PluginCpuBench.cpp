@@ -251,8 +251,8 @@ void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPee
     std::printf("targets: processor and VST3 <= 0.45 x the peer at 48 kHz; loading <= 1.3 x settled; "
                 "96 kHz <= 1.3 x 48 kHz\n\n");
     std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s %9s | %12s %9s\n", "rate", "setting", "phase",
-                "processor", "VST3", "engine", "per-sample", "proc/peer", "VST3/peer", "proc/conv", "VST3/proc",
-                "load/settled", "96k/48k");
+                "processor", "VST3", "engine", "per-sample", "proc/peer", "VST3/peer", "proc/conv",
+                "VST3/proc", "load/settled", "96k/48k");
     for (size_t r = 0; r < std::size(tableRates); ++r)
         for (size_t s = 0; s < std::size(settings); ++s)
             for (const bool loading : {false, true})
@@ -260,19 +260,21 @@ void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPee
                 const Cell& cell = cells[cellIndex(r, s, loading)];
                 const double settled = cells[cellIndex(r, s, false)].whole;
                 const double at48 = cells[cellIndex(0, s, loading)].whole;
-                std::printf("%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f %9.2f | %12.2f %9.2f\n",
-                            tableRates[r], settings[s].name, loading ? "loading" : "settled", cell.whole,
-                            cell.module, cell.engine, cell.perSample, cell.whole / peer, cell.module / peer,
-                            cell.whole / convolvers, cell.module / cell.whole, cell.whole / settled,
-                            cell.whole / at48);
+                std::printf(
+                    "%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f %9.2f | %12.2f %9.2f\n",
+                    tableRates[r], settings[s].name, loading ? "loading" : "settled", cell.whole, cell.module,
+                    cell.engine, cell.perSample, cell.whole / peer, cell.module / peer,
+                    cell.whole / convolvers, cell.module / cell.whole, cell.whole / settled,
+                    cell.whole / at48);
             }
 }
 
 void printSpread()
 {
-    std::printf("\ncallback spread of the whole processor, default settings: p99.9 / median of one callback's "
-                "thread CPU time, the least of three runs per callback (targets: settled <= 2 at 64, <= 1.3 "
-                "at 512; loading <= 3 at 64, <= 2 at 512)\n");
+    std::printf(
+        "\ncallback spread of the whole processor, default settings: p99.9 / median of one callback's "
+        "thread CPU time, the least of three runs per callback (targets: settled <= 2 at 64, <= 1.3 "
+        "at 512; loading <= 3 at 64, <= 2 at 512)\n");
     for (const double rate : tableRates)
         for (const int blockSize : {64, 512})
             for (const bool loading : {false, true})

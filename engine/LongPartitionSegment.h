@@ -203,8 +203,8 @@ class LongPartitionSegment
     // The products this period spreads evenly: fixed at its start, widened when a partition beyond
     // them stops being silent later in the period (widenProductSpan).
     int64_t productSpan = 0;
-    int productAnchor = 0;         // where the even advance of the products (re)started,
-    int64_t productsAtAnchor = 0;  // and the products due there
+    int productAnchor = 0;          // where the even advance of the products (re)started,
+    int64_t productsAtAnchor = 0;   // and the products due there
     int staleCount = 0;             // partitions whose taps changed since their spectrum was made
     RebaseSlot* building = nullptr; // the rebuild in progress, and the stage it is at
     int buildStage = 0;
