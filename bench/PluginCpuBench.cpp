@@ -28,7 +28,8 @@ void printSpreadFigures()
         {
             std::printf("%6d %-9s |", blockSize, switching ? "switching" : "settled");
             const double spread = leastOfThreeSpread(blockSize, switching, processor, true);
-            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", spread, blockSize == 64 ? 3 : 2);
+            const double target = switching ? (blockSize == 64 ? 3.0 : 2.0) : (blockSize == 64 ? 2.0 : 1.3);
+            std::printf(" least of 3 per callback: %.2f (target <= %.1f)\n", spread, target);
         }
 }
 
