@@ -412,6 +412,26 @@ void printLoadingCallbacks(int blockSize)
         if (count > 0)
             std::printf(" %.2f (%lld)", sum / (double)count / median, (long long)(products / count));
     }
+    // How much of a callback's time the running corrections explain: a least-squares line of the
+    // time over the corrections held at the callback's end.
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const auto& c : callbacks)
+    {
+        n += 1.0;
+        sx += c.products;
+        sy += c.cpu;
+        sxx += (double)c.products * c.products;
+        sxy += c.products * c.cpu;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = (sy - slope * sx) / n;
+    int mostHeld = 0;
+    for (const auto& c : callbacks)
+        mostHeld = std::max(mostHeld, c.products);
+    auto predicted = [&](int products) { return (intercept + slope * products) / median; };
+    std::printf("\n  time ~ %.2f us + %.3f us per correction held (both channels): %.2f x the median at the "
+                "settled 62, %.2f x at the most held (%d)",
+                intercept * 1e6, slope * 1e6, predicted(62), predicted(mostHeld), mostHeld);
     std::printf("\n  the slowest: samples since the switch, position in the 8192-sample period, corrections, "
                 "x median\n");
     auto slowest = callbacks;
