@@ -27,7 +27,10 @@ void LongPartitionSegment::runEvent(int64_t t, const float* const* currentTaps) 
             runInverseStage(k, periodIndex);
     }
     if (q > productsFrom() && q < productsTo() && q % productStride == 0)
+    {
         advanceProducts(productsDueAt(q));
+        advanceRedos(q);
+    }
     if (isRebuildSlot(q))
         advanceRebuild(t, currentTaps);
     nextEventTime = periodIndex * B + nextEventAfter(q + 1);
@@ -160,6 +163,7 @@ void LongPartitionSegment::runInverseStage(int stage, int64_t periodIndex) noexc
     if (stage == 0)
     {
         advanceProducts(totalMacFloats());
+        finishRedos();
         SpectrumKernels::swapPairedLayout(acc, 2 * B);
     }
     runTransformStage(setup.get(), acc, scratch.get(), stage, PFFFT_BACKWARD);

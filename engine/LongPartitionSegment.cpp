@@ -53,6 +53,7 @@ void LongPartitionSegment::restart() noexcept
     productsAtAnchor = 0;
     staleCount = 0;
     building = nullptr;
+    pendingRedoCount = 0;
     buildStage = 0;
     nextEventTime = count == 0 ? never : nextEventAfter(0);
 }

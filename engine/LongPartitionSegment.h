@@ -176,6 +176,21 @@ class LongPartitionSegment
 
     // Taking effect (LongPartitionTakeEffect.cpp).
     void takeEffect(RebaseSlot& s, int q, int64_t periodIndex) noexcept;
+    // The products of a partition summed with its old spectrum before it took effect, redone with
+    // the change of spectrum a part per product step, so that no callback carries a whole one.
+    struct PendingRedo
+    {
+        int partition;
+        float* change; // the slot's old spectrum, turned into the change part by part
+        const float* now;
+        int64_t done, total;
+        bool oldSilent, newSilent;
+    };
+    void advanceRedos(int q) noexcept;
+    void finishRedos() noexcept;
+    void finishRedosOf(int j) noexcept;
+    void redoPart(PendingRedo& r, int64_t floats) noexcept;
+    void dropFinishedRedos() noexcept;
     void rebuilt(RebaseSlot& s, int q, int64_t periodIndex) noexcept;
     bool productStillAhead(int j, int q) const noexcept;
 
@@ -198,6 +213,8 @@ class LongPartitionSegment
     std::unique_ptr<uint32_t[]> loadedSinceRebuild; // a bit per sub-partition
     std::unique_ptr<int64_t[]> lastLoad;
     RebaseSlot slot[slotCount];
+    PendingRedo pendingRedo[slotCount] = {};
+    int pendingRedoCount = 0;
     int newestInput = 0;
     int64_t macDone = 0;
     // The products this period spreads evenly: fixed at its start, widened when a partition beyond
