@@ -1,10 +1,8 @@
 #pragma once
 
 // What the benchmark programs share: the IR pair and rate they compare at, CPU clocks, noise, a
-// prepared processor, the processor's and zita-convolver's callbacks timed one by one, and a
-// settled convolution engine.
-
-#include <zita-convolver.h>
+// prepared processor, the processor's callbacks timed one by one, and a settled convolution
+// engine. The peer, zita-convolver, is in ZitaPeer.h.
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +71,8 @@ inline double p999OverMedian(std::vector<double> times)
 
 // Runs `processOneBlock` over `blocks` blocks, timing each; the CPU clock counts every thread of
 // the process, so a convolver's worker threads are charged too.
-inline BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(int)>& processOneBlock)
+inline BlockFigures measureBlocks(int blocks, int blockSize, const std::function<void(int)>& processOneBlock,
+                                  double rate = sampleRate)
 {
     std::vector<double> times((size_t)blocks), cpuTimes((size_t)blocks);
     const double cpuStart = processCpuSeconds();
@@ -92,7 +91,7 @@ inline BlockFigures measureBlocks(int blocks, int blockSize, const std::function
         total += t;
         worst = std::max(worst, t);
     }
-    const double audioSeconds = (double)blocks * blockSize / sampleRate;
+    const double audioSeconds = (double)blocks * blockSize / rate;
     return {cpu / audioSeconds, worst / (total / blocks), p999OverMedian(times), p999OverMedian(cpuTimes),
             cpuTimes};
 }
@@ -112,80 +111,49 @@ inline void setParameter(juce::AudioProcessor& processor, const juce::String& id
                 ranged->setValueNotifyingHost(ranged->convertTo0to1(value));
 }
 
-inline std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(int blockSize)
+inline std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor(int blockSize, double rate = sampleRate)
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
-    processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor->prepareToPlay(sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails(rate, blockSize);
+    processor->prepareToPlay(rate, blockSize);
     return processor;
+}
+
+// Host samples per IR sample: from 80 kHz up the IRs are held, and loaded, at a half or a quarter
+// of the host's rate, so a load lasts that many times as many host samples.
+inline int hostSamplesPerEngineSample(double rate)
+{
+    return rate > 160000.0 ? 4 : (rate > 80000.0 ? 2 : 1);
 }
 
 // The whole processor, default parameters; "Time" toggles between 2.5 and 3 s at every load's
 // start, so a partition load runs during every measured block, unless `switching` is off, when
 // the IR stays as the warm-up loaded it.
 inline BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int blockSize,
-                                     bool switching = true, int loads = loadsPerRun)
+                                     bool switching = true, int loads = loadsPerRun, double rate = sampleRate)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random(1);
-    const int blocksPerLoad = samplesPerLoad / blockSize + 1;
+    const int blocksPerLoad = samplesPerLoad * hostSamplesPerEngineSample(rate) / blockSize + 1;
     // Warm-up: the first load after prepareToPlay; when settled, also the rebuild after it.
-    const int warmUpBlocks = blocksPerLoad + (switching ? 0 : settleSamples / blockSize);
+    const int warmUpBlocks =
+        blocksPerLoad + (switching ? 0 : settleSamples * hostSamplesPerEngineSample(rate) / blockSize);
     for (int b = 0; b < warmUpBlocks; ++b)
     {
         fillNoise(buffer, random);
         processor.processBlock(buffer, midi);
     }
-    return measureBlocks(blocksPerLoad * loads, blockSize,
-                         [&](int b)
-                         {
-                             if (switching && b % blocksPerLoad == 0)
-                                 setParameter(processor, ParameterIds::time,
-                                              (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
-                             fillNoise(buffer, random);
-                             processor.processBlock(buffer, midi);
-                         });
-}
-
-// zita-convolver, two inputs each convolved with its own channel of the same IR pair, in its
-// synchronous mode so that every block's work, including its worker threads', is done and counted.
-inline BlockFigures measureZita(const IrSlot& left, const IrSlot& right, int blockSize)
-{
-    Convproc convolver;
-    const int minPartition = std::max(blockSize, (int)Convproc::MINPART);
-    if (convolver.configure(2, 2, irSlotLength, (uint32_t)blockSize, (uint32_t)minPartition,
-                            Convproc::MAXPART, 0.5f) != 0)
-    {
-        std::printf("zita-convolver refused the configuration for blocks of %d\n", blockSize);
-        return {};
-    }
-    convolver.impdata_create(0, 0, 1, const_cast<float*>(left.data()), 0, irSlotLength);
-    convolver.impdata_create(1, 1, 1, const_cast<float*>(right.data()), 0, irSlotLength);
-    convolver.start_process(0, SCHED_OTHER);
-
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::Random random(1);
-    const int blocks = (samplesPerLoad / blockSize + 1) * loadsPerRun;
-    auto processOneBlock = [&](int)
-    {
-        fillNoise(buffer, random);
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(convolver.inpdata((uint32_t)c), buffer.getReadPointer(c),
-                        sizeof(float) * (size_t)blockSize);
-        convolver.process(true);
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(buffer.getWritePointer(c), convolver.outdata((uint32_t)c),
-                        sizeof(float) * (size_t)blockSize);
-    };
-    for (int b = 0; b < blocks / loadsPerRun; ++b)
-        processOneBlock(b);
-    const auto figures = measureBlocks(blocks, blockSize, processOneBlock);
-    convolver.stop_process();
-    while (!convolver.check_stop())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    convolver.cleanup();
-    return figures;
+    return measureBlocks(
+        blocksPerLoad * loads, blockSize,
+        [&](int b)
+        {
+            if (switching && b % blocksPerLoad == 0)
+                setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+            fillNoise(buffer, random);
+            processor.processBlock(buffer, midi);
+        },
+        rate);
 }
 
 // Runs `samples` samples of noise through an engine; returns the process CPU seconds per second
@@ -227,7 +195,8 @@ template <typename Engine> std::unique_ptr<Engine> settledEngine(const ImpulseRe
 // input; the work is deterministic, so per callback the least of the three times is the code's own
 // cost, and its p99.9 / median is the figure the targets refer to. The last processor is kept.
 inline double leastOfThreeSpread(int blockSize, bool switching,
-                                 std::unique_ptr<AudioPluginAudioProcessor>& processor, bool printEachRun)
+                                 std::unique_ptr<AudioPluginAudioProcessor>& processor, bool printEachRun,
+                                 double rate = sampleRate)
 {
     constexpr int repeats = 3;
     // At least 5000 callbacks each, so that the 99.9th percentile is not simply the slowest.
@@ -235,8 +204,8 @@ inline double leastOfThreeSpread(int blockSize, bool switching,
     std::vector<double> leastCpu;
     for (int repeat = 0; repeat < repeats; ++repeat)
     {
-        processor = preparedProcessor(blockSize);
-        const auto figures = measureProcessor(*processor, blockSize, switching, loads);
+        processor = preparedProcessor(blockSize, rate);
+        const auto figures = measureProcessor(*processor, blockSize, switching, loads, rate);
         if (printEachRun)
             std::printf(" %6.2f wall %5.2f CPU |", figures.p999OverMedian, figures.p999OverMedianCpu);
         if (leastCpu.empty())

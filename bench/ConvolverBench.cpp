@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "SpectrumKernels.h"
+#include "ZitaPeer.h"
 #include "support/UniformConvolutionEngine.h"
 
 using namespace BenchSupport;
@@ -266,16 +267,14 @@ void printRatios(const KeepingReporter& reporter)
     };
     const double ours = figure("Convolvers<ConvolutionEngine>");
     const double uniform = figure("Convolvers<UniformConvolutionEngine>");
-    // zita-convolver in its synchronous mode with worker threads, timed by the process's CPU clock
-    // over whole loads' length (BenchSupport), as in the whole plug-in's table.
-    const double zita = measureZita(bank().irBankLeft[plateForComparison][timeForComparison],
-                                    bank().irBankRight[plateForComparison][timeForComparison], 512)
-                            .cpuPerAudioSecond;
+    // The peer as the whole plug-in's table measures it (ZitaPeer.h).
+    const auto peer = ZitaPeer::measureAtItsBest(bank(), 512);
+    const double zita = peer.figures.cpuPerAudioSecond;
     std::printf(
         "\nthe 4 convolvers, settled, CPU per second of audio (least of the repetitions): shipped %.4f, "
-        "uniform reference %.4f, zita-convolver (512) %.4f\n"
+        "uniform reference %.4f, %s (%s) %.4f\n"
         "  shipped / uniform %.2f (target <= 0.5), shipped / zita %.2f (target <= 0.5)\n",
-        ours, uniform, zita, ours / uniform, ours / zita);
+        ours, uniform, ZitaPeer::description, peer.configuration, zita, ours / uniform, ours / zita);
     std::printf(
         "breakdown: head pair %.4f, tail pair settled %.4f, tail pair loading %.4f, alignment delay %.4f\n",
         figure("HeadPair"), figure("TailPair"), figure("TailPairLoading"), figure("AlignmentDelay"));
@@ -343,6 +342,105 @@ void printCallbackTimesByPhase(int blockSize)
     }
     std::printf("\n");
 }
+
+// The whole processor's callbacks while IR switches follow each other, the least of three runs per
+// callback: where the slowest ones fall (samples since the switch, position in the long partitions'
+// period, 512-tap corrections running) and the mean by stretch of the load, against the median.
+void printLoadingCallbacks(int blockSize)
+{
+    struct Callback
+    {
+        double cpu = 1e9;
+        int loadCounter = 0, products = 0;
+        int64_t sample = 0;
+    };
+    const int blocksPerLoad = samplesPerLoad / blockSize + 1;
+    const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
+    std::vector<Callback> callbacks((size_t)(blocksPerLoad * loads));
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        auto processor = preparedProcessor(blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random(1);
+        for (int b = 0; b < blocksPerLoad; ++b)
+        {
+            fillNoise(buffer, random);
+            processor->processBlock(buffer, midi);
+        }
+        for (size_t b = 0; b < callbacks.size(); ++b)
+        {
+            if (b % (size_t)blocksPerLoad == 0)
+                setParameter(*processor, ParameterIds::time,
+                             (b / (size_t)blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
+            fillNoise(buffer, random);
+            const double start = threadCpuSeconds();
+            processor->processBlock(buffer, midi);
+            const double t = threadCpuSeconds() - start;
+            auto& c = callbacks[b];
+            c.cpu = std::min(c.cpu, t);
+            c.loadCounter = processor->getPlateSwitcher().partitionLoadCounter;
+            const auto& engine = processor->getConvolutionEngine();
+            c.products = engine.tailLeft.activeProducts() + engine.tailRight.activeProducts();
+            c.sample = (int64_t)(b + (size_t)blocksPerLoad) * blockSize;
+        }
+    }
+    std::vector<double> times;
+    for (const auto& c : callbacks)
+        times.push_back(c.cpu);
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double p999 = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
+    std::printf(
+        "\n%d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f us (%.2f x)\n",
+        blockSize, median * 1e6, p999 * 1e6, p999 / median);
+    constexpr int stretches = 8;
+    std::printf("  mean / median by stretch of the load (and tail corrections, both channels):");
+    for (int s = 0; s < stretches; ++s)
+    {
+        double sum = 0.0;
+        int64_t products = 0, count = 0;
+        for (const auto& c : callbacks)
+        {
+            const int n = c.loadCounter < 0 ? PlateSwitcher::lastCounterValue : c.loadCounter;
+            if (n * stretches / (PlateSwitcher::lastCounterValue + 1) != s)
+                continue;
+            sum += c.cpu;
+            products += c.products;
+            ++count;
+        }
+        if (count > 0)
+            std::printf(" %.2f (%lld)", sum / (double)count / median, (long long)(products / count));
+    }
+    // How much of a callback's time the running corrections explain: a least-squares line of the
+    // time over the corrections held at the callback's end.
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const auto& c : callbacks)
+    {
+        n += 1.0;
+        sx += c.products;
+        sy += c.cpu;
+        sxx += (double)c.products * c.products;
+        sxy += c.products * c.cpu;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = (sy - slope * sx) / n;
+    int mostHeld = 0;
+    for (const auto& c : callbacks)
+        mostHeld = std::max(mostHeld, c.products);
+    auto predicted = [&](int products) { return (intercept + slope * products) / median; };
+    std::printf("\n  time ~ %.2f us + %.3f us per correction held (both channels): %.2f x the median at the "
+                "settled 62, %.2f x at the most held (%d)",
+                intercept * 1e6, slope * 1e6, predicted(62), predicted(mostHeld), mostHeld);
+    std::printf("\n  the slowest: samples since the switch, position in the 8192-sample period, corrections, "
+                "x median\n");
+    auto slowest = callbacks;
+    std::sort(slowest.begin(), slowest.end(),
+              [](const Callback& a, const Callback& b) { return a.cpu > b.cpu; });
+    for (size_t i = 0; i < 12 && i < slowest.size(); ++i)
+        std::printf("   %6d %5lld %4d %.2f\n", slowest[i].loadCounter, (long long)(slowest[i].sample % 8192),
+                    slowest[i].products, slowest[i].cpu / median);
+}
 } // namespace
 
 BENCHMARK_TEMPLATE(Convolvers, ConvolutionEngine)->MeasureProcessCPUTime()->Repetitions(3);
@@ -368,6 +466,8 @@ int main(int argc, char** argv)
     {
         printCallbackTimesByPhase(64);
         printCallbackTimesByPhase(512);
+        printLoadingCallbacks(64);
+        printLoadingCallbacks(512);
     }
     benchmark::Shutdown();
     return 0;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "BenchSupport.h"
+#include "ZitaPeer.h"
 #include "support/PerSampleReverb.h"
 
 using namespace BenchSupport;
@@ -27,7 +28,8 @@ void printSpreadFigures()
         {
             std::printf("%6d %-9s |", blockSize, switching ? "switching" : "settled");
             const double spread = leastOfThreeSpread(blockSize, switching, processor, true);
-            std::printf(" least of 3 per callback: %.2f (target <= %d)\n", spread, blockSize == 64 ? 3 : 2);
+            const double target = switching ? (blockSize == 64 ? 3.0 : 2.0) : (blockSize == 64 ? 2.0 : 1.3);
+            std::printf(" least of 3 per callback: %.2f (target <= %.1f)\n", spread, target);
         }
 }
 
@@ -39,8 +41,8 @@ void printLoadingTable()
     std::printf(
         "CPU = process CPU seconds per second of audio (all threads); worst/mean = wall time of the\n");
     std::printf(
-        "slowest block over the mean block. zita-convolver: same IR pair (EMT 2.5 sec), convolution\n");
-    std::printf("only, synchronous mode, IR loaded before the run.\n\n");
+        "slowest block over the mean block. zita-convolver: convolution only, IR loaded before the run,\n");
+    std::printf("%s (smallest partition the block size)\n\n", ZitaPeer::description);
     std::printf("%6s | %10s %10s | %10s %10s | %12s %12s\n", "block", "CPU", "worst/mean", "zita CPU",
                 "worst/mean", "CPU ratio", "worst ratio");
 
@@ -49,8 +51,7 @@ void printLoadingTable()
         auto processor = preparedProcessor(blockSize);
         const auto ours = measureProcessor(*processor, blockSize);
         const auto& bank = processor->getImpulseResponseBank();
-        const auto zita = measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
-                                      bank.irBankRight[plateForComparison][timeForComparison], blockSize);
+        const auto zita = ZitaPeer::measureAtItsBest(bank, blockSize).figures;
         std::printf("%6d | %10.4f %10.1f | %10.4f %10.1f | %12.2f %12.2f\n", blockSize,
                     ours.cpuPerAudioSecond, ours.worstOverMean, zita.cpuPerAudioSecond, zita.worstOverMean,
                     ours.cpuPerAudioSecond / zita.cpuPerAudioSecond, ours.worstOverMean / zita.worstOverMean);
@@ -83,11 +84,6 @@ const Setting settings[] = {
       {ParameterIds::preDelay, 100.0f}}},
 };
 
-int engineFactor(double rate)
-{
-    return rate > 160000.0 ? 4 : (rate > 80000.0 ? 2 : 1);
-}
-
 // Runs blocks of noise through `process`; `switchTime` is called at the start of every load's blocks. Warm-up
 // as in the module's measurement: the first load, then for "settled" also the rebuild behind it. The figure
 // is the least of five runs of two loads' length each: what the code costs, without what other work on the
@@ -100,7 +96,7 @@ double cpuPercent(double rate, bool loading, int blockSize,
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(1);
-    const int blocksPerLoad = samplesPerLoad * engineFactor(rate) / blockSize + 1;
+    const int blocksPerLoad = samplesPerLoad * hostSamplesPerEngineSample(rate) / blockSize + 1;
     int loadsStarted = 0;
     auto runBlocks = [&](int blocks, bool switching)
     {
@@ -233,29 +229,85 @@ double convolversPercent(const ImpulseResponseBank& bank)
 // cover them all, but hardly the same cell in three passes some seconds apart.
 constexpr int tablePasses = 3;
 
+struct Cell
+{
+    double whole = 1e9, module = 1e9, engine = 1e9, perSample = 1e9;
+};
+// The cells in the order they are measured and printed: by rate, setting, then settled and loading.
+constexpr double tableRates[] = {48000.0, 96000.0};
+constexpr size_t cellIndex(size_t rate, size_t setting, bool loading)
+{
+    return (rate * 2 + setting) * 2 + (loading ? 1 : 0);
+}
+
+void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPeer::Best& zita)
+{
+    const double peer = zita.figures.cpuPerAudioSecond * 100.0;
+    std::printf("CPU per second of stereo audio, %% of one core, blocks of 512; each figure the least of %d "
+                "passes\n",
+                tablePasses);
+    std::printf("peer: %s; cheapest of its options here: %s, %.3f\n", ZitaPeer::description,
+                zita.configuration, peer);
+    std::printf("convolvers alone (settled, 48 kHz) %.3f\n", convolvers);
+    std::printf("targets: processor and VST3 <= 0.45 x the peer at 48 kHz; loading <= 1.3 x settled; "
+                "96 kHz <= 1.3 x 48 kHz\n\n");
+    std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s %9s | %12s %9s\n", "rate", "setting", "phase",
+                "processor", "VST3", "engine", "per-sample", "proc/peer", "VST3/peer", "proc/conv",
+                "VST3/proc", "load/settled", "96k/48k");
+    for (size_t r = 0; r < std::size(tableRates); ++r)
+        for (size_t s = 0; s < std::size(settings); ++s)
+            for (const bool loading : {false, true})
+            {
+                const Cell& cell = cells[cellIndex(r, s, loading)];
+                const double settled = cells[cellIndex(r, s, false)].whole;
+                const double at48 = cells[cellIndex(0, s, loading)].whole;
+                std::printf(
+                    "%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f %9.2f | %12.2f %9.2f\n",
+                    tableRates[r], settings[s].name, loading ? "loading" : "settled", cell.whole, cell.module,
+                    cell.engine, cell.perSample, cell.whole / peer, cell.module / peer,
+                    cell.whole / convolvers, cell.module / cell.whole, cell.whole / settled,
+                    cell.whole / at48);
+            }
+}
+
+void printSpread()
+{
+    std::printf(
+        "\ncallback spread of the whole processor, default settings: p99.9 / median of one callback's "
+        "thread CPU time, the least of three runs per callback (targets: settled <= 2 at 64, <= 1.3 "
+        "at 512; loading <= 3 at 64, <= 2 at 512)\n");
+    for (const double rate : tableRates)
+        for (const int blockSize : {64, 512})
+            for (const bool loading : {false, true})
+            {
+                std::unique_ptr<AudioPluginAudioProcessor> kept;
+                std::printf("  %6.0f Hz, blocks of %4d, %-8s %.2f\n", rate, blockSize,
+                            loading ? "loading" : "settled",
+                            leastOfThreeSpread(blockSize, loading, kept, false, rate));
+            }
+}
+
 void print()
 {
     auto processor = preparedProcessor(512);
     const auto& bank = processor->getImpulseResponseBank();
-    double convolvers = 1e9, zita = 1e9;
-    struct Cell
-    {
-        double whole = 1e9, module = 1e9, engine = 1e9, perSample = 1e9;
-    };
+    double convolvers = 1e9;
+    ZitaPeer::Best zita;
+    zita.figures.cpuPerAudioSecond = 1e9;
     std::vector<Cell> cells(8);
     for (int pass = 0; pass < tablePasses; ++pass)
     {
         convolvers = std::min(convolvers, convolversPercent(bank));
-        zita = std::min(zita, measureZita(bank.irBankLeft[plateForComparison][timeForComparison],
-                                          bank.irBankRight[plateForComparison][timeForComparison], 512)
-                                      .cpuPerAudioSecond *
-                                  100.0);
-        size_t i = 0;
-        for (const double rate : {48000.0, 96000.0})
-            for (const auto& setting : settings)
+        const auto peer = ZitaPeer::measureAtItsBest(bank, 512);
+        if (peer.figures.cpuPerAudioSecond < zita.figures.cpuPerAudioSecond)
+            zita = peer;
+        for (size_t r = 0; r < std::size(tableRates); ++r)
+            for (size_t s = 0; s < std::size(settings); ++s)
                 for (const bool loading : {false, true})
                 {
-                    Cell& cell = cells[i++];
+                    const double rate = tableRates[r];
+                    const auto& setting = settings[s];
+                    Cell& cell = cells[cellIndex(r, s, loading)];
                     cell.whole = std::min(cell.whole, processorPercent(rate, setting, loading));
                     cell.module = std::min(cell.module, modulePercent(rate, setting, loading));
                     cell.engine = std::min(cell.engine, reverbPercent<PlateReverb>(rate, setting, loading));
@@ -264,36 +316,8 @@ void print()
                 }
     }
     processor.reset();
-    std::printf(
-        "CPU per second of stereo audio, %% of one core, blocks of 512 (target for the whole plug-in: "
-        "<= 0.6 settled, <= 0.9 loading); each figure the least of %d passes\n",
-        tablePasses);
-    std::printf("convolvers alone (settled, 48 kHz) %.3f; zita-convolver (same IR pair, 48 kHz) %.3f\n\n",
-                convolvers, zita);
-    std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s\n", "rate", "setting", "phase", "processor",
-                "VST3", "engine", "per-sample", "proc/zita", "proc/conv", "VST3/proc");
-    size_t i = 0;
-    for (const double rate : {48000.0, 96000.0})
-        for (const auto& setting : settings)
-            for (const bool loading : {false, true})
-            {
-                const Cell& cell = cells[i++];
-                std::printf("%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f\n", rate,
-                            setting.name, loading ? "loading" : "settled", cell.whole, cell.module,
-                            cell.engine, cell.perSample, cell.whole / zita, cell.whole / convolvers,
-                            cell.module / cell.whole);
-            }
-
-    std::printf("\ncallback spread of the whole processor at 48 kHz, default settings: p99.9 / median of one "
-                "callback's thread CPU time, the least of three runs per callback (targets: <= 2.5 at 64, "
-                "<= 1.5 at 512)\n");
-    for (const int blockSize : {64, 512})
-        for (const bool loading : {false, true})
-        {
-            std::unique_ptr<AudioPluginAudioProcessor> kept;
-            std::printf("  blocks of %4d, %-8s %.2f\n", blockSize, loading ? "loading" : "settled",
-                        leastOfThreeSpread(blockSize, loading, kept, false));
-        }
+    printTable(cells, convolvers, zita);
+    printSpread();
 }
 } // namespace CpuFigures
 

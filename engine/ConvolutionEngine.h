@@ -41,10 +41,27 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     // Empty, with the alignment delay sized and set for the rate; allocates.
     void prepare(const ProcessSpec& spec)
     {
+        tailAlignmentSamples = tailAlignmentFor(spec.sampleRate);
+        tailOutputDeferral = tailDeferralFor(tailAlignmentSamples);
+        deferOutput(tailLeft, tailOutputDeferral, 0);
+        deferOutput(tailRight, tailOutputDeferral, 0);
         reset();
         tailAlignmentDelay.prepare(spec);
-        tailAlignmentSamples = tailAlignmentFor(spec.sampleRate);
     }
+
+    // The tails' output comes this many samples later than the convolution's 511 (see
+    // NonUniformConvolver::deferOutput), and the alignment delay is that much shorter, so the
+    // aligned tail is the same sample for sample. It takes each block's two inverse transforms off
+    // the callback that carries the boundary into the fifth 64-sample slice of the next block,
+    // which carries only middle stages of the long partitions' transforms (the first and last
+    // stages, heavier, fall on slices 1 to 4; LongPartitionSegment::Timing). Never more than the
+    // alignment delay (874 samples at 48 kHz, 92 at the highest rate the engine runs at).
+    static constexpr int tailDeferral = 5 * 64;
+    static int tailDeferralFor(float alignment) noexcept
+    {
+        return std::clamp((int)alignment, 0, tailDeferral);
+    }
+    int tailOutputDeferral = 0;
 
     // Empty, ready to run from silence, at the rate prepared.
     void reset() noexcept
@@ -91,8 +108,20 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     void alignTail(float* left, float* right, int n) noexcept
     {
         tailAlignmentDelay.write(left, right, n);
-        tailAlignmentDelay.read(tailAlignmentSamples, left, right, n);
+        // Exact: both are at least the deferral, and a whole number apart from the alignment.
+        tailAlignmentDelay.read(tailAlignmentSamples - (float)tailOutputDeferral, left, right, n);
     }
+
+  private:
+    // Convolvers that can defer their output (the shipped one) do; others (the tests' uniform
+    // reference) never defer, and the engine then runs them with no deferral.
+    template <typename Convolver>
+    static auto deferOutput(Convolver& convolver, int& samples, int)
+        -> decltype(convolver.deferOutput(0), void())
+    {
+        convolver.deferOutput(samples);
+    }
+    template <typename Convolver> static void deferOutput(Convolver&, int& samples, long) { samples = 0; }
 };
 
 using ConvolutionEngine = ConvolutionEngineWith<NonUniformConvolver>;

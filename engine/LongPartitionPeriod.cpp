@@ -27,7 +27,10 @@ void LongPartitionSegment::runEvent(int64_t t, const float* const* currentTaps) 
             runInverseStage(k, periodIndex);
     }
     if (q > productsFrom() && q < productsTo() && q % productStride == 0)
+    {
         advanceProducts(productsDueAt(q));
+        advanceRedos(q);
+    }
     if (isRebuildSlot(q))
         advanceRebuild(t, currentTaps);
     nextEventTime = periodIndex * B + nextEventAfter(q + 1);
@@ -47,12 +50,29 @@ void LongPartitionSegment::placeEvents() noexcept
             positionOfSlice(timing.inverseSlice + stageStride * k);
 }
 
-// The products due by position q: they advance evenly from productsFrom() to productsTo()
-// through the last partition that is not silent, so that the work is spread over the whole
-// span, not bunched at its start.
+// The products due by position q: they advance evenly from the anchor (productsFrom(), or where
+// the span last grew) to productsTo() through the last partition that is not silent, so that the
+// work is spread over the whole span, not bunched at its start or end.
 int64_t LongPartitionSegment::productsDueAt(int q) const noexcept
 {
-    return (int64_t)(q - productsFrom()) * productSpan / (productsTo() - productsFrom());
+    return productsAtAnchor +
+           (int64_t)(q - productAnchor) * (productSpan - productsAtAnchor) / (productsTo() - productAnchor);
+}
+
+// A partition that stops being silent at position q beyond the span: the products still to do,
+// its own among them, are spread evenly over the rest of the span rather than done all at once
+// before the inverse transform.
+void LongPartitionSegment::widenProductSpan(int q) noexcept
+{
+    const int64_t span = spanOfProducts();
+    if (span <= productSpan)
+        return;
+    if (q > productsFrom() && q < productsTo())
+    {
+        productsAtAnchor = std::max(macDone, productsDueAt(q));
+        productAnchor = q;
+    }
+    productSpan = span;
 }
 
 // The products through the last partition that is not silent.
@@ -97,6 +117,8 @@ void LongPartitionSegment::startPeriod(int64_t periodIndex) noexcept
         if (s.state == RebaseSlot::State::ready)
             takeEffect(s, 0, periodIndex);
     productSpan = spanOfProducts();
+    productAnchor = productsFrom();
+    productsAtAnchor = 0;
 }
 
 // The input block that ended at the period start, zero-padded, becomes the newest entry of
@@ -141,6 +163,7 @@ void LongPartitionSegment::runInverseStage(int stage, int64_t periodIndex) noexc
     if (stage == 0)
     {
         advanceProducts(totalMacFloats());
+        finishRedos();
         SpectrumKernels::swapPairedLayout(acc, 2 * B);
     }
     runTransformStage(setup.get(), acc, scratch.get(), stage, PFFFT_BACKWARD);

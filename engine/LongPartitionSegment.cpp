@@ -49,8 +49,11 @@ void LongPartitionSegment::restart() noexcept
     newestInput = 0;
     macDone = 0;
     productSpan = 0;
+    productAnchor = 0;
+    productsAtAnchor = 0;
     staleCount = 0;
     building = nullptr;
+    pendingRedoCount = 0;
     buildStage = 0;
     nextEventTime = count == 0 ? never : nextEventAfter(0);
 }

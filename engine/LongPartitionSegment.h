@@ -153,6 +153,7 @@ class LongPartitionSegment
     // The period (LongPartitionPeriod.cpp).
     void placeEvents() noexcept;
     int64_t productsDueAt(int q) const noexcept;
+    void widenProductSpan(int q) noexcept;
     int64_t spanOfProducts() const noexcept;
     int nextEventAfter(int q) const noexcept;
     void startPeriod(int64_t periodIndex) noexcept;
@@ -175,6 +176,21 @@ class LongPartitionSegment
 
     // Taking effect (LongPartitionTakeEffect.cpp).
     void takeEffect(RebaseSlot& s, int q, int64_t periodIndex) noexcept;
+    // The products of a partition summed with its old spectrum before it took effect, redone with
+    // the change of spectrum a part per product step, so that no callback carries a whole one.
+    struct PendingRedo
+    {
+        int partition;
+        float* change; // the slot's old spectrum, turned into the change part by part
+        const float* now;
+        int64_t done, total;
+        bool oldSilent, newSilent;
+    };
+    void advanceRedos(int q) noexcept;
+    void finishRedos() noexcept;
+    void finishRedosOf(int j) noexcept;
+    void redoPart(PendingRedo& r, int64_t floats) noexcept;
+    void dropFinishedRedos() noexcept;
     void rebuilt(RebaseSlot& s, int q, int64_t periodIndex) noexcept;
     bool productStillAhead(int j, int q) const noexcept;
 
@@ -197,11 +213,15 @@ class LongPartitionSegment
     std::unique_ptr<uint32_t[]> loadedSinceRebuild; // a bit per sub-partition
     std::unique_ptr<int64_t[]> lastLoad;
     RebaseSlot slot[slotCount];
+    PendingRedo pendingRedo[slotCount] = {};
+    int pendingRedoCount = 0;
     int newestInput = 0;
     int64_t macDone = 0;
-    // The products this period spreads evenly (fixed at its start); a partition that stops being
-    // silent later in the period has its products done with the last of them, before the inverse.
+    // The products this period spreads evenly: fixed at its start, widened when a partition beyond
+    // them stops being silent later in the period (widenProductSpan).
     int64_t productSpan = 0;
+    int productAnchor = 0;          // where the even advance of the products (re)started,
+    int64_t productsAtAnchor = 0;   // and the products due there
     int staleCount = 0;             // partitions whose taps changed since their spectrum was made
     RebaseSlot* building = nullptr; // the rebuild in progress, and the stage it is at
     int buildStage = 0;

@@ -16,24 +16,75 @@ namespace NonUniformDetail
 void LongPartitionSegment::takeEffect(RebaseSlot& s, int q, int64_t periodIndex) noexcept
 {
     const int j = s.partition;
+    finishRedosOf(j); // it reads the spectrum about to be swapped out
     const bool redo = !productStillAhead(j, q);
     std::swap(irSpectrum[(size_t)j], s.spectrum);
     std::swap(silent[(size_t)j], s.silent);
+    if (!silent[(size_t)j])
+        widenProductSpan(q);
     s.state = RebaseSlot::State::switching;
     s.firstSwitchBlock = (periodIndex + 1) * m;
     if (!redo)
         return;
     // One product with the change of spectrum (new less old, written over the old one, which
-    // the slot no longer needs) in place of one with each.
+    // the slot no longer needs) in place of one with each, spread over the product steps left.
     const int summed = (int)std::min<int64_t>(macDone - (int64_t)j * 2 * B, 2 * B);
     const bool oldSilent = s.silent, newSilent = silent[(size_t)j];
-    if (oldSilent && newSilent)
+    if ((oldSilent && newSilent) || summed <= 0)
         return;
-    float* change = s.spectrum;
-    const float* now = irSpectrum[(size_t)j];
-    for (int i = 0; i < summed; ++i)
-        change[i] = (newSilent ? 0.0f : now[i]) - (oldSilent ? 0.0f : change[i]);
-    SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(j), change, accumulator.get(), 0, summed);
+    pendingRedo[pendingRedoCount++] = {j, s.spectrum, irSpectrum[(size_t)j], 0, summed, oldSilent, newSilent};
+}
+
+void LongPartitionSegment::redoPart(PendingRedo& r, int64_t floats) noexcept
+{
+    const int begin = (int)r.done;
+    const int end = (int)std::min(r.total, r.done + floats);
+    float* change = r.change;
+    for (int i = begin; i < end; ++i)
+        change[i] = (r.newSilent ? 0.0f : r.now[i]) - (r.oldSilent ? 0.0f : change[i]);
+    SpectrumKernels::multiplyAccumulatePaired(inputSpectrum(r.partition), change, accumulator.get(), begin,
+                                              end);
+    r.done = end;
+}
+
+void LongPartitionSegment::dropFinishedRedos() noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < pendingRedoCount; ++i)
+        if (pendingRedo[i].done < pendingRedo[i].total)
+            pendingRedo[kept++] = pendingRedo[i];
+    pendingRedoCount = kept;
+}
+
+// An even share of what is left, by the product steps left before the inverse transform (this
+// one included), in whole groups of 16 floats as the products advance.
+void LongPartitionSegment::advanceRedos(int q) noexcept
+{
+    if (pendingRedoCount == 0)
+        return;
+    const int64_t stepsLeft = std::max(1, (productsTo() - q + productStride - 1) / productStride);
+    for (int i = 0; i < pendingRedoCount; ++i)
+    {
+        PendingRedo& r = pendingRedo[i];
+        const int64_t share = (r.total - r.done + stepsLeft - 1) / stepsLeft;
+        redoPart(r, (share + 15) & ~(int64_t)15);
+    }
+    dropFinishedRedos();
+}
+
+void LongPartitionSegment::finishRedos() noexcept
+{
+    for (int i = 0; i < pendingRedoCount; ++i)
+        redoPart(pendingRedo[i], pendingRedo[i].total);
+    pendingRedoCount = 0;
+}
+
+void LongPartitionSegment::finishRedosOf(int j) noexcept
+{
+    for (int i = 0; i < pendingRedoCount; ++i)
+        if (pendingRedo[i].partition == j)
+            redoPart(pendingRedo[i], pendingRedo[i].total);
+    dropFinishedRedos();
 }
 
 // The slot's spectrum is made: it takes effect at once if the period's products are not all

@@ -49,7 +49,7 @@ template <int N> class NonUniformConvolver
         : fftSetup(NonUniformDetail::makeSetup(fftSize)),
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
-          buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * 4))),
+          buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * bufferCount))),
           longPartitions(longBlocks, longFirst, longCount, N, longTimings[0])
     {
         setLane(0);
@@ -101,6 +101,14 @@ template <int N> class NonUniformConvolver
         restart();
     }
 
+    // Delays the output by `samples` (0 to 511) more than the 511 of the convolution: the inverse
+    // transform of a block and its overlap-add are done that many samples after the boundary that
+    // completes the block, not on it, so that the boundary carries only the forward transform and
+    // the newest product. For a caller that delays the output anyway (the engine's tails, which
+    // are realigned behind the head). Call before reset().
+    void deferOutput(int samples) noexcept { outputDeferral = std::clamp(samples, 0, blockSize - 1); }
+    int outputDelay() const noexcept { return blockSize - 1 + outputDeferral; }
+
     float processSample(float x) noexcept
     {
         float y;
@@ -120,10 +128,12 @@ template <int N> class NonUniformConvolver
             const int64_t toEvent = nextSegmentEvent - samplesSeen;
             if (toEvent < step)
                 step = (int)toEvent + 1;
+            if (deferredBlockPending && writePos < outputDeferral)
+                step = std::min(step, outputDeferral - writePos);
             std::memcpy(workBuffer() + writePos, in, sizeof(float) * (size_t)step);
             // All but the step's last sample read the output block held now; the last one may be
             // the first of the next block.
-            std::memcpy(out, outputBlock() + writePos + 1, sizeof(float) * (size_t)(step - 1));
+            copyOutput(out, writePos + 1, step - 1);
             samplesSeen += step - 1;
             writePos += step;
             if (writePos == blockSize)
@@ -137,10 +147,12 @@ template <int N> class NonUniformConvolver
                 if (writePos >= blockSize / 2 && !nextHistoryEntryWarm)
                     warmNextHistoryEntry();
             }
+            if (deferredBlockPending && writePos == outputDeferral)
+                finishOutputBlock();
             if (samplesSeen == nextSegmentEvent)
                 runSegmentEvents();
             ++samplesSeen;
-            out[step - 1] = outputBlock()[writePos];
+            copyOutput(out + step - 1, writePos, 1);
             in += step;
             out += step;
             n -= step;
@@ -215,6 +227,8 @@ template <int N> class NonUniformConvolver
         nextActive = 0;
         writePos = 0;
         samplesSeen = 0;
+        deferredBlockPending = false;
+        deferredBlockStart = 0;
         nextSegmentEvent = longPartitions.nextEventAt();
     }
 
@@ -223,7 +237,7 @@ template <int N> class NonUniformConvolver
     {
         f(inputHistory.get(), (size_t)(fftSize * N));
         f(spectra.get(), (size_t)(fftSize * N));
-        f(buffers.get(), (size_t)(fftSize * 4));
+        f(buffers.get(), (size_t)(fftSize * bufferCount));
         longPartitions.forEachBuffer(f);
     }
 
@@ -232,6 +246,25 @@ template <int N> class NonUniformConvolver
     float* outputBlock() noexcept { return buffers.get() + 2 * fftSize; }
     float* overlap() noexcept { return buffers.get() + 2 * fftSize + blockSize; }
     float* transformScratch() noexcept { return buffers.get() + 3 * fftSize; }
+    // The sum of the block last completed, transformed back at the deferral point.
+    float* inverseBuffer() noexcept { return buffers.get() + 4 * fftSize; }
+    static constexpr int bufferCount = 5;
+
+    // `count` output samples from write position `from` on: the output block read behind by the
+    // deferral, wrapping round to its end for the samples before the deferral point.
+    void copyOutput(float* out, int from, int count) noexcept
+    {
+        const float* block = outputBlock();
+        int at = (from - outputDeferral) & (blockSize - 1);
+        while (count > 0)
+        {
+            const int run = std::min(count, blockSize - at);
+            std::memcpy(out, block + at, sizeof(float) * (size_t)run);
+            out += run;
+            count -= run;
+            at = 0;
+        }
+    }
 
     float* spectrumOf(int k) noexcept { return spectra.get() + (size_t)k * fftSize; }
     float* historySpectrum(int age) noexcept
@@ -346,22 +379,31 @@ template <int N> class NonUniformConvolver
         pushInputSpectrum(block);
         float* sum = olderProducts();
         SpectrumKernels::multiplyAccumulatePaired(historySpectrum(0), spectrumOf(0), sum, 0, fftSize);
-        SpectrumKernels::copySwappingPairedLayout(sum, work, fftSize);
+        SpectrumKernels::copySwappingPairedLayout(sum, inverseBuffer(), fftSize);
         std::memset(sum, 0, sizeof(float) * fftSize);
-        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_BACKWARD);
+        // The next block's samples are written over the spectrum; the zero padding goes back.
+        std::memset(work + blockSize, 0, sizeof(float) * blockSize);
+        deferredBlockStart = block * blockSize;
+        deferredBlockPending = true;
+        startBlock(block + 1);
+        if (outputDeferral == 0)
+            finishOutputBlock();
+    }
 
-        // The output block now due: y over [512 b, 512 b + 512) for the block b just completed.
-        const int64_t start = block * blockSize;
-        const float* fromLong = longPartitions.outputAt(start);
+    // The output block now due: y over [512 b, 512 b + 512) for the block b completed last.
+    void finishOutputBlock() noexcept
+    {
+        float* inverse = inverseBuffer();
+        pffft_transform(fftSetup.get(), inverse, inverse, transformScratch(), PFFFT_BACKWARD);
+        const float* fromLong = longPartitions.outputAt(deferredBlockStart);
         float* out = outputBlock();
         float* tail = overlap();
         for (int j = 0; j < blockSize; ++j)
         {
-            out[j] = work[j] + tail[j] + fromLong[j];
-            tail[j] = work[blockSize + j];
-            work[blockSize + j] = 0.0f;
+            out[j] = inverse[j] + tail[j] + fromLong[j];
+            tail[j] = inverse[blockSize + j];
         }
-        startBlock(block + 1);
+        deferredBlockPending = false;
     }
 
     // Before any product of block b: move corrections to rebuilt references, and drop the
@@ -424,6 +466,9 @@ template <int N> class NonUniformConvolver
     int64_t samplesSeen = 0;
     int64_t nextSegmentEvent = 0; // the input sample at which a long-partition segment has work
     bool nextHistoryEntryWarm = false;
-    bool holdsState = false;   // buffers written since the last reset
-    bool pagesInPlace = false; // every buffer's pages mapped
+    int outputDeferral = 0;            // see deferOutput
+    bool deferredBlockPending = false; // a completed block's inverse transform is still to do
+    int64_t deferredBlockStart = 0;    // the first output sample of that block
+    bool holdsState = false;           // buffers written since the last reset
+    bool pagesInPlace = false;         // every buffer's pages mapped
 };

@@ -399,3 +399,49 @@ TEST(NonUniformConvolver, StretchesOfAnyLengthEqualSampleBySample)
         ++firstDifference;
     EXPECT_EQ(firstDifference, expected.size()) << "first differing sample";
 }
+
+// Deferring the output moves the inverse transforms off the boundary and nothing else: the
+// same samples, bit for bit, that many samples later (zeros before), whatever stretches the input
+// comes in and while loads and rebuilds run.
+TEST(NonUniformConvolver, DeferredOutputIsTheSameOutputLater)
+{
+    constexpr int N = ConvolutionEngine::tailPartitions;
+    const auto a = randomTaps(N, 95);
+    const auto b = randomTaps(N, 96);
+    const auto input = EngineTestSupport::noise(48000 * 3, 97);
+    for (const int deferral : {1, 63, 320, 511})
+    {
+        auto plain = std::make_unique<NonUniformConvolver<N>>();
+        auto deferred = std::make_unique<NonUniformConvolver<N>>();
+        deferred->deferOutput(deferral);
+        deferred->reset();
+        EXPECT_EQ(deferred->outputDelay(), 511 + deferral);
+        std::vector<float> expected(input.size()), actual(input.size());
+        juce::Random random(98);
+        int nextLoad = 0; // one partition of A, then of B, every 53 samples from sample 0 on
+        size_t t = 0;
+        while (t < input.size())
+        {
+            const int length = std::min<int>(random.nextInt({1, 700}), (int)(input.size() - t));
+            while ((int)t >= nextLoad * 53 && nextLoad < 2 * N)
+            {
+                const auto& taps = nextLoad < N ? a : b;
+                const int k = nextLoad % N;
+                plain->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+                deferred->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+                ++nextLoad;
+            }
+            for (int i = 0; i < length; ++i)
+                expected[t + (size_t)i] = plain->processSample(input[t + (size_t)i]);
+            deferred->process(input.data() + t, actual.data() + t, length);
+            t += (size_t)length;
+        }
+        ASSERT_GT(EngineTestSupport::rms(expected, 0, expected.size()), 1e-3);
+        size_t firstDifference = 0;
+        while (firstDifference < input.size() &&
+               actual[firstDifference] ==
+                   (firstDifference < (size_t)deferral ? 0.0f : expected[firstDifference - (size_t)deferral]))
+            ++firstDifference;
+        EXPECT_EQ(firstDifference, input.size()) << "first differing sample, deferral " << deferral;
+    }
+}

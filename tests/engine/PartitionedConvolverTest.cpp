@@ -212,7 +212,9 @@ TEST_F(ConvolutionEngineTest, AlignmentNeverCarriesOverFromAnotherRate)
     EXPECT_GT(ConvolutionEngine::tailAlignmentFor(80000.0), 90.0f);
     EngineTestSupport::processOneSample(*engine, 0.0f, 0.0f); // at 48 kHz: 874.4
     EXPECT_FLOAT_EQ(engine->tailAlignmentSamples, 874.4f);
+    EXPECT_EQ(engine->tailOutputDeferral, 320) << "the tails' deferral comes out of the alignment";
     prepare(96000.0);
     EngineTestSupport::processOneSample(*engine, 0.0f, 0.0f);
     EXPECT_EQ(engine->tailAlignmentSamples, 0.0f);
+    EXPECT_EQ(engine->tailOutputDeferral, 0) << "never more than the alignment";
 }
