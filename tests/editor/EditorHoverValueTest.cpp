@@ -21,10 +21,18 @@ class EditorHoverValue : public EditorFixture
     }
 
     // Moves the real pointer on the (virtual) screen, so the knobs see the mouse come and go.
+    // Moves the pointer and waits until the window has seen it arrive: the move comes back from the
+    // display as an event, later on a loaded machine (instrumented builds, tests side by side).
     void movePointerTo(juce::Component& c, juce::Point<int> local)
     {
-        juce::Desktop::getInstance().setMousePosition(c.localPointToGlobal(local));
-        pumpMessages(60);
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.setMousePosition(c.localPointToGlobal(local));
+        const auto* expected = c.getComponentAt(local);
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        do
+            pumpMessages(10);
+        while (desktop.getMainMouseSource().getComponentUnderMouse() != expected &&
+               juce::Time::getMillisecondCounter() < end);
     }
 
     juce::String hostText(const juce::String& id)
