@@ -31,7 +31,7 @@ class PresetDialog : public juce::Component
     juce::String getMessage() const { return messageLabel.getText(); }
 
   protected:
-    Style<147, 1, 0, 0> style;
+    Style<147> style;
 
   public:
     juce::ImageButton cancelButton{"CANCEL"};
