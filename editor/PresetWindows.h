@@ -31,7 +31,8 @@ class PresetDialog : public juce::Component
     juce::String getMessage() const { return messageLabel.getText(); }
 
   protected:
-    Style<147> style;
+    // No artwork of its own: the interface font and the name field's background.
+    Style<1> style;
 
   public:
     juce::ImageButton cancelButton{"CANCEL"};

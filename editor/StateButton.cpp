@@ -7,17 +7,15 @@ namespace
 constexpr float hoverLight = 0.25f, pressLight = 0.45f;
 } // namespace
 
-StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames)
+StateButton::StateButton(const juce::Image& strip)
 {
     const int frameHeight = strip.getHeight() / 2;
-    auto upper =
+    const auto off =
         strip.isValid() ? strip.getClippedImage({0, 0, strip.getWidth(), frameHeight}) : juce::Image();
-    auto lower = strip.isValid() ? strip.getClippedImage({0, frameHeight, strip.getWidth(), frameHeight})
-                                 : juce::Image();
-    const auto& off = swapFrames ? lower : upper;
-    const auto& on = swapFrames ? upper : lower;
+    const auto on = strip.isValid() ? strip.getClippedImage({0, frameHeight, strip.getWidth(), frameHeight})
+                                    : juce::Image();
 
-    setClickingTogglesState(clickingTogglesState);
+    setClickingTogglesState(true);
     setImages(false, false, true, off, 1.0f, juce::Colours::transparentBlack, off, 1.0f,
               juce::Colours::transparentBlack, on, 1.0f, juce::Colours::transparentBlack);
 }
