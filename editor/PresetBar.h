@@ -37,8 +37,8 @@ class PresetBar : private juce::Timer
               const juce::Font& interfaceFont);
     ~PresetBar() override;
 
+    // What the controls do.
     void rebuildPresetList();
-    void followPresetFolders();
     void selectNextPreset();
     void selectPreviousPreset();
     void openSaveWindow();
@@ -46,14 +46,14 @@ class PresetBar : private juce::Timer
     void saveTypedPreset();
     void deleteCurrentPreset();
 
+  private:
+    void connectControls();
+    void followPresetFolders();
     // Marks a changed sound in the bar (PresetManager::isModified) and makes Delete available only
     // for the user preset shown.
     // Runs on a timer too, since host automation and restores change values and names unseen.
     void refreshState();
     bool canDeleteCurrentPreset() const;
-
-  private:
-    void connectControls();
     void selectPresetIndex(int index);
     void selectPresetStep(int step);
     void loadSelectedPreset();

@@ -22,7 +22,7 @@ StateButton::StateButton(const juce::Image& strip)
 
 void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon)
 {
-    // Hover and press light the icon up; only an unavailable icon is faint (see MainWindow).
+    // Hover and press light the icon up; only an unavailable icon is faint (see PresetBar).
     button.setImages(true, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 1.0f,
                      juce::Colours::white.withAlpha(hoverLight), icon, 1.0f,
                      juce::Colours::white.withAlpha(pressLight));
