@@ -17,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MainWindowParts.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetFolders.h"
@@ -144,7 +145,7 @@ int main()
     editor->addToDesktop(0);
     editor->setVisible(true);
     pumpMessages(200);
-    auto& window = editor->getMainWindow();
+    const MainWindowParts window(editor->getMainWindow());
     auto& box = window.presetSelector;
     const auto closeMenu = [&]
     {

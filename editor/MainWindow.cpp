@@ -4,9 +4,6 @@
 #include "KnobTitles.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "PresetMenuContent.h"
-#include "PresetNameLabel.h"
 
 namespace
 {
@@ -19,10 +16,6 @@ juce::Image loadImage(const char* data, int size)
 
 constexpr float valueFontHeight = 32.0f;
 constexpr float versionFontHeight = 32.0f;
-constexpr float presetMessageFontHeight = 22.0f;
-const juce::Colour presetMessageColour{0xffff6b5e};
-constexpr int presetBarRefreshRateHz = 10;
-constexpr float unavailableIconAlpha = 0.3f;
 } // namespace
 
 MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
@@ -35,9 +28,8 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       mixStyle(loadImage(BinaryData::mix_png, BinaryData::mix_pngSize)),
       smallKnobStyle(loadImage(BinaryData::small_png, BinaryData::small_pngSize)),
       presetSelectorStyle(loadImage(BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize)),
-      bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize), true, false),
-      modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize),
-                     true, false),
+      bypassButton(loadImage(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize)),
+      modulateButton(loadImage(BinaryData::modulation_button_png, BinaryData::modulation_button_pngSize)),
       versionLabel("Version Number", juce::String("v") + CORVANE_VERSION_STRING),
       saveIcon(loadImage(BinaryData::save_icon_png, BinaryData::save_icon_pngSize)),
       deleteIcon(loadImage(BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize)),
@@ -45,13 +37,16 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
       nextIcon(loadImage(BinaryData::preset_right_button_png, BinaryData::preset_right_button_pngSize)),
       inputMeter(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputMeter(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      presetManager(&processorToUse.getPresetManager()),
       inputClip(&processorToUse.inputLevelLeft, &processorToUse.inputLevelRight),
       outputClip(&processorToUse.outputLevelLeft, &processorToUse.outputLevelRight),
-      settings(std::make_unique<EditorSettings>()), editHistory(processorToUse, *presetManager),
+      settings(std::make_unique<EditorSettings>()),
+      editHistory(processorToUse, processorToUse.getPresetManager()),
       valueBubble(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
       valueEntry(presetSelectorStyle.getFont().withHeight(valueFontHeight)),
-      presetNameWatch(this, [this] { followCurrentPreset(); })
+      presetBar(processorToUse.getPresetManager(), editHistory,
+                {presetSelector, presetMessage, previousPresetButton, nextPresetButton, saveIconButton,
+                 deleteIconButton, saveWindow, deleteWindow},
+                presetSelectorStyle.getFont())
 {
     bypassAttachment = attach<ButtonAttachment>(Id::bypass, bypassButton);
     modulateAttachment = attach<ButtonAttachment>(Id::modulate, modulateButton);
@@ -81,12 +76,8 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
     assignLookAndFeels();
     enableValuePopups();
     giveIconButtonsTheirImages();
-    connectPresetBar();
-    connectDialogs();
     connectVersionToggle();
     giveSlidersTheirParameterIDs();
-    refreshPresetBarState();
-    startTimerHz(presetBarRefreshRateHz);
 }
 
 MainWindow::~MainWindow()
@@ -187,33 +178,6 @@ void MainWindow::giveIconButtonsTheirImages()
     setIconButtonImage(nextPresetButton, nextIcon);
 }
 
-void MainWindow::connectPresetBar()
-{
-    presetSelector.setJustificationType(juce::Justification::centred);
-    presetSelector.setTextWhenNoChoicesAvailable("NO PRESET FOUND");
-    presetSelector.setTextWhenNothingSelected("NO PRESET SELECTED");
-    presetMessage.setFont(presetSelectorStyle.getFont().withHeight(presetMessageFontHeight));
-    presetMessage.setJustificationType(juce::Justification::centred);
-    presetMessage.setColour(juce::Label::textColourId, presetMessageColour);
-    presetMessage.setInterceptsMouseClicks(false, false);
-    shownPresetGeneration = presetManager->getCurrentPresetGeneration();
-    rebuildPresetList();
-
-    presetSelector.onChange = [this] { loadSelectedPreset(); };
-    presetSelector.onMenuOpening = [this] { followPresetFolders(); };
-    nextPresetButton.onClick = [this] { selectNextPreset(); };
-    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
-    saveIconButton.onClick = [this] { openSaveWindow(); };
-    deleteIconButton.onClick = [this] { openDeleteWindow(); };
-}
-
-void MainWindow::connectDialogs()
-{
-    saveWindow.saveButton.onClick = [this] { saveTypedPreset(); };
-    saveWindow.replaceButton.onClick = [this] { writeTypedPreset(); };
-    deleteWindow.deleteButton.onClick = [this] { deleteCurrentPreset(); };
-}
-
 void MainWindow::connectVersionToggle()
 {
     versionToggle.onClick = [this] { versionLabel.setVisible(versionToggle.getToggleState()); };
@@ -273,229 +237,4 @@ void MainWindow::resized()
 bool MainWindow::keyPressed(const juce::KeyPress& key)
 {
     return editHistory.handleKey(key);
-}
-
-void MainWindow::rebuildPresetList()
-{
-    // Explanations in the menu stay within the box's width, so the menu lines up with the box.
-    constexpr float explanationMargin = 60.0f;
-    shownListing = presetManager->getListing();
-    PresetMenuContent::fill(presetSelector, shownListing, presetManager->getFolders().factoryLookedIn(),
-                            presetSelectorStyle.getPopupMenuFont().boldened(),
-                            (float)CanvasLayout::presetSelector.getWidth() - explanationMargin);
-    selectCurrentPresetQuietly();
-    deletableCheckedFor = {};
-}
-
-void MainWindow::followPresetFolders()
-{
-    if (presetManager->getListing() == shownListing)
-        return;
-    // The box keeps showing what it showed: nothing, or the current name (also one the folders
-    // have no preset of).
-    const bool nothingShown =
-        presetSelector.getSelectedItemIndex() == -1 && presetSelector.getText().isEmpty();
-    rebuildPresetList();
-    const auto name = presetManager->getCurrentPreset();
-    if (nothingShown)
-        presetSelector.setSelectedItemIndex(-1, juce::dontSendNotification);
-    else if (name.isNotEmpty() && presetSelector.getText() != name)
-        presetSelector.setText(name, juce::dontSendNotification);
-    refreshPresetBarState();
-}
-
-void MainWindow::timerCallback()
-{
-    refreshPresetBarState();
-}
-
-void MainWindow::refreshPresetBarState()
-{
-    const bool modified = presetManager->isModified();
-    auto& selectorProperties = presetSelector.getProperties();
-    if ((bool)selectorProperties[PresetNameLabel::modifiedProperty] != modified)
-    {
-        selectorProperties.set(PresetNameLabel::modifiedProperty, modified);
-        presetSelector.repaint();
-    }
-
-    // Whether a name is deletable needs a look at the folders: only when the names change.
-    const auto names = presetManager->getCurrentPreset() + "\n" + presetSelector.getText();
-    if (names == deletableCheckedFor)
-        return;
-    deletableCheckedFor = names;
-    const bool deletable = canDeleteCurrentPreset();
-    deleteIconButton.setEnabled(deletable);
-    deleteIconButton.setAlpha(deletable ? 1.0f : unavailableIconAlpha);
-}
-
-void MainWindow::selectCurrentPresetQuietly()
-{
-    // The name's first match wins, so a user preset named like a factory one selects the factory item.
-    juce::StringArray combined;
-    for (int i = 1; i < presetSelector.getNumItems(); ++i)
-        combined.add(presetSelector.getItemText(i));
-    const int position = combined.indexOf(presetManager->getCurrentPreset());
-    presetSelector.setSelectedItemIndex(position + 1, juce::dontSendNotification);
-}
-
-void MainWindow::followCurrentPreset()
-{
-    const auto generation = presetManager->getCurrentPresetGeneration();
-    if (generation == shownPresetGeneration)
-        return;
-    shownPresetGeneration = generation;
-    showPresetMessage({});
-
-    // What the box shows is what is loaded: no name is no selection, and a name this machine has
-    // no preset of (a state from elsewhere) is shown as it is; browsing starts from there.
-    const auto name = presetManager->getCurrentPreset();
-    if (name.isEmpty())
-    {
-        presetSelector.setSelectedItemIndex(-1, juce::dontSendNotification);
-        return;
-    }
-    selectCurrentPresetQuietly();
-    if (presetSelector.getText() != name)
-        presetSelector.setText(name, juce::dontSendNotification);
-}
-
-void MainWindow::loadSelectedPreset()
-{
-    const int index = presetSelector.getSelectedItemIndex();
-    if (index == -1)
-        return;
-    const auto name = presetSelector.getText();
-    editHistory.beginPresetLoad();
-    const auto outcome = presetManager->loadPreset(name);
-    editHistory.endPresetLoad();
-    if (!outcome)
-    {
-        // The selector keeps showing what is loaded, so Delete can only ever name that preset.
-        // The refused entry is greyed in the menu and the step buttons pass over it.
-        presetSelector.setItemEnabled(presetSelector.getItemId(index), false);
-        selectCurrentPresetQuietly();
-        showPresetMessage(name + ": " + outcome.describe());
-        return;
-    }
-    showPresetMessage({});
-    refreshPresetBarState();
-}
-
-void MainWindow::showPresetMessage(const juce::String& text)
-{
-    presetMessage.setText(text, juce::dontSendNotification);
-}
-
-void MainWindow::selectPresetIndex(int index)
-{
-    presetSelector.setSelectedItemIndex(index, juce::sendNotificationAsync);
-}
-
-void MainWindow::selectPresetStep(int step)
-{
-    const int count = presetSelector.getNumItems();
-    const int current = presetSelector.getSelectedItemIndex();
-    int index = current == -1 ? (step > 0 ? count - 1 : 0) : current;
-    for (int tried = 0; tried < count; ++tried)
-    {
-        index = (index + step + count) % count;
-        if (presetSelector.isItemEnabled(presetSelector.getItemId(index)))
-        {
-            selectPresetIndex(index);
-            return;
-        }
-    }
-}
-
-void MainWindow::selectNextPreset()
-{
-    selectPresetStep(1);
-}
-
-void MainWindow::selectPreviousPreset()
-{
-    selectPresetStep(-1);
-}
-
-bool MainWindow::canDeleteCurrentPreset() const
-{
-    // Only the user preset the bar shows, so Delete can never remove anything else.
-    const auto name = presetManager->getCurrentPreset();
-    return name.isNotEmpty() && presetSelector.getText() == name && presetManager->isDeletable(name);
-}
-
-void MainWindow::openSaveWindow()
-{
-    // The current user preset's name, ready to be kept or typed over; nothing left from before.
-    saveWindow.open(canDeleteCurrentPreset() ? presetManager->getCurrentPreset() : juce::String());
-}
-
-void MainWindow::openDeleteWindow()
-{
-    if (!canDeleteCurrentPreset())
-        return;
-    deleteWindow.open(presetManager->getCurrentPreset());
-}
-
-void MainWindow::saveTypedPreset()
-{
-    const auto name = saveWindow.nameEditor.getText();
-    auto problem = saveWindow.problemWithName();
-    if (problem.isEmpty() && name.trim().isEmpty())
-        problem = PresetOutcome{PresetOutcome::Problem::emptyName}.describe();
-    if (problem.isNotEmpty())
-    {
-        saveWindow.showFailure(problem);
-        saveWindow.nameEditor.grabKeyboardFocus();
-        return;
-    }
-    if (presetManager->isFactoryName(name))
-    {
-        saveWindow.showFailure(PresetOutcome{PresetOutcome::Problem::factoryName}.describe());
-        saveWindow.nameEditor.grabKeyboardFocus();
-        return;
-    }
-    if (presetManager->hasUserPreset(name))
-    {
-        // The question names the preset as its file spells it, which saving keeps.
-        saveWindow.askToReplace(presetManager->userPresetNamed(name));
-        return;
-    }
-    writeTypedPreset();
-}
-
-void MainWindow::writeTypedPreset()
-{
-    const auto name = saveWindow.nameEditor.getText();
-    if (const auto outcome = presetManager->savePreset(name); !outcome)
-    {
-        // Nothing was written and the current preset is unchanged: keep the dialog and the typed name.
-        saveWindow.showFailure(outcome.describe());
-        saveWindow.nameEditor.grabKeyboardFocus();
-        return;
-    }
-    rebuildPresetList();
-    showPresetMessage({});
-    saveWindow.nameEditor.clear();
-    saveWindow.setVisible(false);
-    refreshPresetBarState();
-}
-
-void MainWindow::deleteCurrentPreset()
-{
-    // Exactly the preset the dialog names, even if the host restored another one meanwhile.
-    const auto name = deleteWindow.nameLabel.getText();
-    if (const auto outcome = presetManager->deletePreset(name); !outcome)
-    {
-        deleteWindow.showFailure(outcome.describe());
-        return;
-    }
-    rebuildPresetList();
-    showPresetMessage({});
-    // With the current name cleared the selector reads "NO PRESET SELECTED"; the change handler
-    // then sees no selection and loads nothing.
-    selectPresetIndex(-1);
-    deleteWindow.setVisible(false);
-    refreshPresetBarState();
 }

@@ -12,7 +12,7 @@ class PresetNameLabel : public juce::Label
   public:
     PresetNameLabel();
 
-    // The selector's property that asks for the mark, set by the main window.
+    // The selector's property that asks for the mark, set by the preset bar.
     static const juce::Identifier modifiedProperty;
     static constexpr const char* modifiedMark = " *";
 

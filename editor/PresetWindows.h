@@ -5,7 +5,7 @@
 #include "Style.h"
 
 // The save and delete dialogs: overlays over the whole canvas, a dark veil around a centred panel.
-// They are not modal; a press on the veil outside the panel dismisses them. The main window connects
+// They are not modal; a press on the veil outside the panel dismisses them. The preset bar connects
 // their Save, Replace and Delete buttons to the preset manager; Cancel is the dialogs' own.
 
 // The area that keeps a dialog open when pressed: the layout's press area centred in the overlay.
@@ -31,7 +31,8 @@ class PresetDialog : public juce::Component
     juce::String getMessage() const { return messageLabel.getText(); }
 
   protected:
-    Style<147, 1, 0, 0> style;
+    // No artwork of its own: the interface font and the name field's background.
+    Style<1> style;
 
   public:
     juce::ImageButton cancelButton{"CANCEL"};

@@ -7,24 +7,22 @@ namespace
 constexpr float hoverLight = 0.25f, pressLight = 0.45f;
 } // namespace
 
-StateButton::StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames)
+StateButton::StateButton(const juce::Image& strip)
 {
     const int frameHeight = strip.getHeight() / 2;
-    auto upper =
+    const auto off =
         strip.isValid() ? strip.getClippedImage({0, 0, strip.getWidth(), frameHeight}) : juce::Image();
-    auto lower = strip.isValid() ? strip.getClippedImage({0, frameHeight, strip.getWidth(), frameHeight})
-                                 : juce::Image();
-    const auto& off = swapFrames ? lower : upper;
-    const auto& on = swapFrames ? upper : lower;
+    const auto on = strip.isValid() ? strip.getClippedImage({0, frameHeight, strip.getWidth(), frameHeight})
+                                    : juce::Image();
 
-    setClickingTogglesState(clickingTogglesState);
+    setClickingTogglesState(true);
     setImages(false, false, true, off, 1.0f, juce::Colours::transparentBlack, off, 1.0f,
               juce::Colours::transparentBlack, on, 1.0f, juce::Colours::transparentBlack);
 }
 
 void setIconButtonImage(juce::ImageButton& button, const juce::Image& icon)
 {
-    // Hover and press light the icon up; only an unavailable icon is faint (see MainWindow).
+    // Hover and press light the icon up; only an unavailable icon is faint (see PresetBar).
     button.setImages(true, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 1.0f,
                      juce::Colours::white.withAlpha(hoverLight), icon, 1.0f,
                      juce::Colours::white.withAlpha(pressLight));

@@ -2,12 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// An on/off button drawn from a two-frame strip. It shows the on frame while pressed or while its
-// toggle state is on, and never changes on hover, so the picture always tells the parameter's state.
+// An on/off button drawn from a two-frame strip, off above on. A click toggles it. It shows the on
+// frame while pressed or while its toggle state is on, and never changes on hover, so the picture
+// always tells the parameter's state.
 class StateButton : public juce::ImageButton
 {
   public:
-    StateButton(const juce::Image& strip, bool clickingTogglesState, bool swapFrames);
+    explicit StateButton(const juce::Image& strip);
 
   private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StateButton)

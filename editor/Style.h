@@ -5,8 +5,8 @@
 #include "StylePainting.h"
 
 // The editor's look-and-feel: one piece of artwork (usually a film strip of N frames stacked top
-// to bottom) and the interface font. A, B and C are always 1, 0, 0; the drawing ignores them.
-template <int N, int A, int B, int C> class Style : public juce::LookAndFeel_V4
+// to bottom) and the interface font.
+template <int N> class Style : public juce::LookAndFeel_V4
 {
     static_assert(N >= 1, "a film strip has at least one frame");
 

@@ -1,42 +1,10 @@
 // The LV2 module's entry points: the framework's LV2 plug-in and UI, with the parts of the LV2
-// contract that the framework's wrapper (JUCE 7.0.5) leaves out added around them.
-//
-// - Activation. LV2 hosts deactivate and activate an instance to reset it (Ardour runs every new
-//   instance for one block to read its latency, then deactivates it; it does the same around an
-//   export). The framework's activate() and deactivate() do nothing, so whatever the instance
-//   processed before carried over: the modulation oscillator, for one, had advanced by that first
-//   block with the default settings and froze there once the host switched modulation off, which
-//   left the reverb tail a fraction of a sample late by an amount that grew with the host's block
-//   size. Here deactivate() releases the processor and the next activate() prepares it again, as
-//   the framework's VST3 wrapper does around setActive().
-// - Parameters as control ports. The bundle's Turtle declares one control input port per
-//   parameter (see formats/presets/HostPresets.cpp for why); run() applies a port's value to its
-//   parameter whenever the host changes it. "Bypass" is carried by the framework's "enabled" port
-//   (lv2:enabled, inverted), the port hosts switch for their bypass, so a host's bypass is the
-//   plug-in's own soft, latency-aligned one. The framework's wrapper never sees that port: told of
-//   a bypass parameter, it would write it on every block (notifying every listener and sending it
-//   to the host each time), and told of none it bypasses hard; its processor names no bypass
-//   parameter, and the wrapper here keeps the port. A change from inside the plug-in (its own window, a
-//   preset from its preset bar) goes back to the host the way LV2 UIs report control changes:
-//   the UI writes the port, from its idle callback.
-//
-// - The host's options. The framework's wrapper accepts the block length only in two exact
-//   integer forms and refuses the instance otherwise; Lv2HostOptions.h hands it every host's
-//   integer options in those forms.
-//
-// - The UI's size inside suil's X11 wrapper (jalv, Ardour). The framework reports every size of
-//   its window to the host's resize feature and no size limits, and suil takes a window's own
-//   minimum (WM_NORMAL_HINTS) or else the last reported size as the least size it lets the host
-//   window have: the window could grow from its corner but never shrink again, by its corner or by
-//   the host's. Here the window's hints carry the editor's real minimum and maximum, set again
-//   after each resize (the framework's window code writes the hints afresh whenever it resizes),
-//   and a resize the editor asks for resizes the host's top-level window by the same amount, as a
-//   host's own resize would, since suil's GTK 3 wrapper never shrinks the host's window itself.
-//
-// The framework's entry points are compiled under other names (see the build definitions); the
-// exported lv2_descriptor and lv2ui_descriptor below are the module's only ones. The framework
-// creates its processor through createPluginFilter, which is renamed for the LV2 wrapper too, so
-// the instance wrapper learns which processor belongs to the instance being created.
+// contract its wrapper leaves out added around them: activation prepares and releases the processor,
+// the parameters are control input ports ("Bypass" is lv2:enabled), changes made inside the plug-in
+// reach the host as port writes, the host's integer options are read in every size, and the UI's
+// window tells suil its real size limits. Each is an entry in formats/FRAMEWORK-FIXES.md (L-1 to
+// L-4, L-8, L-9). The exported lv2_descriptor and lv2ui_descriptor below are the module's only ones;
+// the framework's are compiled under other names (formats/CMakeLists.txt).
 
 #undef lv2_descriptor
 #undef lv2ui_descriptor
@@ -78,7 +46,10 @@ thread_local juce::AudioProcessor* processorBeingWrapped = nullptr;
 
 namespace
 {
-// The processor as the framework's LV2 wrapper sees it: without a bypass parameter (see above).
+// The processor as the framework's LV2 wrapper sees it: without a bypass parameter. Told of one, the
+// wrapper would write it on every block (notifying every listener and the host each time); told of
+// none, it leaves the lv2:enabled port to the instance here, which carries it to "Bypass", the
+// plug-in's own soft, latency-aligned bypass.
 class Lv2WrappedProcessor final : public AudioPluginAudioProcessor
 {
   public:

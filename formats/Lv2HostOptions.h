@@ -1,15 +1,10 @@
 #pragma once
 
-// The host's LV2 options in the form the framework's LV2 wrapper (JUCE 7.0.5) reads.
-//
-// The wrapper reads bufsz:maxBlockLength only as an atom:Int of exactly 4 bytes or an atom:Long of
-// exactly 8 (lv2_shared::NumericAtomParser) and otherwise refuses to instantiate. Hosts give their
-// own integer types under these URIDs: Audacity 3.2 passes its block lengths as atom:Int with
-// the size of a size_t, 8 bytes. Here every atom:Int or atom:Long option is read as a signed
-// integer of whatever size it states (1, 2, 4 or 8 bytes, the host's own byte order) and handed on
-// as an atom:Int of 4 bytes, or an atom:Long of 8 when the value needs it. Other options pass
-// through unchanged. What stays refused is what the plug-in cannot run with: no block length, or
-// one that is not a positive int (the wrapper prepares the processor with an int block size).
+// The host's LV2 options in the form the framework's LV2 wrapper reads: it takes an integer option
+// only as an atom:Int of exactly 4 bytes or an atom:Long of 8, and Audacity gives its block lengths
+// as 8-byte atom:Int. Every atom:Int or atom:Long is read at the size it states and handed on as a
+// 4-byte atom:Int, or an 8-byte atom:Long when the value needs it; other options pass unchanged. No
+// block length, or one that is not a positive int, is refused (formats/FRAMEWORK-FIXES.md, L-9).
 #include <cstdint>
 #include <cstring>
 #include <limits>

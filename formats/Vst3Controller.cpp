@@ -1,20 +1,8 @@
 // The framework's edit controller, wrapped so that taking a component state never deadlocks a host
-// that cannot be called back from inside it. The framework's setComponentState asks the host's
-// component handler to restartComponent(kParamValuesChanged) before it returns. Ardour 7.3 holds a
-// lock of its own around setComponentState when it loads a preset and takes it again in
-// restartComponent, so it waits for itself for ever; it does not need the request, since it reads
-// the controller's values itself once setComponentState has succeeded (VST3PI::load_state). Other
-// hosts may rely on the request: the framework's own host reads no values after loading a preset
-// file and waits for it. So the wrapper:
-//   - gives the framework's controller a RestartGate in place of the host's handler;
-//   - for a host that reads the values itself and must not be called back (Ardour, known by the
-//     name it gives the plug-in), drops the kParamValuesChanged requested on the thread that is
-//     inside setComponentState; every other host gets it as the framework makes it;
-//   - for every host, answers kResultOk once the framework's controller has taken the values, where
-//     the framework passes on its base class's kNotImplemented (Ardour reads the values again only
-//     after a kResultOk).
-// Everything else goes to the framework's controller unchanged; the interfaces it implements are
-// answered by the wrapper, any other query by the framework's controller.
+// that cannot be called back from inside it (Ardour, known by the name it gives the plug-in): there
+// the kParamValuesChanged restart the framework requests inside setComponentState is dropped, other
+// hosts get it, and every host gets kResultOk once the values are taken. Everything else goes to the
+// framework's controller unchanged. Why: formats/FRAMEWORK-FIXES.md, V-3.
 
 #include "Vst3Controller.h"
 

@@ -1,18 +1,11 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of the readers of outside input: builds the libFuzzer programs with
-# clang (-fsanitize=fuzzer,address,undefined) in their own folder, runs each for a bounded time
-# from the seed corpus in tests/fuzz/corpus (and the factory presets), then replays every kept
-# regression input through them. An input that crashes, takes over a second or breaks a reader's
-# rule stops the run; libFuzzer writes it to build/fuzz/artifacts, and it belongs, once fixed, in
-# tests/fuzz/regressions/<reader>/ so that ctest replays it in every build. A busy machine can stall
-# a fuzzer for a second now and then, so an input libFuzzer saw take over a second is timed again
-# alone, and counts only if it is slow every time; libFuzzer itself stops at 10 s, a hang.
-#
-# Each reader starts from its seeds alone with a fixed random seed, so that a run makes the same
-# choices again on any machine; the framework's timers and address-dependent orders still let long
-# runs drift apart, so on a failure the log shows the sanitizer's or libFuzzer's report with its
-# stack, the input itself in hex and the commands that replay it: the log alone is enough. The
-# readers run side by side, one per processor.
+# clang (-fsanitize=fuzzer,address,undefined) in build/fuzz, runs each for a bounded time from the
+# seeds in tests/fuzz/corpus (and the factory presets), one per processor with a fixed random seed,
+# then replays every kept regression input. An input that crashes, stays slow over a second each
+# time it is timed again alone (a hang at 10 s), or breaks a reader's rule stops the run; it is kept
+# in build/fuzz/artifacts, and the log shows the report, the input in hex and the commands that
+# replay it. Once fixed, the input belongs in tests/fuzz/regressions/<reader>/, which ctest replays.
 #
 #   CORVANE_FUZZ_SECONDS  seconds per reader (default 60)
 #   CORVANE_FUZZ_SEED     libFuzzer seed for every reader (default: a fixed one per reader)

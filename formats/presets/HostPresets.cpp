@@ -1,25 +1,16 @@
 // Puts the factory presets where hosts list presets of their own, from presets/factory/*.preset:
 //
 //   corvane-host-presets lv2 <Corvane.lv2 folder> <factory preset folder>
-//     completes the Turtle that the framework's helper wrote into the bundle: the parameters as
-//     control input ports (see below), the factory presets as LV2 presets (presets.ttl, listed in
-//     manifest.ttl), the plug-in's class (a reverb), and without the framework's one preset for
-//     the processor's single unnamed program, which hosts would list with an empty name; the UI's
-//     declaration (ui.ttl) as the UI is (Lv2UiTurtle.h). Run after every write of the bundle's Turtle.
+//     completes the Turtle the framework's helper wrote into the bundle: the parameters as control
+//     input ports, the factory presets as LV2 presets (presets.ttl), the plug-in's class (a reverb),
+//     no preset for the processor's unnamed program, and the UI as it is (Lv2UiTurtle.h). Run after
+//     every write of the bundle's Turtle.
 //   corvane-host-presets vst3 <output folder> <factory preset folder>
 //     writes one <name>.vstpreset per factory preset and removes other .vstpreset files there.
 //
-// A preset's state is the plug-in's own state chunk holding the preset's parameter tree and its
-// name, so a host that applies it sets the plug-in exactly as the plug-in's preset bar does; an
-// LV2 preset also carries the same values for the control ports. The output depends only on the
-// preset files and the parameter set: the files are read in file-name order.
-//
-// Control ports: the framework's wrapper offers the parameters only as patch properties, whose
-// values a host learns only from messages it asks for. Ardour 7 keeps a property control's value
-// only from what the host itself last set (never from the plug-in's messages, nor across a
-// session reopen), so its controls read 0. Plain control input ports are what LV2 hosts save,
-// restore, automate and show; formats/Lv2Descriptor.cpp applies them to the parameters and the
-// Turtle here declares them instead of the properties.
+// A preset's state is the plug-in's own state chunk, so a host that applies it sets the plug-in as
+// its preset bar does. The output depends only on the preset files (read in file-name order) and the
+// parameter set. Why and how: formats/FRAMEWORK-FIXES.md, L-2, L-6 and V-2.
 #include <iostream>
 
 #include <juce_audio_processors/juce_audio_processors.h>

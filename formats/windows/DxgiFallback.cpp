@@ -1,14 +1,8 @@
-// The framework's Windows window peers pace their repaints by the vertical blank of the display
-// they are on, which they find through a DXGI factory: an adapter, its outputs, each output's
-// monitor. The framework uses the factory without checking that it was created, so where none
-// can be (Wine without a 3-D driver, stripped-down or remote sessions) opening the editor
-// crashes, and where no output can wait for its vertical blank the windows are never repainted
-// after they first appear.
-//
-// This definition takes the place of dxgi.dll's CreateDXGIFactory for the code linked with it.
-// It returns the system's factory when that has a display output that waits for its vertical
-// blank; otherwise a factory with one adapter whose outputs are the desktop's monitors and whose
-// vertical blank is a 60 Hz tick.
+// Takes the place of dxgi.dll's CreateDXGIFactory for the code linked with it: the framework's
+// Windows peers pace repaints by a display's vertical blank and use the factory unchecked, so where
+// none can be made opening the editor crashes, and where no output waits for a vertical blank the
+// windows never repaint. Returns the system's factory when one of its outputs waits for its vertical
+// blank, else one of the desktop's monitors with a 60 Hz tick (formats/FRAMEWORK-FIXES.md, W-1).
 
 #include <windows.h>
 

@@ -32,7 +32,7 @@ int frameShownIn(const juce::Image& rendered, const juce::Image& strip, int fram
     return -1;
 }
 
-template <int N> int frameDrawnAt(Style<N, 1, 0, 0>& style, int width, int frameHeight, float proportion)
+template <int N> int frameDrawnAt(Style<N>& style, int width, int frameHeight, float proportion)
 {
     juce::Slider slider;
     slider.setSize(width, frameHeight);
@@ -57,12 +57,12 @@ TEST(EditorControlsFrames, ProportionPicksTruncatedFrameForEveryStrip)
         int atHalf, last;
     };
     const Case cases[] = {
-        {"input/output 147", &Style<147, 1, 0, 0>::frameForProportion, 73, 146},
-        {"mix and small 129", &Style<129, 1, 0, 0>::frameForProportion, 64, 128},
-        {"drive 128", &Style<128, 1, 0, 0>::frameForProportion, 63, 127},
-        {"time 7", &Style<7, 1, 0, 0>::frameForProportion, 3, 6},
-        {"plate 5", &Style<5, 1, 0, 0>::frameForProportion, 2, 4},
-        {"preset selector 1", &Style<1, 1, 0, 0>::frameForProportion, 0, 0},
+        {"input/output 147", &Style<147>::frameForProportion, 73, 146},
+        {"mix and small 129", &Style<129>::frameForProportion, 64, 128},
+        {"drive 128", &Style<128>::frameForProportion, 63, 127},
+        {"time 7", &Style<7>::frameForProportion, 3, 6},
+        {"plate 5", &Style<5>::frameForProportion, 2, 4},
+        {"preset selector 1", &Style<1>::frameForProportion, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -72,12 +72,12 @@ TEST(EditorControlsFrames, ProportionPicksTruncatedFrameForEveryStrip)
         EXPECT_EQ(c.frameFor(1.0f), c.last);
     }
     for (int step = 0; step <= 6; ++step)
-        EXPECT_EQ((Style<7, 1, 0, 0>::frameForProportion((float)step / 6.0f)), step) << "time step " << step;
+        EXPECT_EQ((Style<7>::frameForProportion((float)step / 6.0f)), step) << "time step " << step;
 }
 
 TEST(EditorControlsFrames, FivePlateStripDrawsFrameTwoAt074AndThreeAt075)
 {
-    Style<5, 1, 0, 0> style(colouredStrip(200, 205, 5));
+    Style<5> style(colouredStrip(200, 205, 5));
     EXPECT_EQ((frameDrawnAt<5>(style, 200, 205, 0.74f)), 2);
     EXPECT_EQ((frameDrawnAt<5>(style, 200, 205, 0.75f)), 3);
     EXPECT_EQ((frameDrawnAt<5>(style, 200, 205, 0.0f)), 0);
@@ -86,14 +86,14 @@ TEST(EditorControlsFrames, FivePlateStripDrawsFrameTwoAt074AndThreeAt075)
 
 TEST(EditorControlsFrames, SingleFrameStyleDrawsTheWholeImageForAnyProportion)
 {
-    Style<1, 1, 0, 0> style(colouredStrip(30, 20, 1));
+    Style<1> style(colouredStrip(30, 20, 1));
     for (float p : {0.0f, 0.3f, 1.0f})
         EXPECT_EQ((frameDrawnAt<1>(style, 30, 20, p)), 0) << p;
 }
 
 TEST(EditorControlsFrames, MissingImageDrawsNothing)
 {
-    Style<5, 1, 0, 0> style{juce::Image()};
+    Style<5> style{juce::Image()};
     juce::Slider slider;
     juce::Image target(juce::Image::ARGB, 20, 20, true);
     juce::Graphics g(target);
@@ -108,27 +108,26 @@ TEST_F(EditorControls, KnobsRenderTheFrameOfTheirParameterValue)
     struct Case
     {
         const char* id;
-        Knob MainWindow::*slider;
         const char* data;
         int size;
         int frames;
     };
     const Case cases[] = {
-        {"Mix", &MainWindow::mixSlider, BinaryData::mix_png, BinaryData::mix_pngSize, 129},
-        {"Drive", &MainWindow::driveSlider, BinaryData::drive_png, BinaryData::drive_pngSize, 128},
-        {"Input Gain", &MainWindow::inputGainSlider, BinaryData::input_output_slider_png,
-         BinaryData::input_output_slider_pngSize, 147},
-        {"Width", &MainWindow::widthSlider, BinaryData::small_png, BinaryData::small_pngSize, 129},
-        {"Time", &MainWindow::timeSlider, BinaryData::time_png, BinaryData::time_pngSize, 7},
-        {"Plate", &MainWindow::plateSlider, BinaryData::plate_png, BinaryData::plate_pngSize, 5},
+        {"Mix", BinaryData::mix_png, BinaryData::mix_pngSize, 129},
+        {"Drive", BinaryData::drive_png, BinaryData::drive_pngSize, 128},
+        {"Input Gain", BinaryData::input_output_slider_png, BinaryData::input_output_slider_pngSize, 147},
+        {"Width", BinaryData::small_png, BinaryData::small_pngSize, 129},
+        {"Time", BinaryData::time_png, BinaryData::time_pngSize, 7},
+        {"Plate", BinaryData::plate_png, BinaryData::plate_pngSize, 5},
     };
-    auto& window = openEditor().getMainWindow();
+    openEditor();
     for (const auto& c : cases)
         for (float normalised : {0.0f, 0.5f, 1.0f})
         {
             SCOPED_TRACE(juce::String(c.id) + " at " + juce::String(normalised));
             parameter(c.id).setValueNotifyingHost(normalised);
-            auto& slider = window.*(c.slider);
+            // The sliders carry their parameter IDs as component IDs.
+            auto& slider = dynamic_cast<Knob&>(*mainWindow().findChildWithID(c.id));
             const auto strip = image(c.data, c.size);
             const int frameHeight = strip.getHeight() / c.frames;
             const int proportionFrame = (int)(normalised * (float)(c.frames - 1));
@@ -140,7 +139,8 @@ TEST_F(EditorControls, KnobsRenderTheFrameOfTheirParameterValue)
 
 TEST_F(EditorControls, ButtonsAndTheirParametersFollowEachOther)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     const auto strip = image(BinaryData::bypass_button_png, BinaryData::bypass_button_pngSize);
     const juce::Rectangle<int> drawnFrame{(154 - 129) / 2, (58 - 50) / 2, 129, 50};
 
@@ -163,7 +163,8 @@ TEST_F(EditorControls, ButtonsAndTheirParametersFollowEachOther)
 
 TEST_F(EditorControls, HostAutomationFromAnotherThreadMovesTheControls)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     std::thread host(
         [this]
         {
@@ -178,7 +179,8 @@ TEST_F(EditorControls, HostAutomationFromAnotherThreadMovesTheControls)
 
 TEST_F(EditorControls, StateButtonsDoNotChangeOnHover)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     for (auto* button : {&window.bypassButton, &window.modulateButton})
     {
         EXPECT_TRUE(button->getClickingTogglesState());
@@ -191,7 +193,8 @@ TEST_F(EditorControls, StateButtonsDoNotChangeOnHover)
 
 TEST_F(EditorControls, DoubleClickReturnsToTheDefault)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     setPlain("Mix", 0.9f);
     setPlain("Time", 6.0f);
     for (auto* slider : {&window.mixSlider, &window.timeSlider})
@@ -202,7 +205,8 @@ TEST_F(EditorControls, DoubleClickReturnsToTheDefault)
 
 TEST_F(EditorControls, DraggingUpAQuarterOfAThousandCanvasPixelsSweepsTheWholeRange)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     setPlain("Mix", 0.0f);
     auto& slider = window.mixSlider;
     const auto start = slider.getLocalBounds().getCentre().toFloat();
@@ -214,7 +218,8 @@ TEST_F(EditorControls, DraggingUpAQuarterOfAThousandCanvasPixelsSweepsTheWholeRa
 
 TEST_F(EditorControls, ValueBubblesShowTheRoundedTextClearOfEveryOtherControl)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     struct Case
     {
         Knob* knob;
@@ -237,14 +242,15 @@ TEST_F(EditorControls, ValueBubblesShowTheRoundedTextClearOfEveryOtherControl)
             EXPECT_EQ(bubble.isVisible(), c.hasBubble);
             if (c.hasBubble)
             {
-                EXPECT_EQ(bubble.getParentComponent(), &window) << "the bubble belongs on the scaled canvas";
+                EXPECT_EQ(bubble.getParentComponent(), &mainWindow())
+                    << "the bubble belongs on the scaled canvas";
                 EXPECT_EQ(bubble.getTarget(), c.knob);
                 EXPECT_EQ(bubble.getText(), p.getText(p.getValue(), 0));
-                EXPECT_TRUE(window.getLocalBounds().contains(bubble.getBounds()));
-                for (auto* other : window.getChildren())
+                EXPECT_TRUE(mainWindow().getLocalBounds().contains(bubble.getBounds()));
+                for (auto* other : mainWindow().getChildren())
                 {
                     if (other != c.knob && other != &bubble && other != &window.presetMenuArea &&
-                        other->isVisible() && other->getBounds() != window.getLocalBounds())
+                        other->isVisible() && other->getBounds() != mainWindow().getLocalBounds())
                     {
                         EXPECT_FALSE(bubble.getBounds().intersects(other->getBounds()))
                             << "covers " << other->getComponentID() << other->getName();
@@ -258,7 +264,8 @@ TEST_F(EditorControls, ValueBubblesShowTheRoundedTextClearOfEveryOtherControl)
 
 TEST_F(EditorControls, BubbleTextsMatchTheShownPrecision)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     struct Case
     {
         Knob* knob;
@@ -283,7 +290,8 @@ TEST_F(EditorControls, BubbleTextsMatchTheShownPrecision)
 
 TEST_F(EditorControls, ShiftDragsAndShiftWheelsMoveATenthAsFar)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     auto& knob = window.mixSlider;
     const auto shift =
         juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
@@ -357,7 +365,7 @@ TEST_F(EditorControls, ARightClickOrCtrlClickTakesATypedValue)
     editor.addToDesktop(0);
     editor.setVisible(true);
     pumpMessages();
-    auto& window = editor.getMainWindow();
+    auto window = canvas();
     struct Case
     {
         Knob* knob;
@@ -429,14 +437,15 @@ TEST_F(EditorControls, ARightClickOrCtrlClickTakesATypedValue)
 
 TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     struct Case
     {
         juce::ImageButton* button;
         const char* name;
     };
     for (const auto& c :
-         {Case{&window.saveIconButton, "Save"}, Case{&window.deleteIconButton, "Load"},
+         {Case{&window.saveIconButton, "Save"}, Case{&window.deleteIconButton, "Delete"},
           Case{&window.previousPresetButton, "Left"}, Case{&window.nextPresetButton, "Right"}})
     {
         SCOPED_TRACE(c.name);
@@ -473,7 +482,7 @@ TEST_F(EditorControls, IconButtonsScaleOneIconWithHoverAndPressOpacities)
 TEST_F(EditorControls, ControlParameterIndexNamesOnlyTheKnobs)
 {
     auto& editor = openEditor();
-    auto& window = editor.getMainWindow();
+    auto window = canvas();
     struct Case
     {
         juce::Component* component;
@@ -494,7 +503,7 @@ TEST_F(EditorControls, ControlParameterIndexNamesOnlyTheKnobs)
                           {&window.presetSelector, -1},
                           {&window.inputMeter, -1},
                           {&window.saveIconButton, -1},
-                          {&window, -1},
+                          {&mainWindow(), -1},
                           {&editor, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(editor.getControlParameterIndex(*c.component), c.index) << c.component->getComponentID();

@@ -86,7 +86,7 @@ TEST_F(EditorDialogs, NamesInAnyScriptAreSavedAndListedAsTyped)
     for (const auto& name : {cafe, japanese})
     {
         SCOPED_TRACE(name);
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         saveWindow().nameEditor.insertTextAtCaret(name);
         pressReturn();
         pumpMessages();
@@ -109,7 +109,7 @@ TEST_F(EditorDialogs, SaveIconOpensTheDialogWithTheFocusInTheNameField)
 
 TEST_F(EditorDialogs, ReturnWithAnEmptyNameKeepsTheDialogAndTheFocus)
 {
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     pumpMessages();
     canvas().presetSelector.grabKeyboardFocus();
     pressReturn();
@@ -123,7 +123,7 @@ TEST_F(EditorDialogs, ReturnWithAnEmptyNameKeepsTheDialogAndTheFocus)
 TEST_F(EditorDialogs, ReturnWithANameSavesClosesAndSelectsWithoutReloading)
 {
     setPlain("Mix", 0.61f);
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     saveWindow().nameEditor.insertTextAtCaret("My Plate");
     setPlain("Mix", 0.62f);
     pressReturn();
@@ -139,7 +139,7 @@ TEST_F(EditorDialogs, ReturnWithANameSavesClosesAndSelectsWithoutReloading)
 
 TEST_F(EditorDialogs, ANameOfOnlySpacesIsRefusedWithAMessage)
 {
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     saveWindow().nameEditor.insertTextAtCaret("  ");
     saveWindow().saveButton.triggerClick();
     pumpMessages();
@@ -152,7 +152,7 @@ TEST_F(EditorDialogs, ANameOfOnlySpacesIsRefusedWithAMessage)
 TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothingElse)
 {
     presets().setCurrentPreset("Before");
-    canvas().rebuildPresetList();
+    canvas().presetBar.rebuildPresetList();
     pumpMessages();
     const int itemsBefore = canvas().presetSelector.getNumItems();
     const auto shownBefore = canvas().presetSelector.getText();
@@ -161,7 +161,7 @@ TEST_F(EditorDialogs, AFailedSaveKeepsTheDialogOpenWithAMessageAndChangesNothing
     ASSERT_TRUE(userFolder.deleteRecursively());
     ASSERT_TRUE(userFolder.replaceWithText("not a folder"));
 
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     saveWindow().nameEditor.insertTextAtCaret("Blocked");
     pressReturn();
     pumpMessages();
@@ -216,8 +216,8 @@ TEST_F(EditorDialogs, TheSaveWindowOpensEmptyOrWithTheCurrentUserPresetSelected)
         }
         else
             presets().setCurrentPreset({});
-        canvas().rebuildPresetList();
-        canvas().openSaveWindow();
+        canvas().presetBar.rebuildPresetList();
+        canvas().presetBar.openSaveWindow();
         pumpMessages();
         saveWindow().nameEditor.insertTextAtCaret("Half typed");
         c.closeBefore();
@@ -239,7 +239,7 @@ TEST_F(EditorDialogs, SavingOverAUserPresetAsksFirst)
     writeFile(userPreset("Mine"), presetXml(distinctValues(0.5f)));
     const auto before = userPreset("Mine").loadFileAsString();
     setPlain("Mix", 0.77f);
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     pumpMessages();
     saveWindow().nameEditor.insertTextAtCaret("Mine");
     pressReturn();
@@ -292,7 +292,7 @@ TEST_F(EditorDialogs, FactoryPresetNamesAreRefusedWithAMessage)
     for (const juce::String name : {"Alpha", "INITIALIZE", "Deep"})
     {
         SCOPED_TRACE(name);
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         pumpMessages();
         saveWindow().nameEditor.insertTextAtCaret(name);
         pressReturn();
@@ -364,8 +364,8 @@ TEST_F(EditorDialogs, CancellingTheDeleteDialogKeepsThePreset)
 {
     writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
     ASSERT_TRUE(presets().loadPreset("Keep"));
-    canvas().rebuildPresetList();
-    canvas().openDeleteWindow();
+    canvas().presetBar.rebuildPresetList();
+    canvas().presetBar.openDeleteWindow();
     ASSERT_TRUE(canvas().deleteWindow.isVisible());
     canvas().deleteWindow.cancelButton.triggerClick();
     pumpMessages();
@@ -377,7 +377,7 @@ TEST_F(EditorDialogs, CancellingTheDeleteDialogKeepsThePreset)
 TEST_F(EditorDialogs, EscapeClosesEitherDialog)
 {
     const juce::KeyPress escape(juce::KeyPress::escapeKey);
-    canvas().openSaveWindow();
+    canvas().presetBar.openSaveWindow();
     pumpMessages();
     ASSERT_TRUE(saveWindow().nameEditor.hasKeyboardFocus(false));
     pressKey(escape);
@@ -386,8 +386,8 @@ TEST_F(EditorDialogs, EscapeClosesEitherDialog)
 
     writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
     ASSERT_TRUE(presets().loadPreset("Keep"));
-    canvas().rebuildPresetList();
-    canvas().openDeleteWindow();
+    canvas().presetBar.rebuildPresetList();
+    canvas().presetBar.openDeleteWindow();
     pumpMessages();
     ASSERT_TRUE(canvas().deleteWindow.hasKeyboardFocus(true));
     pressKey(escape);
@@ -426,7 +426,7 @@ TEST_F(EditorDialogs, SaveFailuresNameTheirCause)
     for (const auto& c : cases)
     {
         c.prepare();
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         saveWindow().nameEditor.setText(c.name, false);
         pressReturn();
         pumpMessages();
@@ -442,8 +442,8 @@ TEST_F(EditorDialogs, AFailedDeleteSaysWhyAndKeepsThePreset)
 {
     writeFile(userPreset("Keep"), presetXml(distinctValues(0.5f)));
     ASSERT_TRUE(presets().loadPreset("Keep"));
-    canvas().rebuildPresetList();
-    canvas().openDeleteWindow();
+    canvas().presetBar.rebuildPresetList();
+    canvas().presetBar.openDeleteWindow();
     {
         ScopedReadOnlyFolder readOnly(presets().getFolders().user);
         canvas().deleteWindow.deleteButton.triggerClick();
@@ -461,8 +461,8 @@ TEST_F(EditorDialogs, DeleteRemovesExactlyThePresetTheDialogNames)
     writeFile(userPreset("Shown"), presetXml(distinctValues(0.5f)));
     writeFile(userPreset("Restored"), presetXml(distinctValues(0.6f)));
     ASSERT_TRUE(presets().loadPreset("Shown"));
-    canvas().rebuildPresetList();
-    canvas().openDeleteWindow();
+    canvas().presetBar.rebuildPresetList();
+    canvas().presetBar.openDeleteWindow();
     ASSERT_EQ(canvas().deleteWindow.nameLabel.getText(), "Shown");
 
     // The host restores its project while the dialog is open.

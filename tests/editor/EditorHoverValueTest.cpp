@@ -50,11 +50,11 @@ class EditorHoverValue : public EditorFixture
 
 TEST_F(EditorHoverValue, RestingOnAKnobShowsItsValueAfterAPauseAndLeavingHidesIt)
 {
-    auto& window = canvas();
+    auto window = canvas();
     for (auto* knob : {&window.lowpassSlider, &window.mixSlider, &window.outputGainSlider})
     {
         SCOPED_TRACE(knob->getComponentID());
-        movePointerTo(window, {5, 5});
+        movePointerTo(mainWindow(), {5, 5});
         movePointerTo(*knob, knob->getLocalBounds().getCentre());
         EXPECT_FALSE(window.valueBubble.isVisible()) << "not at once";
         pumpMessages(Knob::hoverDelayMs + 200);
@@ -64,18 +64,18 @@ TEST_F(EditorHoverValue, RestingOnAKnobShowsItsValueAfterAPauseAndLeavingHidesIt
         for (const auto& title : titles())
             EXPECT_FALSE(window.valueBubble.getBounds().intersects(title))
                 << window.valueBubble.getBounds().toString() << " over the title at " << title.toString();
-        movePointerTo(window, {5, 5});
+        movePointerTo(mainWindow(), {5, 5});
         EXPECT_FALSE(window.valueBubble.isVisible()) << "gone with the mouse";
     }
 }
 
 TEST_F(EditorHoverValue, TheBubbleNeverCoversATitleWhicheverKnobItShows)
 {
-    auto& window = canvas();
+    auto window = canvas();
     const auto areas = titles();
     ASSERT_EQ(areas.size(), 8u);
     for (const auto& title : areas)
-        EXPECT_TRUE(window.getLocalBounds().contains(title)) << title.toString();
+        EXPECT_TRUE(mainWindow().getLocalBounds().contains(title)) << title.toString();
     // Each area holds a title's letters, whole: ink inside, none on the rows just outside it.
     const auto background =
         juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize);
@@ -96,7 +96,7 @@ TEST_F(EditorHoverValue, TheBubbleNeverCoversATitleWhicheverKnobItShows)
     // The titles lie above their knobs, where the bubble would go first.
     EXPECT_LT(KnobTitles::areaOf(ParameterIds::mix, {}).getBottom(), CanvasLayout::mixSlider.getY());
 
-    for (auto* knob : window.knobs())
+    for (auto* knob : window.knobs)
     {
         if (!knob->showsValue)
             continue;

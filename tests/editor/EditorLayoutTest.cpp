@@ -14,7 +14,7 @@ struct ExpectedChild
     juce::Rectangle<int> bounds;
 };
 
-std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
+std::vector<ExpectedChild> childrenInStackingOrder(const MainWindowParts& w)
 {
     return {
         {"bypassButton", &w.bypassButton, CanvasLayout::bypassButton},
@@ -55,7 +55,7 @@ std::vector<ExpectedChild> childrenInStackingOrder(MainWindow& w)
 
 // What lies over the controls only at times: the dialogs, the value bubble and field, and the area
 // the preset menu opens in (which takes no clicks itself).
-bool isOverlay(MainWindow& w, const juce::Component* c)
+bool isOverlay(const MainWindowParts& w, const juce::Component* c)
 {
     return c == &w.saveWindow || c == &w.deleteWindow || c == &w.valueBubble || c == &w.valueEntry ||
            c == &w.presetMenuArea;
@@ -95,20 +95,23 @@ using EditorLayout = EditorFixture;
 
 TEST_F(EditorLayout, EveryChildSitsAtItsRectangleInStackingOrder)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     const auto expected = childrenInStackingOrder(window);
-    ASSERT_EQ(window.getNumChildComponents(), (int)expected.size());
+    ASSERT_EQ(mainWindow().getNumChildComponents(), (int)expected.size());
     for (int i = 0; i < (int)expected.size(); ++i)
     {
         SCOPED_TRACE(expected[(size_t)i].name);
-        EXPECT_EQ(window.getChildComponent(i), expected[(size_t)i].component) << "stacking position " << i;
+        EXPECT_EQ(mainWindow().getChildComponent(i), expected[(size_t)i].component)
+            << "stacking position " << i;
         EXPECT_EQ(expected[(size_t)i].component->getBounds(), expected[(size_t)i].bounds);
     }
 }
 
 TEST_F(EditorLayout, ControlsLieOnTheCanvasAndOnlyTheVersionHotSpotCoversAnother)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     const juce::Rectangle<int> canvasArea{0, 0, CanvasLayout::width, CanvasLayout::height};
     std::vector<ExpectedChild> controls;
     for (const auto& child : childrenInStackingOrder(window))
@@ -134,7 +137,8 @@ TEST_F(EditorLayout, ControlsLieOnTheCanvasAndOnlyTheVersionHotSpotCoversAnother
 
 TEST_F(EditorLayout, OnlyTheVersionLabelAndTheDialogsStartHidden)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     for (const auto& child : childrenInStackingOrder(window))
     {
         SCOPED_TRACE(child.name);
@@ -329,15 +333,16 @@ TEST_F(EditorLayout, CanvasScalesWithTheWindowAndClicksLandOnTheSameControls)
 {
     auto& editor = openEditor();
     editor.setVisible(true);
-    auto& window = editor.getMainWindow();
+    auto window = canvas();
     for (int width : {664, 1018, 1527})
     {
         SCOPED_TRACE(width);
         editor.setSize(width, (int)((float)width / 1.7937132f));
-        const auto transform = window.getTransform();
+        const auto transform = mainWindow().getTransform();
         EXPECT_FLOAT_EQ(transform.mat00, (float)width / (float)CanvasLayout::width);
         EXPECT_FLOAT_EQ(transform.mat11, (float)width / (float)CanvasLayout::width);
-        EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(0, 0, CanvasLayout::width, CanvasLayout::height));
+        EXPECT_EQ(mainWindow().getBounds(),
+                  juce::Rectangle<int>(0, 0, CanvasLayout::width, CanvasLayout::height));
 
         for (auto* control : std::initializer_list<juce::Component*>{
                  &window.mixSlider, &window.driveSlider, &window.presetSelector, &window.bypassButton,
@@ -374,7 +379,8 @@ TEST_F(EditorLayout, HostDisplayScaleEnlargesTheWholeCanvas)
 
 TEST_F(EditorLayout, VersionHotSpotShowsAndHidesTheVersion)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     EXPECT_EQ(window.versionLabel.getText(), "v1.0.3");
     EXPECT_EQ(window.versionLabel.getName(), "Version Number");
     EXPECT_FALSE(window.versionLabel.isVisible());

@@ -55,9 +55,9 @@ TEST_F(EditorLifecycle, ClosingWithADialogAndTheMenuOpenIsSafe)
         auto& editor = openEditor();
         editor.addToDesktop(0);
         editor.setVisible(true);
-        auto& window = editor.getMainWindow();
+        auto window = canvas();
         const int children = window.presetMenuArea.getNumChildComponents();
-        window.openSaveWindow();
+        window.presetBar.openSaveWindow();
         window.presetSelector.showPopup();
         pumpMessages(50);
         EXPECT_EQ(window.presetMenuArea.getNumChildComponents(), children + 1)
@@ -70,7 +70,8 @@ TEST_F(EditorLifecycle, ClosingWithADialogAndTheMenuOpenIsSafe)
 
 TEST_F(EditorLifecycle, StateRestoreWhileTheEditorIsOpenMovesTheControls)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     juce::MemoryBlock state;
     setPlain("Mix", 0.8f);
     processor->getStateInformation(state);

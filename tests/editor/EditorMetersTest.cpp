@@ -135,7 +135,8 @@ using EditorMetersInEditor = EditorFixture;
 
 TEST_F(EditorMetersInEditor, BeforeTheFirstBlockTheBarsAreEmptyAndTheClipsOff)
 {
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     for (auto* meter : {&window.inputMeter, &window.outputMeter})
     {
         const auto image = render(*meter);
@@ -152,7 +153,8 @@ TEST_F(EditorMetersInEditor, MetersReadTheirOwnPairOfLevels)
     processor->inputLevelRight = -20.0f;
     processor->outputLevelLeft = 1.0f;
     processor->outputLevelRight = -5.0f;
-    auto& window = openEditor().getMainWindow();
+    openEditor();
+    auto window = canvas();
     const auto input = render(window.inputMeter);
     const auto output = render(window.outputMeter);
     EXPECT_EQ(frameOfBar(input, 0), 73);
@@ -172,8 +174,8 @@ TEST_F(EditorMetersInEditor, DisplayRefreshesRepaintTheMetersOnScreen)
     processor->inputLevelRight = -10.0f;
     // Nothing but the display refresh drives the meter; after a few frames its level has arrived.
     pumpMessages(300);
-    EXPECT_FLOAT_EQ(editor.getMainWindow().inputMeter.getDisplayedLeft(), -10.0f);
+    EXPECT_FLOAT_EQ(canvas().inputMeter.getDisplayedLeft(), -10.0f);
     processor->inputLevelLeft = -20.0f;
     pumpMessages(300);
-    EXPECT_LT(editor.getMainWindow().inputMeter.getDisplayedLeft(), -10.5f) << "the fall is animated";
+    EXPECT_LT(canvas().inputMeter.getDisplayedLeft(), -10.5f) << "the fall is animated";
 }

@@ -15,7 +15,7 @@ class EditorNameRefusal : public EditorFixture
         editor.addToDesktop(0);
         editor.setVisible(true);
         pumpMessages();
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         pumpMessages();
     }
 
@@ -61,7 +61,7 @@ TEST_F(EditorNameRefusal, ARefusedNameStaysAsEnteredWithItsMessageAndIsNotSaved)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.how);
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         pumpMessages();
         c.enter();
         EXPECT_EQ(field().getText(), c.shown) << "nothing stripped";

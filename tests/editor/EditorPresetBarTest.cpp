@@ -112,9 +112,9 @@ TEST_F(EditorPresetBar, NextAndPreviousWrapAndLoad)
         showItem(c.from, c.fromName);
         setPlain("Mix", untouchedMix);
         if (c.next)
-            canvas().selectNextPreset();
+            canvas().presetBar.selectNextPreset();
         else
-            canvas().selectPreviousPreset();
+            canvas().presetBar.selectPreviousPreset();
         pumpMessages();
         EXPECT_EQ(selector().getSelectedItemIndex(), c.to);
         EXPECT_EQ(presets().getCurrentPreset(), c.loaded);
@@ -211,7 +211,7 @@ TEST_F(EditorPresetBar, AUserPresetNamedLikeAFactoryOneCannotBeDeleted)
     pumpMessages(150);
     EXPECT_EQ(selector().getSelectedItemIndex(), 1) << "the first match is the factory item";
     EXPECT_FALSE(canvas().deleteIconButton.isEnabled());
-    canvas().openDeleteWindow();
+    canvas().presetBar.openDeleteWindow();
     EXPECT_FALSE(canvas().deleteWindow.isVisible());
 }
 
@@ -260,9 +260,9 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
         {"saved",
          [&]
          {
-             canvas().openSaveWindow();
+             canvas().presetBar.openSaveWindow();
              canvas().saveWindow.nameEditor.insertTextAtCaret("Mine");
-             canvas().saveTypedPreset();
+             canvas().presetBar.saveTypedPreset();
              pumpMessages(150);
          },
          "Mine"},
@@ -321,7 +321,7 @@ TEST_F(EditorPresetBar, LoadingAPresetLeavesBypassAsItIs)
         const auto file = environment.perUserUser().getChildFile(name + ".preset");
         writeFile(file, presetXml(values));
         const auto content = file.loadFileAsString();
-        canvas().rebuildPresetList();
+        canvas().presetBar.rebuildPresetList();
         setPlain("Bypass", c.bypassBefore);
         setPlain("Mix", untouchedMix);
 
@@ -357,7 +357,7 @@ TEST_F(EditorPresetBar, NamesInScriptsTheInterfaceFontLacksDrawAsText)
     EXPECT_GT(litPixels(render(*label)), 200);
 
     // The menu: an item drawn as the menu draws it, against the same item in the interface font.
-    auto& style = dynamic_cast<Style<1, 1, 0, 0>&>(selector().getLookAndFeel());
+    auto& style = dynamic_cast<Style<1>&>(selector().getLookAndFeel());
     const auto drawnItem = [&](const juce::String& text)
     {
         juce::Image item(juce::Image::ARGB, 730, 48, true);
@@ -369,7 +369,7 @@ TEST_F(EditorPresetBar, NamesInScriptsTheInterfaceFontLacksDrawAsText)
     EXPECT_GT(drawnItem(japanese), 200);
 
     // The delete window.
-    canvas().openDeleteWindow();
+    canvas().presetBar.openDeleteWindow();
     ASSERT_TRUE(canvas().deleteWindow.isVisible());
     EXPECT_EQ(canvas().deleteWindow.nameLabel.getText(), japanese);
     EXPECT_TRUE(drawsEveryCharacter(canvas().deleteWindow.nameLabel.getFont(), japanese));
@@ -383,7 +383,7 @@ TEST_F(EditorPresetBar, AfterADeleteNothingIsSelectedOrLoaded)
     ASSERT_EQ(presets().getCurrentPreset(), "Gamma");
     setPlain("Mix", untouchedMix);
 
-    canvas().openDeleteWindow();
+    canvas().presetBar.openDeleteWindow();
     ASSERT_TRUE(canvas().deleteWindow.isVisible());
     canvas().deleteWindow.deleteButton.triggerClick();
     pumpMessages();
@@ -396,7 +396,7 @@ TEST_F(EditorPresetBar, AfterADeleteNothingIsSelectedOrLoaded)
     EXPECT_EQ(presets().getCurrentPreset(), "");
     EXPECT_FLOAT_EQ(plainValue("Mix"), untouchedMix);
 
-    canvas().openDeleteWindow();
+    canvas().presetBar.openDeleteWindow();
     EXPECT_FALSE(canvas().deleteWindow.isVisible()) << "nothing to delete until a preset is loaded or saved";
 }
 
@@ -406,7 +406,7 @@ TEST_F(EditorPresetBar, SelectorArtworkIsOpaqueWhenIdle)
     const auto artwork =
         juce::ImageCache::getFromMemory(BinaryData::preset_dropdown_png, BinaryData::preset_dropdown_pngSize);
     ASSERT_TRUE(artwork.isValid());
-    Style<1, 1, 0, 0> style(artwork);
+    Style<1> style(artwork);
     juce::Image target(juce::Image::ARGB, 730, 64, true);
     juce::Graphics g(target);
     style.drawComboBox(g, 730, 64, false, 0, 0, 0, 0, selector());
@@ -431,19 +431,19 @@ TEST_F(EditorPresetBar, ARefusedPresetKeepsTheLoadedOneShownAndIsSteppedOver)
     ASSERT_TRUE(presets().loadPreset("Alpha"));
     setPlain("Mix", untouchedMix);
 
-    canvas().selectNextPreset();
+    canvas().presetBar.selectNextPreset();
     pumpMessages();
     EXPECT_EQ(selector().getText(), "Alpha") << "the selector shows what is loaded";
     EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
     EXPECT_FLOAT_EQ(plainValue("Mix"), untouchedMix);
-    EXPECT_EQ(canvas().getPresetMessage(), "Beta: NOT A VALID PRESET FILE") << "the name as written";
+    EXPECT_EQ(canvas().presetMessage.getText(), "Beta: NOT A VALID PRESET FILE") << "the name as written";
     EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(2))) << "greyed in the menu";
 
-    canvas().selectNextPreset();
+    canvas().presetBar.selectNextPreset();
     pumpMessages();
     EXPECT_EQ(presets().getCurrentPreset(), "Gamma") << "the refused entry is passed over";
-    EXPECT_EQ(canvas().getPresetMessage(), "");
-    canvas().selectPreviousPreset();
+    EXPECT_EQ(canvas().presetMessage.getText(), "");
+    canvas().presetBar.selectPreviousPreset();
     pumpMessages();
     EXPECT_EQ(presets().getCurrentPreset(), "Alpha");
 }

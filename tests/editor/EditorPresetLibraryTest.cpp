@@ -223,9 +223,9 @@ TEST_F(EditorPresetLibrary, SavedNamesAreTrimmedAndComparedWithoutCase)
     auto& dialog = canvas().saveWindow;
     const auto typeAndSave = [&](const juce::String& typed)
     {
-        canvas().openSaveWindow();
+        canvas().presetBar.openSaveWindow();
         dialog.nameEditor.setText(typed, false);
-        canvas().saveTypedPreset();
+        canvas().presetBar.saveTypedPreset();
         pumpMessages(100);
     };
 

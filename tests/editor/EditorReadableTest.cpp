@@ -114,8 +114,8 @@ TEST_F(EditorReadableTexts, TheWindowsOwnTextsAreReadableAtTheMinimumSize)
     editor.setSize(1, 1);
     editor.setBoundsConstrained(editor.getBounds());
     ASSERT_EQ(editor.getWidth(), AudioPluginAudioProcessorEditor::minimumWidth);
-    auto& window = canvas();
-    const float scale = window.getTransform().mat00;
+    auto window = canvas();
+    const float scale = mainWindow().getTransform().mat00;
     ASSERT_NEAR(scale, minimumScale(), 1e-4);
 
     std::vector<std::pair<juce::String, float>> fonts;
@@ -129,9 +129,9 @@ TEST_F(EditorReadableTexts, TheWindowsOwnTextsAreReadableAtTheMinimumSize)
         for (auto* child : c.getChildren())
             collect(*child);
     };
-    window.openSaveWindow();
+    window.presetBar.openSaveWindow();
     window.saveWindow.showFailure("A MESSAGE");
-    collect(window);
+    collect(mainWindow());
     fonts.emplace_back("value bubble", window.valueBubble.getFont().getHeight());
     fonts.emplace_back("menu", window.presetSelector.getLookAndFeel().getPopupMenuFont().getHeight());
     ASSERT_GT(fonts.size(), 6u);

@@ -3,7 +3,7 @@
 
 namespace
 {
-using SelectorStyle = Style<1, 1, 0, 0>;
+using SelectorStyle = Style<1>;
 
 juce::Image drawItem(SelectorStyle& style, bool isSeparator, bool isHighlighted, const juce::String& text,
                      int width = 300, int height = 62)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "MainWindowParts.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "presets/PresetTestSupport.h"
@@ -98,7 +99,9 @@ class EditorFixture : public ::testing::Test
         pumpMessages(5);
     }
 
-    MainWindow& canvas() { return openedEditor->getMainWindow(); }
+    // The window's children by name, and the window itself.
+    MainWindowParts canvas() { return MainWindowParts(mainWindow()); }
+    MainWindow& mainWindow() { return openedEditor->getMainWindow(); }
 
     juce::RangedAudioParameter& parameter(const juce::String& id)
     {

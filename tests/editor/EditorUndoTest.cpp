@@ -49,7 +49,7 @@ class EditorUndo : public EditorFixture
         knob.setValue(value, juce::sendNotificationSync);
     }
 
-    bool press(const juce::KeyPress& key) { return canvas().keyPressed(key); }
+    bool press(const juce::KeyPress& key) { return mainWindow().keyPressed(key); }
 
     static juce::KeyPress undoKey() { return {'z', juce::ModifierKeys::commandModifier, 0}; }
     static juce::KeyPress redoKey()
@@ -107,12 +107,12 @@ TEST_F(EditorUndo, AKnobDragIsOneStepHoweverManyPixelsItMoves)
     EXPECT_NEAR(plainValue(ParameterIds::mix), afterFirst, 1e-6) << "one drag undone, not one move";
     ASSERT_TRUE(press(undoKey()));
     EXPECT_NEAR(plainValue(ParameterIds::mix), before, 1e-6);
-    EXPECT_FALSE(canvas().getEditHistory().canUndo());
+    EXPECT_FALSE(canvas().editHistory.canUndo());
     ASSERT_TRUE(press(redoKey()));
     EXPECT_NEAR(plainValue(ParameterIds::mix), afterFirst, 1e-6);
     ASSERT_TRUE(press(redoKey()));
     EXPECT_NEAR(plainValue(ParameterIds::mix), afterSecond, 1e-6);
-    EXPECT_FALSE(canvas().getEditHistory().canRedo());
+    EXPECT_FALSE(canvas().editHistory.canRedo());
 }
 
 TEST_F(EditorUndo, AWheelTurnIsOneStepAndHostChangesAreLeftAlone)
@@ -130,7 +130,7 @@ TEST_F(EditorUndo, AWheelTurnIsOneStepAndHostChangesAreLeftAlone)
     ASSERT_TRUE(press(undoKey()));
     EXPECT_NEAR(plainValue(ParameterIds::lowpass), before, 0.5f) << "four notches, one step";
     EXPECT_NEAR(plainValue(ParameterIds::drive), 30.0f, 1e-4) << "the host's change stays";
-    EXPECT_FALSE(canvas().getEditHistory().canUndo());
+    EXPECT_FALSE(canvas().editHistory.canUndo());
 }
 
 TEST_F(EditorUndo, KeysWithoutTheCommandModifierAreNotUndo)

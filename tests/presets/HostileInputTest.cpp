@@ -195,12 +195,12 @@ TEST_F(HostilePresets, PresetBarAppliesWhatParsesAndShowsWhyTheRestIsRefused)
             EXPECT_EQ(parameterValues(processor->getValueTreeState()), before) << c.label;
             EXPECT_EQ(presets().getCurrentPreset(), "Good") << c.label;
             EXPECT_EQ(selector().getText(), "Good") << c.label << ": the selector shows what is loaded";
-            EXPECT_TRUE(canvas().getPresetMessage().startsWith("Hostile: "))
+            EXPECT_TRUE(canvas().presetMessage.getText().startsWith("Hostile: "))
                 << c.label << ": the name as written";
             EXPECT_FALSE(selector().isItemEnabled(selector().getItemId(itemIndexOf("Hostile")))) << c.label;
 
             // Delete still names and removes the preset that is loaded, never the refused one.
-            canvas().openDeleteWindow();
+            canvas().presetBar.openDeleteWindow();
             EXPECT_EQ(canvas().deleteWindow.nameLabel.getText(), "Good") << c.label;
             canvas().deleteWindow.setVisible(false);
         }
@@ -210,7 +210,7 @@ TEST_F(HostilePresets, PresetBarAppliesWhatParsesAndShowsWhyTheRestIsRefused)
                          expectedAfterApplying(c, processor->getValueTreeState()), c.label);
             EXPECT_EQ(presets().getCurrentPreset(), "Hostile") << c.label;
             EXPECT_EQ(selector().getText(), "Hostile") << c.label;
-            EXPECT_EQ(canvas().getPresetMessage(), "") << c.label;
+            EXPECT_EQ(canvas().presetMessage.getText(), "") << c.label;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BareDisplay.h"
+#include "MainWindowParts.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -108,8 +109,8 @@ class Snapshotter
     }
 
     // The window as the host shows it, at the given width and display scale.
-    bool window(const juce::String& name, int width, const std::function<void(MainWindow&)>& prepare = {},
-                float displayScale = 1.0f)
+    bool window(const juce::String& name, int width,
+                const std::function<void(const MainWindowParts&)>& prepare = {}, float displayScale = 1.0f)
     {
         std::unique_ptr<AudioPluginAudioProcessorEditor> editor(
             dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
@@ -124,7 +125,7 @@ class Snapshotter
         pumpMessages(100);
         if (prepare)
         {
-            prepare(editor->getMainWindow());
+            prepare(MainWindowParts(editor->getMainWindow()));
             pumpMessages(300);
         }
         // What the host's window holds: the editor's bounds after the host's display scale.
@@ -188,45 +189,48 @@ int main(int argc, char** argv)
         ok &= snap.window("editor-maximum", AudioPluginAudioProcessorEditor::maximumWidth);
         ok &= snap.window("editor-display-scale-2", 1018, {}, 2.0f);
         ok &= snap.canvas("canvas-design-size");
-        ok &= snap.window("preset-menu", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
+        ok &=
+            snap.window("preset-menu", 1018, [](const MainWindowParts& w) { w.presetSelector.showPopup(); });
         ok &= snap.window("save-dialog", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
-                              w.openSaveWindow();
+                              w.presetBar.openSaveWindow();
                               w.saveWindow.nameEditor.setText("New Preset Name");
                           });
         ok &= snap.window("save-dialog-refused-name", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
-                              w.openSaveWindow();
+                              w.presetBar.openSaveWindow();
                               w.saveWindow.nameEditor.setText("Hall/Room");
                           });
         ok &= snap.window("save-dialog-refused-name-minimum", AudioPluginAudioProcessorEditor::minimumWidth,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
-                              w.openSaveWindow();
+                              w.presetBar.openSaveWindow();
                               w.saveWindow.nameEditor.setText(juce::String::repeatedString("Long name ", 7));
                           });
         ok &= snap.window("save-dialog-failed", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
-                              w.openSaveWindow();
+                              w.presetBar.openSaveWindow();
                               w.saveWindow.nameEditor.setText("New Preset Name");
                               w.saveWindow.showFailure("PRESET FOLDER IS READ-ONLY");
                           });
         ok &= snap.window("save-dialog-replace", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
-                              w.openSaveWindow();
+                              w.presetBar.openSaveWindow();
                               w.saveWindow.nameEditor.setText("My Lead Vocal");
-                              w.saveTypedPreset();
+                              w.presetBar.saveTypedPreset();
                           });
         processor.getPresetManager().loadPreset("My Lead Vocal");
-        ok &= snap.window("delete-dialog", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
+        ok &= snap.window("delete-dialog", 1018,
+                          [](const MainWindowParts& w) { w.presetBar.openDeleteWindow(); });
         ok &= snap.window("preset-changed", 1018,
-                          [&processor](MainWindow&) { setParameter(processor, ParameterIds::mix, 0.6f); });
+                          [&processor](const MainWindowParts&)
+                          { setParameter(processor, ParameterIds::mix, 0.6f); });
         ok &= snap.window("value-bubble", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
                               juce::MouseWheelDetails wheel{};
                               wheel.deltaY = 0.05f;
@@ -239,7 +243,7 @@ int main(int argc, char** argv)
                           });
         ok &=
             snap.window("value-hover", 1018,
-                        [](MainWindow& w)
+                        [](const MainWindowParts& w)
                         {
                             // The real pointer resting on the knob, as a user's would.
                             juce::Desktop::getInstance().setMousePosition(w.lowpassSlider.localPointToGlobal(
@@ -247,26 +251,26 @@ int main(int argc, char** argv)
                             pumpMessages(Knob::hoverDelayMs + 300);
                         });
         ok &= snap.window("value-hover-minimum", AudioPluginAudioProcessorEditor::minimumWidth,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
                               juce::Desktop::getInstance().setMousePosition(
                                   w.mixSlider.localPointToGlobal(w.mixSlider.getLocalBounds().getCentre()));
                               pumpMessages(Knob::hoverDelayMs + 300);
                           });
         ok &= snap.window("preset-menu-keyboard", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
                               // Opened and moved by keys alone: type-ahead to "Snare Room", then up one.
                               w.presetSelector.showPopup();
                               pumpMessages(100);
-                              if (auto* peer = w.getPeer())
+                              if (auto* peer = w.presetSelector.getPeer())
                               {
                                   peer->handleKeyPress(juce::KeyPress('s', {}, 's'));
                                   peer->handleKeyPress(juce::KeyPress(juce::KeyPress::upKey));
                               }
                           });
         ok &= snap.window("typed-value", 1018,
-                          [](MainWindow& w)
+                          [](const MainWindowParts& w)
                           {
                               w.valueEntry.openFor(w.lowpassSlider);
                               w.valueEntry.setText("2.5kHz");
@@ -279,9 +283,12 @@ int main(int argc, char** argv)
             processor.getPresetManager().savePreset(juce::String::fromUTF8(utf8));
         processor.getPresetManager().loadPreset(juce::String::fromUTF8(
             "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x97\xe3\x83\xac\xe3\x83\x88"));
-        ok &= snap.window("preset-menu-non-latin", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
-        ok &= snap.window("delete-dialog-non-latin", 1018, [](MainWindow& w) { w.openDeleteWindow(); });
-        ok &= snap.window("version-shown", 1018, [](MainWindow& w) { w.versionLabel.setVisible(true); });
+        ok &= snap.window("preset-menu-non-latin", 1018,
+                          [](const MainWindowParts& w) { w.presetSelector.showPopup(); });
+        ok &= snap.window("delete-dialog-non-latin", 1018,
+                          [](const MainWindowParts& w) { w.presetBar.openDeleteWindow(); });
+        ok &= snap.window("version-shown", 1018,
+                          [](const MainWindowParts& w) { w.versionLabel.setVisible(true); });
 
         // The longest name a preset may have, with its sound changed: shortened before the mark.
         processor.getPresetManager().savePreset(juce::String::repeatedString("Long Name ", 6) +
@@ -289,7 +296,8 @@ int main(int argc, char** argv)
         setParameter(processor, ParameterIds::mix, 0.7f);
         ok &= snap.window("preset-long-name-changed", 1018);
         ok &= snap.window("preset-long-name-changed-minimum", AudioPluginAudioProcessorEditor::minimumWidth);
-        ok &= snap.window("preset-menu-long-name", 1018, [](MainWindow& w) { w.presetSelector.showPopup(); });
+        ok &= snap.window("preset-menu-long-name", 1018,
+                          [](const MainWindowParts& w) { w.presetSelector.showPopup(); });
 
         setLevels(processor, -10.0f);
         processor.outputLevelRight = 0.5f;
@@ -306,7 +314,7 @@ int main(int argc, char** argv)
         setLevels(*processor, silence);
         Snapshotter snap(*processor, outputFolder);
         ok &= snap.window("preset-menu-factory-missing", 1018,
-                          [](MainWindow& w) { w.presetSelector.showPopup(); });
+                          [](const MainWindowParts& w) { w.presetSelector.showPopup(); });
     }
     return ok ? 0 : 1;
 }
