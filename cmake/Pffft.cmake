@@ -14,9 +14,10 @@ if(NOT EXISTS "${CORVANE_PFFFT_PACKAGE_DIR}/src/pffft.c")
   endif()
 endif()
 
-# The library is PFFFT's own source together with its staged transforms (engine/StagedTransform.c
-# includes pffft.c, whose radix passes are internal to it).
-add_library(pffft STATIC "${CMAKE_SOURCE_DIR}/engine/StagedTransform.c")
+# The library is PFFFT's own source together with its staged transforms
+# (engine/convolution/StagedTransform.c includes pffft.c, whose radix passes are internal to it).
+# Included by the convolution's CMakeLists.txt, which owns it.
+add_library(pffft STATIC "${CMAKE_SOURCE_DIR}/engine/convolution/StagedTransform.c")
 target_include_directories(pffft SYSTEM PUBLIC "${CORVANE_PFFFT_PACKAGE_DIR}/src")
 set_target_properties(pffft PROPERTIES POSITION_INDEPENDENT_CODE ON C_STANDARD 99)
 # Always optimised: the convolver's cost is dominated by these kernels, also in Debug builds.

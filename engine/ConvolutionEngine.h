@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "DelayLine.h"
+#include "IrSlot.h"
 #include "NonUniformConvolver.h"
 #include "ProcessSpec.h"
 #include <algorithm>
@@ -18,6 +19,9 @@
 // Threads: convolve() and alignTail() on the audio thread; prepare(), reset() and release() on the
 // preparing thread. Allocates only in its constructor and prepare().
 constexpr int headPartitionCount = 4;
+// The bank cuts its impulse responses into the convolver's blocks, so a slot's partition k is
+// what loadPartition(k) takes.
+static_assert(irPartitionSize == convolutionBlockSize, "the IR slots' partitions are the convolver's blocks");
 
 template <template <int> class TailConvolver> struct ConvolutionEngineWith
 {

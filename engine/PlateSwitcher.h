@@ -16,9 +16,22 @@
 struct PlateSwitcher
 {
     static constexpr int idle = -1;
+    // The counter's last value before it goes idle: the last load falls at 86 x 1236 = 106,296 (IR
+    // partition 689) and the counter runs one dense step past it, to 86 x 1237 - 1, so a load spans
+    // 106,382 samples (2.2 s at 48 kHz). Pinned by PlateSwitching.SixHundredNinetyTwoLoadsAt...
+    // (the last load) and TheNextScheduledLoadIsTheFirstTheScheduleHasFromAnyCounterValue.
     static constexpr int lastCounterValue = 106381;
-    // Below this counter one partition pair loads every 690 samples, from it on one every 86.
+    // Below this counter one partition pair loads every 690 samples, from it on one every 86. The
+    // designed figure; any value in (86 x 622, 86 x 623] = (53,492, 53,578] gives the same loads:
+    // the sparse phase ends with IR partition 77 at 690 x 77 = 53,130 and the dense one starts with
+    // 78 at 86 x 623 = 53,578 (a threshold at or below 53,492 would load 77 twice; above 53,578, skip
+    // 78). Pinned by PlateSwitching.SixHundredNinetyTwoLoadsAt... (loads 77 and 78 and the table).
     static constexpr double densePhaseStart = 53560.8;
+    // Index i of the schedule to tail entry: the sparse phase's i (4-77) is the IR partition, so
+    // entry i - 4; the dense phase's i = floor(688 m / 690) starts at 621 for m = 623, and 621 - 547
+    // is entry 74 (IR partition 78), where the sparse phase stopped. Any split between the phases'
+    // indices (74 to 617) would do; 539 is the designed one.
+    static constexpr int firstDenseIndexOffset = 547, phaseSplitIndex = 539;
 
     // Which convolver entry one scheduled load replaces.
     struct PartitionTarget
@@ -77,7 +90,9 @@ struct PlateSwitcher
         if (i < ConvolutionEngine::headPartitions)
             target = {true, i};
         else
-            target = {false, i - 4 < 539 ? i - 4 : i - 547};
+            target = {false, i - ConvolutionEngine::headPartitions < phaseSplitIndex
+                                 ? i - ConvolutionEngine::headPartitions
+                                 : i - firstDenseIndexOffset};
         return true;
     }
 

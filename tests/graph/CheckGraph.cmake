@@ -8,11 +8,13 @@
 cmake_minimum_required(VERSION 3.22)
 
 # The Layout: each library and the project libraries it links directly.
-set(libraries corvane_framework corvane_resources corvane_engine corvane_presets corvane_core corvane_editor
-              corvane_plugin)
+set(libraries pffft corvane_convolution corvane_framework corvane_resources corvane_engine corvane_presets
+              corvane_core corvane_editor corvane_plugin)
+set(uses_pffft "")
+set(uses_corvane_convolution pffft)
 set(uses_corvane_framework "")
 set(uses_corvane_resources "")
-set(uses_corvane_engine corvane_framework)
+set(uses_corvane_engine corvane_convolution corvane_framework)
 set(uses_corvane_presets corvane_framework)
 set(uses_corvane_core corvane_engine corvane_presets corvane_resources corvane_framework)
 set(uses_corvane_editor corvane_core corvane_presets corvane_resources corvane_framework)

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ConvolutionEngine.h"
-#include "EngineTestSupport.h"
 #include "NonUniformConvolver.h"
-#include "PlateSwitcher.h"
 #include "SpectrumKernels.h"
 #include "StagedTransform.h"
-#include "support/PartitionedConvolver.h"
+#include "convolution/PartitionedConvolver.h"
+#include "engine/EngineTestSupport.h"
 
 #include <pffft.h>
 
@@ -22,6 +20,9 @@
 namespace
 {
 constexpr double relativeTolerance = 1e-5;
+
+// The partition counts the reverb runs the convolver at: each channel's tail and head.
+constexpr int tailPartitions = 686, headPartitions = 4;
 
 // Sets one multiply-accumulate kernel for the life of the object, then the CPU's choice again.
 struct ForcedKernel
@@ -66,10 +67,10 @@ struct ErrorMeter
 // Noise taps in the first `holding` partitions, zeros after them (as in an IR shorter than its slot).
 std::vector<float> randomTaps(int partitions, int seed, int holding = 1 << 30)
 {
-    const int length = partitions * irPartitionSize;
+    const int length = partitions * convolutionBlockSize;
     auto taps = EngineTestSupport::noise(length, seed, 1.0f / std::sqrt((float)length));
     if (holding < partitions)
-        std::fill(taps.begin() + (ptrdiff_t)holding * irPartitionSize, taps.end(), 0.0f);
+        std::fill(taps.begin() + (ptrdiff_t)holding * convolutionBlockSize, taps.end(), 0.0f);
     return taps;
 }
 
@@ -95,8 +96,8 @@ template <int N> void expectMatchesUniform(const Scenario& scenario, int lane = 
     const auto input = EngineTestSupport::noise(scenario.length, 63);
     auto loadBoth = [&](int k, const std::vector<float>& taps)
     {
-        uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-        fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+        uniform->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
+        fast->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
     };
     for (int k = 0; k < N; ++k)
         loadBoth(k, a);
@@ -148,9 +149,9 @@ TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
         const ForcedKernel forced(kind);
         for (const auto& scenario : scenarios)
         {
-            expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario);
-            expectMatchesUniform<ConvolutionEngine::tailPartitions>(scenario, 1);
-            expectMatchesUniform<ConvolutionEngine::headPartitions>(scenario);
+            expectMatchesUniform<tailPartitions>(scenario);
+            expectMatchesUniform<tailPartitions>(scenario, 1);
+            expectMatchesUniform<headPartitions>(scenario);
         }
         // Shapes at the edges: no long part (one partition, all 32 at 512 taps), a long partition
         // cut short to one sub-partition, and one whole and one cut short.
@@ -164,7 +165,7 @@ TEST(NonUniformConvolver, MatchesTheUniformConvolverWithEitherKernel)
 // Every partition of another IR loaded between two samples, part way through a block.
 TEST(NonUniformConvolver, AWholeIrLoadedAtOneSampleActsAtTheNextBoundary)
 {
-    constexpr int N = ConvolutionEngine::tailPartitions;
+    constexpr int N = tailPartitions;
     auto uniform = std::make_unique<PartitionedConvolver<N>>();
     auto fast = std::make_unique<NonUniformConvolver<N>>();
     const auto a = randomTaps(N, 71);
@@ -177,8 +178,8 @@ TEST(NonUniformConvolver, AWholeIrLoadedAtOneSampleActsAtTheNextBoundary)
             for (int k = 0; k < N; ++k)
             {
                 const auto& taps = t == 0 ? a : b;
-                uniform->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-                fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+                uniform->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
+                fast->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
             }
         meter.add(uniform->processSample(input[(size_t)t]), fast->processSample(input[(size_t)t]));
     }
@@ -189,22 +190,22 @@ TEST(NonUniformConvolver, AWholeIrLoadedAtOneSampleActsAtTheNextBoundary)
 // run per block: the corrections are gone, which is what makes the settled convolver cheap.
 TEST(NonUniformConvolver, CorrectionsVanishOnceTheLongPartitionsAreRebuilt)
 {
-    constexpr int N = ConvolutionEngine::tailPartitions;
+    constexpr int N = tailPartitions;
     constexpr int settledProducts = NonUniformConvolver<N>::shortPartitions - 1;
     static_assert(settledProducts == 31);
     auto fast = std::make_unique<NonUniformConvolver<N>>();
     const auto taps = randomTaps(N, 81);
     for (int k = 0; k < N; ++k)
-        fast->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+        fast->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
     EXPECT_EQ(fast->activeProducts(), N - 1) << "right after the load every long sub-partition is corrected";
     for (int t = 0; t < 48000 * 4; ++t)
         fast->processSample(0.0f);
     EXPECT_EQ(fast->activeProducts(), settledProducts);
 
     // Loading the same taps again changes nothing and needs no correction.
-    fast->loadPartition(300, taps.data() + (size_t)300 * irPartitionSize);
+    fast->loadPartition(300, taps.data() + (size_t)300 * convolutionBlockSize);
     fast->processSample(0.0f);
-    for (int t = 0; t < irPartitionSize; ++t)
+    for (int t = 0; t < convolutionBlockSize; ++t)
         fast->processSample(0.0f);
     EXPECT_EQ(fast->activeProducts(), settledProducts);
 }
@@ -364,7 +365,7 @@ TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
 // events and loads all meet the same state either way.
 TEST(NonUniformConvolver, StretchesOfAnyLengthEqualSampleBySample)
 {
-    constexpr int N = ConvolutionEngine::tailPartitions;
+    constexpr int N = tailPartitions;
     auto bySample = std::make_unique<NonUniformConvolver<N>>();
     auto byStretch = std::make_unique<NonUniformConvolver<N>>();
     byStretch->setLane(1);
@@ -384,8 +385,8 @@ TEST(NonUniformConvolver, StretchesOfAnyLengthEqualSampleBySample)
         {
             const auto& taps = nextLoad < N ? a : b;
             const int k = nextLoad % N;
-            bySample->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-            byStretch->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+            bySample->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
+            byStretch->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
             ++nextLoad;
         }
         for (int i = 0; i < length; ++i)
@@ -405,7 +406,7 @@ TEST(NonUniformConvolver, StretchesOfAnyLengthEqualSampleBySample)
 // comes in and while loads and rebuilds run.
 TEST(NonUniformConvolver, DeferredOutputIsTheSameOutputLater)
 {
-    constexpr int N = ConvolutionEngine::tailPartitions;
+    constexpr int N = tailPartitions;
     const auto a = randomTaps(N, 95);
     const auto b = randomTaps(N, 96);
     const auto input = EngineTestSupport::noise(48000 * 3, 97);
@@ -427,8 +428,8 @@ TEST(NonUniformConvolver, DeferredOutputIsTheSameOutputLater)
             {
                 const auto& taps = nextLoad < N ? a : b;
                 const int k = nextLoad % N;
-                plain->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
-                deferred->loadPartition(k, taps.data() + (size_t)k * irPartitionSize);
+                plain->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
+                deferred->loadPartition(k, taps.data() + (size_t)k * convolutionBlockSize);
                 ++nextLoad;
             }
             for (int i = 0; i < length; ++i)

@@ -32,11 +32,11 @@ class LongPartitionSegment
     };
     static constexpr int usableSlicesPerBlock = 7;
     static constexpr int stageStride = 3;
-    static constexpr int sliceSamples = irPartitionSize / 8;
+    static constexpr int sliceSamples = convolutionBlockSize / 8;
     // The sample of the period at which the work of usable slice u is done: mid-slice.
     static constexpr int positionOfSlice(int u) noexcept
     {
-        return u / usableSlicesPerBlock * irPartitionSize + u % usableSlicesPerBlock * sliceSamples +
+        return u / usableSlicesPerBlock * convolutionBlockSize + u % usableSlicesPerBlock * sliceSamples +
                sliceSamples / 2;
     }
     static constexpr int slotCount = 24;
@@ -112,11 +112,11 @@ class LongPartitionSegment
     {
         if (count == 0)
             return;
-        const int64_t start = b * irPartitionSize;
+        const int64_t start = b * convolutionBlockSize;
         const int64_t periodIndex = start / B;
         float* destination =
             rawInput.get() + (size_t)(B * (int)(periodIndex & 1)) + (size_t)(start - periodIndex * B);
-        std::memcpy(destination, samples, sizeof(float) * irPartitionSize);
+        std::memcpy(destination, samples, sizeof(float) * convolutionBlockSize);
     }
 
     static constexpr int64_t never = INT64_MAX;

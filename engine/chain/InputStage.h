@@ -28,7 +28,11 @@ class InputStage
     // pi times the single-precision 20.6, so the coefficient is tan(pi fc / fs) for that cut-off.
     static constexpr double dcBlockerCutoffTimesPi = 64.71680986237223;
     // States the DC blocker settles to while the shaper outputs its silent-input constant, so that
-    // silence right after preparing comes out as silence.
+    // silence right after preparing comes out as silence. That constant is -0.182208, the sum of the
+    // shaper's even terms at y = 0; a constant passes the blocker's low-pass whole, so s2 (the
+    // low-pass integrator) settles next to it and s1 (the band-pass one) next to 0. The design's
+    // six-digit figures; pinned by InputStage.SilenceRightAfterPreparingStaysSilent (under 1e-5 from
+    // the first sample at 44.1, 48 and 96 kHz).
     static constexpr float settledS1 = 2.04723e-06f;
     static constexpr float settledS2 = -0.182211f;
     static constexpr double evenHarmonicWeight = 6.0;
@@ -122,12 +126,24 @@ class InputStage
         }
     }
 
-    // Falls from 6.993 at drive 1 to its floor 0.2 at about 35; computed in double precision.
+    // The make-up law, the design's figures in double precision: the drive above 1 in percent of its
+    // range (100 / 49 per step, 0-100 % for drive 1-50), times 6.98232404077 per 100 %, on a base of
+    // 0.143; the gain is the reciprocal, floored at 0.2. So 1 / 0.143 = 6.993 (+16.9 dB) at drive 1,
+    // where the tanh runs almost linear and quiet (0.16 times its input), falling to the floor at
+    // drive 35.085 (denominator 5). Pinned by InputStage.MakeUpGainFallsWithDriveToItsFloor (6.993007,
+    // 1.402553, 0.701524, 0.2 at drive 1, 5, 10, 50; the floor between 35 and 35.2), and with the
+    // whole chain by BlockChainOracle.MatchesThePerSampleChainForEveryPattern.
+    static constexpr double percentPerDriveStep = 2.0408163265306123; // 100 / 49
+    static constexpr double makeUpSlopePerHundredPercent = 6.98232404077;
+    static constexpr double percent = 0.01;
+    static constexpr double makeUpBase = 0.143;
+    static constexpr double makeUpFloor = 0.2;
     static float makeUpGain(float drive) noexcept
     {
         const double reciprocal =
-            1.0 / (((double)drive - 1.0) * 2.0408163265306123 * 6.98232404077 * 0.01 + 0.143);
-        return (float)std::max(0.2, reciprocal);
+            1.0 / (((double)drive - 1.0) * percentPerDriveStep * makeUpSlopePerHundredPercent * percent +
+                   makeUpBase);
+        return (float)std::max(makeUpFloor, reciprocal);
     }
 
     // Views for tests.

@@ -10,6 +10,8 @@
 // Nyquist and is used unchanged.
 namespace CutoffLimit
 {
+// Twice the highest cut-off the parameters allow (20 kHz). Pinned, with the 0.45, by
+// CutoffLimit.HeldAtFortyFivePercentOfTheRateOnlyWhereNyquistIsReached.
 constexpr float lowestUnlimitedRate = 40000.0f;
 constexpr float highestFractionOfRate = 0.45f;
 

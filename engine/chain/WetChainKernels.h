@@ -11,10 +11,16 @@ constexpr int numHarmonics = 25;
 // Every block the kernels take is padded to a multiple of this many samples.
 constexpr int lanes = 8;
 
-// -24 dB, then a further 0.71: the convolved plate is far louder than the input.
+// -24 dB (10^(-24/20) as a float), then a further 0.71: the convolved plate is far louder than the
+// input. The design's figures; pinned by InputStage.InputGainScalesTheSaturationInput and
+// InputStage.WidthZeroOneAndTwo, which divide out 0.06309573 x 0.71 as literals.
 constexpr float wetScale = 0.06309573f;
 constexpr float wetTrim = 0.71f;
-// The saturation's input scale, times the drive (1-50).
+// The saturation's input scale, times the drive (1-50): the tanh takes 0.5 x 0.323375 x drive of
+// the widened signal, 0.16 at drive 1 (nearly linear) to 8.08 at 50 (hard saturation). The
+// design's figure (the float 0.32337499), also the drive smoother's starting value (InputStage).
+// Pinned by BlockChainOracle.MatchesThePerSampleChainForEveryPattern, whose per-sample chain
+// (tests/support/PerSampleReverb.h) writes 0.323375 out, at every drive the patterns set.
 constexpr float driveScale = 0.323375f;
 
 struct InputStageCoefficients

@@ -7,7 +7,7 @@
 
 #include <pffft.h>
 
-#include "IrSlot.h"
+#include "ConvolutionBlock.h"
 
 // The reference the shipped convolver is held to: uniformly partitioned overlap-add FFT
 // convolution, one sample in and one sample out, with an IR of N partitions of 512 taps. All transform work
@@ -18,8 +18,8 @@
 template <int N> class PartitionedConvolver
 {
   public:
-    static constexpr int blockSize = irPartitionSize;
-    static constexpr int fftSize = 2 * irPartitionSize;
+    static constexpr int blockSize = convolutionBlockSize;
+    static constexpr int fftSize = 2 * convolutionBlockSize;
     static constexpr int numPartitions = N;
 
     PartitionedConvolver()

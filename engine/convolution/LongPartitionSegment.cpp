@@ -9,7 +9,7 @@ namespace NonUniformDetail
 // Sub-partitions from subPartitionsHeld on are never loaded (zero taps for good).
 LongPartitionSegment::LongPartitionSegment(int blocksPerPartition, int firstSubPartition, int partitionCount,
                                            int subPartitionsHeld, Timing workTiming)
-    : m(blocksPerPartition), held(subPartitionsHeld), B(blocksPerPartition * irPartitionSize),
+    : m(blocksPerPartition), held(subPartitionsHeld), B(blocksPerPartition * convolutionBlockSize),
       first(firstSubPartition), count(partitionCount), storedCount(std::max(partitionCount, 1)),
       heldB(partitionCount > 0 ? (size_t)B : 0), timing(workTiming),
       setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}),

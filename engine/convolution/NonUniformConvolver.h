@@ -34,8 +34,8 @@
 template <int N> class NonUniformConvolver
 {
   public:
-    static constexpr int blockSize = irPartitionSize;
-    static constexpr int fftSize = 2 * irPartitionSize;
+    static constexpr int blockSize = convolutionBlockSize;
+    static constexpr int fftSize = 2 * convolutionBlockSize;
     static constexpr int numPartitions = N;
     // A partition of 16 blocks must start two of its own lengths into the IR (see
     // LongPartitionSegment): the 32 partitions before it are convolved at 512 taps.

@@ -5,7 +5,7 @@
 
 #include <pffft.h>
 
-#include "IrSlot.h"
+#include "ConvolutionBlock.h"
 #include "SpectrumKernels.h"
 #include "ZeroedMemory.h"
 
@@ -42,5 +42,5 @@ inline void toPairedAndNormalised(float* spectrum, int floats) noexcept
 }
 
 // Taps of a partition that holds none.
-alignas(64) inline const float silentPartition[irPartitionSize] = {};
+alignas(64) inline const float silentPartition[convolutionBlockSize] = {};
 } // namespace NonUniformDetail

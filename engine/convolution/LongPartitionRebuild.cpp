@@ -30,9 +30,9 @@ bool LongPartitionSegment::loadedWhole(int j) const noexcept
 
 bool LongPartitionSegment::isRebuildSlot(int q) const noexcept
 {
-    const int inBlock = q % irPartitionSize;
+    const int inBlock = q % convolutionBlockSize;
     const int slice = inBlock / sliceSamples;
-    const int u = q / irPartitionSize * usableSlicesPerBlock + slice;
+    const int u = q / convolutionBlockSize * usableSlicesPerBlock + slice;
     return inBlock % sliceSamples == sliceSamples / 2 && slice < usableSlicesPerBlock &&
            u % 2 == timing.rebuildParity;
 }
@@ -125,8 +125,8 @@ void LongPartitionSegment::startRebuild(int64_t now, int q, const float* const* 
         return;
     }
     for (int r = 0; r < m; ++r)
-        std::memcpy(s.spectrum + (size_t)(r * irPartitionSize), s.snapshot[r],
-                    sizeof(float) * irPartitionSize);
+        std::memcpy(s.spectrum + (size_t)(r * convolutionBlockSize), s.snapshot[r],
+                    sizeof(float) * convolutionBlockSize);
     zero(s.spectrum + B, (size_t)B);
     s.state = RebaseSlot::State::building;
     building = &s;
@@ -138,7 +138,7 @@ void LongPartitionSegment::startRebuild(int64_t now, int q, const float* const* 
 bool LongPartitionSegment::holdsOnlyZeros(const float* taps) noexcept
 {
     uint32_t any = 0;
-    for (int i = 0; i < irPartitionSize; ++i)
+    for (int i = 0; i < convolutionBlockSize; ++i)
     {
         uint32_t bits;
         std::memcpy(&bits, taps + i, sizeof(bits));

@@ -12,6 +12,8 @@
 // preparing thread.
 struct ModulationLfo
 {
+    // The design's rate with "Modulate" on: a cycle of 75,590.6 samples at 48 kHz. Pinned by
+    // ModulationStage.CycleLastsOneOverTheRate.
     static constexpr float rateWhenOn = 0.635f;
 
     float sampleRate = 0.0f;
@@ -19,7 +21,9 @@ struct ModulationLfo
     float phase = 0.0f; // cycles, in (-0.5, 0.5] after the first wrap
     SmoothedParameter depth;
 
-    // 0.409 ms of swing at any rate, computed in single precision.
+    // 0.409 ms of swing at any rate, computed in single precision: 4 % of 10.225 ms, half the
+    // modulation delay's 20.45 ms centre (ModulationStage). Pinned by
+    // ModulationStage.OnSwingsAroundTheCentreOncePerCycle (981.6 +- 19.632 samples at 48 kHz).
     static float depthForSampleRate(double sampleRate) noexcept
     {
         return (float)sampleRate * 10.225f * 0.001f * 0.04f;
