@@ -23,6 +23,7 @@
 #include "PresetFolders.h"
 #include "PresetManager.h"
 #include "tools/snapshot/BareDisplay.h"
+#include "tools/snapshot/ScratchFolders.h"
 
 namespace juce
 {
@@ -69,28 +70,13 @@ Figures time(const std::function<void()>& measured, const std::function<void()>&
     return {times[times.size() / 2], times.front()};
 }
 
-// Every folder the plug-in reads or writes, in a scratch folder removed at the end.
-struct ScratchFolders
+// The shipped factory presets, in the scratch data folder where the plug-in looks for them.
+void copyFactoryPresetsInto(const juce::File& scratchRoot)
 {
-    ScratchFolders()
-    {
-        for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
-                                               std::pair{"XDG_CONFIG_HOME", "config"},
-                                               std::pair{CorvaneFolders::sharedDocumentsOverride, "shared"}})
-        {
-            const auto path = root.getChildFile(folder);
-            path.createDirectory();
-            ::setenv(variable, path.getFullPathName().toRawUTF8(), 1);
-        }
-        const juce::File shipped(CORVANE_FACTORY_PRESETS);
-        shipped.copyDirectoryTo(CorvaneFolders::productFolderIn(root.getChildFile("data"))
-                                    .getChildFile(CorvaneFolders::factoryFolderName));
-    }
-    ~ScratchFolders() { root.deleteRecursively(); }
-
-    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("corvane-menu-bench", "", false);
-};
+    const juce::File shipped(CORVANE_FACTORY_PRESETS);
+    shipped.copyDirectoryTo(CorvaneFolders::productFolderIn(scratchRoot.getChildFile("data"))
+                                .getChildFile(CorvaneFolders::factoryFolderName));
+}
 
 // 500 presets as users name them, each saved through the preset manager with a sound of its own.
 void saveUserPresets(AudioPluginAudioProcessor& processor)
@@ -125,7 +111,8 @@ void print(const char* what, const Figures& figures, double peer)
 
 int main()
 {
-    const ScratchFolders scratch;
+    const ScratchFolders scratch("corvane-menu-bench");
+    copyFactoryPresetsInto(scratch.root);
     tolerateBareDisplayErrors();
     juce::ScopedJuceInitialiser_GUI gui;
 

@@ -12,11 +12,7 @@ class EditorDialogs : public EditorFixture
     void SetUp() override
     {
         EditorFixture::SetUp();
-        auto& editor = openEditor();
-        // Keyboard focus needs a window on the (virtual) screen.
-        editor.addToDesktop(0);
-        editor.setVisible(true);
-        pumpMessages();
+        openEditorOnScreen();
     }
 
     SaveWindow& saveWindow() { return canvas().saveWindow; }

@@ -13,10 +13,7 @@ class EditorHoverValue : public EditorFixture
     void SetUp() override
     {
         EditorFixture::SetUp();
-        auto& editor = openEditor();
-        editor.addToDesktop(0);
-        editor.setVisible(true);
-        editor.toFront(true);
+        openEditorOnScreen().toFront(true);
         pumpMessages(50);
     }
 

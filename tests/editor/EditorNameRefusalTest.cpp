@@ -11,10 +11,7 @@ class EditorNameRefusal : public EditorFixture
     void SetUp() override
     {
         EditorFixture::SetUp();
-        auto& editor = openEditor();
-        editor.addToDesktop(0);
-        editor.setVisible(true);
-        pumpMessages();
+        openEditorOnScreen();
         canvas().presetBar.openSaveWindow();
         pumpMessages();
     }

@@ -93,6 +93,17 @@ class EditorFixture : public ::testing::Test
         return *openedEditor;
     }
 
+    // The editor in a window on the (virtual) screen, as keyboard focus, the pointer and the
+    // display's refresh need it.
+    AudioPluginAudioProcessorEditor& openEditorOnScreen()
+    {
+        auto& editor = openEditor();
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        pumpMessages();
+        return editor;
+    }
+
     void closeEditor()
     {
         openedEditor.reset();

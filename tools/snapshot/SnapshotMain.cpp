@@ -20,6 +20,7 @@
 #include "PluginProcessor.h"
 #include "PresetFolders.h"
 #include "PresetManager.h"
+#include "ScratchFolders.h"
 
 namespace juce
 {
@@ -38,26 +39,6 @@ void pumpMessages(int milliseconds)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(2);
 }
-
-// Points every folder the plug-in reads or writes into a scratch folder, removed at the end.
-struct ScratchFolders
-{
-    ScratchFolders()
-    {
-        for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
-                                               std::pair{"XDG_CONFIG_HOME", "config"},
-                                               std::pair{CorvaneFolders::sharedDocumentsOverride, "shared"}})
-        {
-            const auto path = root.getChildFile(folder);
-            path.createDirectory();
-            ::setenv(variable, path.getFullPathName().toRawUTF8(), 1);
-        }
-    }
-    ~ScratchFolders() { root.deleteRecursively(); }
-
-    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("corvane-snapshot", "", false);
-};
 
 void setParameter(AudioPluginAudioProcessor& processor, const juce::String& id, float plainValue)
 {
@@ -157,7 +138,7 @@ class Snapshotter
 
 int main(int argc, char** argv)
 {
-    const ScratchFolders scratch;
+    const ScratchFolders scratch("corvane-snapshot");
     tolerateBareDisplayErrors();
     juce::ScopedJuceInitialiser_GUI gui;
 
