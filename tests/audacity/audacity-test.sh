@@ -67,12 +67,6 @@ command_seconds=30
 
 # Outside the namespaces: set up the work folder, then run this script again inside them.
 if [ -z "${CORVANE_AUDACITY_INSIDE:-}" ]; then
-  case $work/ in
-    /tmp/*)
-      echo "FAIL: the work folder $work lies in /tmp, which the test replaces with a private one"
-      exit 1
-      ;;
-  esac
   rm -rf "$work"
   mkdir -p "$work"
   if ! unshare --user --map-root-user --mount --net true 2>/dev/null; then
@@ -99,7 +93,21 @@ for name in atom buf-size core data-access instance-access log midi options para
   port-props presets resize-port schemas state time ui units urid worker; do
   [ -d "$schemas/$name.lv2" ] && cp -r "$schemas/$name.lv2" "$work/lv2-specifications/"
 done
-mount --bind "$work/tmp" /tmp || { fail "cannot mount a private /tmp"; exit 1; }
+# What the test needs from the real /tmp (a checkout or build folder there, this work folder among
+# them) stays at its path inside the private one: each such top-level folder is bound into it.
+for needed in "$work" "$bundle" "$render" "$signal" "$schemas" "$factory" "$here"; do
+  case $needed/ in
+    /tmp/*)
+      top=${needed#/tmp/}
+      top=${top%%/*}
+      if [ ! -d "$work/tmp/$top" ]; then
+        mkdir -p "$work/tmp/$top"
+        mount --bind "/tmp/$top" "$work/tmp/$top" || { fail "cannot keep /tmp/$top in the private /tmp"; exit 1; }
+      fi
+      ;;
+  esac
+done
+mount --rbind "$work/tmp" /tmp || { fail "cannot mount a private /tmp"; exit 1; }
 mount --bind "$work/lv2-specifications" /usr/lib/lv2 || { fail "cannot hide /usr/lib/lv2"; exit 1; }
 [ -d /usr/local/lib/lv2 ] && { mount --bind "$work/empty" /usr/local/lib/lv2 || { fail "cannot hide /usr/local/lib/lv2"; exit 1; }; }
 # Audacity checks new plug-ins at its first start in processes of its own that it talks to over the
