@@ -33,7 +33,8 @@ class LongPartitionSchedule
     // The most stages a transform may take: room for the positions of each. A real transform of
     // 2 B = 16384 points (the convolver's 8192-tap partitions) takes 7, one of 32768 takes 8
     // (stagedTransformStageCount); a partition size that needed more makes the constructor throw
-    // rather than overrun. Pinned by the LongPartitionSchedule test in NonUniformConvolverTest.cpp.
+    // rather than overrun. Pinned by
+    // LongPartitionSchedule.HasRoomForEveryStageAndASlotForEveryRebuildInFlight.
     static constexpr int maxStages = 16;
 
     // Throws std::bad_alloc if the transforms take more than maxStages stages.

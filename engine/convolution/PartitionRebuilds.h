@@ -43,8 +43,8 @@ class PartitionRebuilds
     // at a time, a stage per usable slice of the lane's parity: 56 of the 112 slices of an
     // 8192-sample period over 7 stages, 8 rebuilds a period; 3 x 8 = 24 slots never keep a
     // rebuild of taps waiting. Fewer only make a load's corrections last longer (more products per
-    // block); CorrectionsVanishOnceTheLongPartitionsAreRebuilt and the LongPartitionSchedule test
-    // in NonUniformConvolverTest.cpp pin the figure.
+    // block). Pinned by LongPartitionSchedule.HasRoomForEveryStageAndASlotForEveryRebuildInFlight;
+    // CorrectionsVanishOnceTheLongPartitionsAreRebuilt holds how soon a whole load settles.
     static constexpr int slotCount = 24;
 
     // Partition j holds sub-partitions first + j m to first + j m + m - 1; those from
