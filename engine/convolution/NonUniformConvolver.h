@@ -58,7 +58,7 @@ template <int N> class NonUniformConvolver
 
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
     // before processing. In the 112 usable 64-sample slices of a long period (see
-    // LongPartitionSegment::Timing), every stage of the two lanes' transforms has a slice of its
+    // LongPartitionSchedule), every stage of the two lanes' transforms has a slice of its
     // own: the forward transforms every third slice from 0 (lane 0) and from 1 (lane 1) up to
     // slice 19, the inverse ones from 92 and 93 up to 111, so that the products spread over most
     // of the period.
@@ -70,7 +70,7 @@ template <int N> class NonUniformConvolver
 
     // Per lane: the first slices of the forward and inverse transforms, and the parity of the
     // slices that carry the lane's rebuild stages (only while a load runs).
-    using Timing = NonUniformDetail::LongPartitionSegment::Timing;
+    using Timing = NonUniformDetail::LongPartitionSchedule::Timing;
     static constexpr Timing longTimings[2] = {{0, 92, 0}, {1, 93, 1}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;

@@ -347,6 +347,38 @@ TEST(StagedTransform, StagesInTurnGivePffftsTransformBitForBit)
         }
 }
 
+// The long partitions' fixed room, for the convolver's 8192-tap partitions in either lane: each
+// transform's stages fit the schedule's maxStages, and the rebuild slots cover every rebuild that
+// can be in flight. One rebuild transforms at a time, a stage per rebuild slice of the lane, and a
+// slot is held for at most three periods, so slotCount must hold three periods' rebuilds.
+TEST(LongPartitionSchedule, HasRoomForEveryStageAndASlotForEveryRebuildInFlight)
+{
+    using Convolver = NonUniformConvolver<tailPartitions>;
+    using NonUniformDetail::LongPartitionSchedule;
+    constexpr int period = Convolver::longBlocks * convolutionBlockSize;
+    const auto setup = NonUniformDetail::makeSetup(2 * period);
+    const int stages = stagedTransformStageCount(setup.get());
+    EXPECT_LE(stages, LongPartitionSchedule::maxStages);
+    for (const auto& timing : Convolver::longTimings)
+    {
+        const LongPartitionSchedule schedule(period, stages, timing);
+        int rebuildSlices = 0;
+        for (int q = 0; q < period; ++q)
+            rebuildSlices += schedule.isRebuildSlot(q) ? 1 : 0;
+        EXPECT_EQ(rebuildSlices,
+                  period / convolutionBlockSize * LongPartitionSchedule::usableSlicesPerBlock / 2);
+        const int rebuildsPerPeriod = rebuildSlices / stages;
+        EXPECT_GE(NonUniformDetail::PartitionRebuilds::slotCount, 3 * rebuildsPerPeriod);
+        // A rebuild started in a period's last rebuild slice transforms in the next period's
+        // first `stages` rebuild slices, done before that period's products are all summed, so
+        // it takes effect there: the three periods hold.
+        int finished = schedule.nextRebuildSlotFrom(0);
+        for (int stage = 1; stage < stages; ++stage)
+            finished = schedule.nextRebuildSlotFrom(finished + 1);
+        EXPECT_LT(finished, schedule.productsTo());
+    }
+}
+
 TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
 {
     SpectrumKernels::chooseFromCpu();
