@@ -58,9 +58,9 @@ bool rereadsValuesAndCannotBeCalledBack(FUnknown* context)
     return named && startsWith(name, "Ardour");
 }
 
-class WrappedController final : public Vst3RefCounted<Vst::IEditController, Vst::IEditController2,
-                                                      Vst::IConnectionPoint, Vst::IMidiMapping, Vst::IUnitInfo,
-                                                      IInfoListener>
+class WrappedController final
+    : public Vst3RefCounted<Vst::IEditController, Vst::IEditController2, Vst::IConnectionPoint,
+                            Vst::IMidiMapping, Vst::IUnitInfo, IInfoListener>
 {
   public:
     // Takes over the caller's reference to `framework`.
