@@ -132,6 +132,20 @@ class EditorFixture : public ::testing::Test
 
     juce::File settingsFile() const { return EditorSettings::defaultFile(); }
 
+    // A preset file `name` with the distinct values of `mix` in the per-user factory or user folder.
+    void addFactoryPreset(const juce::String& name, float mix)
+    {
+        writeFile(environment.perUserFactory().getChildFile(name + ".preset"),
+                  presetXml(distinctValues(mix)));
+    }
+    void addUserPreset(const juce::String& name, float mix)
+    {
+        writeFile(environment.perUserUser().getChildFile(name + ".preset"), presetXml(distinctValues(mix)));
+    }
+
+    PresetManager& presets() { return processor->getPresetManager(); }
+    juce::ComboBox& selector() { return canvas().presetSelector; }
+
     ScopedPresetEnvironment environment;
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<AudioPluginAudioProcessorEditor> openedEditor;
