@@ -229,13 +229,7 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
         selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
         pumpMessages(150);
     };
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::String shown;
-    };
-    const std::vector<Step> steps{
+    const std::vector<ShownNameStep> steps{
         {"freshly opened", [] {}, "INITIALIZE"},
         {"a knob turned with nothing loaded: compared with the defaults", turnTheMixKnob, "INITIALIZE *"},
         {"Alpha loaded", loadAlpha, "Alpha"},

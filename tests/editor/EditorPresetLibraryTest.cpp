@@ -87,13 +87,7 @@ TEST_F(EditorPresetLibrary, TheMarkFollowsRestoresReopensAndHostPresetsOfValuesA
         parameter(id).setValueNotifyingHost(parameter(id).getDefaultValue());
 
     showEditor();
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::String shown;
-    };
-    const std::vector<Step> steps{
+    const std::vector<ShownNameStep> steps{
         {"a fresh start", [] {}, "INITIALIZE"},
         {"Width set to 150 % by the host", [&] { setPlain("Width", 1.5f); }, "INITIALIZE *"},
         {"the host's value set back", [&] { setPlain("Width", 1.0f); }, "INITIALIZE"},

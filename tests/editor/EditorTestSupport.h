@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include "MainWindowParts.h"
@@ -67,6 +68,14 @@ inline bool samePixels(const juce::Image& a, juce::Rectangle<int> areaOfA, const
                 return false;
     return true;
 }
+
+// One row of a table of what a user or host does and the preset name the bar shows after it.
+struct ShownNameStep
+{
+    const char* what;
+    std::function<void()> act;
+    juce::String shown;
+};
 
 // Scratch folders for presets and settings, a processor, and an editor opened on demand.
 class EditorFixture : public ::testing::Test
