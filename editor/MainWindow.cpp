@@ -50,16 +50,9 @@ MainWindow::MainWindow(AudioPluginAudioProcessor& processorToUse)
 {
     bypassAttachment = attach<ButtonAttachment>(Id::bypass, bypassButton);
     modulateAttachment = attach<ButtonAttachment>(Id::modulate, modulateButton);
-    inputGainAttachment = attach<SliderAttachment>(Id::inputGain, inputGainSlider);
-    outputGainAttachment = attach<SliderAttachment>(Id::outputGain, outputGainSlider);
-    mixAttachment = attach<SliderAttachment>(Id::mix, mixSlider);
-    timeAttachment = attach<SliderAttachment>(Id::time, timeSlider);
-    preDelayAttachment = attach<SliderAttachment>(Id::preDelay, preDelaySlider);
-    driveAttachment = attach<SliderAttachment>(Id::drive, driveSlider);
-    lowpassAttachment = attach<SliderAttachment>(Id::lowpass, lowpassSlider);
-    highpassAttachment = attach<SliderAttachment>(Id::highpass, highpassSlider);
-    widthAttachment = attach<SliderAttachment>(Id::width, widthSlider);
-    plateAttachment = attach<SliderAttachment>(Id::plate, plateSlider);
+    const auto knobParameters = knobsWithParameterIDs();
+    for (size_t i = 0; i < knobParameters.size(); ++i)
+        knobAttachments[i] = attach<SliderAttachment>(knobParameters[i].second, *knobParameters[i].first);
 
     addChildrenInStackingOrder();
     // Clicks on controls that take no keys themselves give the keyboard to the window, for undo.
@@ -183,18 +176,24 @@ void MainWindow::connectVersionToggle()
     versionToggle.onClick = [this] { versionLabel.setVisible(versionToggle.getToggleState()); };
 }
 
+std::array<std::pair<Knob*, juce::String>, 10> MainWindow::knobsWithParameterIDs()
+{
+    return {{{&inputGainSlider, Id::inputGain},
+             {&outputGainSlider, Id::outputGain},
+             {&mixSlider, Id::mix},
+             {&timeSlider, Id::time},
+             {&preDelaySlider, Id::preDelay},
+             {&driveSlider, Id::drive},
+             {&lowpassSlider, Id::lowpass},
+             {&highpassSlider, Id::highpass},
+             {&widthSlider, Id::width},
+             {&plateSlider, Id::plate}}};
+}
+
 void MainWindow::giveSlidersTheirParameterIDs()
 {
-    inputGainSlider.setComponentID(Id::inputGain);
-    outputGainSlider.setComponentID(Id::outputGain);
-    timeSlider.setComponentID(Id::time);
-    mixSlider.setComponentID(Id::mix);
-    preDelaySlider.setComponentID(Id::preDelay);
-    lowpassSlider.setComponentID(Id::lowpass);
-    highpassSlider.setComponentID(Id::highpass);
-    driveSlider.setComponentID(Id::drive);
-    plateSlider.setComponentID(Id::plate);
-    widthSlider.setComponentID(Id::width);
+    for (const auto& [knob, parameterID] : knobsWithParameterIDs())
+        knob->setComponentID(parameterID);
 }
 
 void MainWindow::paint(juce::Graphics& g)

@@ -89,6 +89,9 @@ class MainWindow : public juce::Component
                 &preDelaySlider,  &driveSlider,      &highpassSlider, &lowpassSlider, &widthSlider};
     }
 
+    // Each knob with the ID of the parameter it shows.
+    std::array<std::pair<Knob*, juce::String>, 10> knobsWithParameterIDs();
+
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
@@ -107,9 +110,7 @@ class MainWindow : public juce::Component
     void giveSlidersTheirParameterIDs();
 
     std::unique_ptr<ButtonAttachment> bypassAttachment, modulateAttachment;
-    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, mixAttachment,
-        timeAttachment, preDelayAttachment, driveAttachment, lowpassAttachment, highpassAttachment,
-        widthAttachment, plateAttachment;
+    std::array<std::unique_ptr<SliderAttachment>, 10> knobAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

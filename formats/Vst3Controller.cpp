@@ -6,7 +6,6 @@
 
 #include "Vst3Controller.h"
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "Vst3RefCounted.h"
 #include "Vst3RestartGate.h"
 
 namespace Vst3Controller
@@ -58,12 +58,9 @@ bool rereadsValuesAndCannotBeCalledBack(FUnknown* context)
     return named && startsWith(name, "Ardour");
 }
 
-class WrappedController final : public Vst::IEditController,
-                                public Vst::IEditController2,
-                                public Vst::IConnectionPoint,
-                                public Vst::IMidiMapping,
-                                public Vst::IUnitInfo,
-                                public IInfoListener
+class WrappedController final
+    : public Vst3RefCounted<Vst::IEditController, Vst::IEditController2, Vst::IConnectionPoint,
+                            Vst::IMidiMapping, Vst::IUnitInfo, IInfoListener>
 {
   public:
     // Takes over the caller's reference to `framework`.
@@ -246,17 +243,8 @@ class WrappedController final : public Vst::IEditController,
         return kResultOk;
     }
 
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
   private:
-    ~WrappedController()
+    ~WrappedController() override
     {
         for (FUnknown* held : {static_cast<FUnknown*>(inner2), static_cast<FUnknown*>(connection),
                                static_cast<FUnknown*>(midiMapping), static_cast<FUnknown*>(units),
@@ -288,7 +276,6 @@ class WrappedController final : public Vst::IEditController,
     std::vector<RestartGate*> retiredGates;
     bool connected = false;
     bool hostCannotBeCalledBack = false;
-    std::atomic<uint32> refCount{1};
 };
 } // namespace
 

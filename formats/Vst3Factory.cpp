@@ -8,7 +8,6 @@
 
 #undef GetPluginFactory
 
-#include <atomic>
 #include <cstring>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -16,6 +15,7 @@
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include "Vst3Controller.h"
+#include "Vst3RefCounted.h"
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
 
@@ -37,7 +37,7 @@ DEF_CLASS_IID(IPluginCompatibility)
 constexpr const char* compatibilityCategory = "Plugin Compatibility Class";
 const FUID compatibilityClassId(0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
 
-class PluginCompatibility final : public IPluginCompatibility
+class PluginCompatibility final : public Vst3RefCounted<IPluginCompatibility>
 {
   public:
     tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) override
@@ -51,34 +51,18 @@ class PluginCompatibility final : public IPluginCompatibility
         return stream->write(const_cast<char*>(json), (int32)std::strlen(json), &written);
     }
 
-    tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) ||
-            FUnknownPrivate::iidEqual(queryIid, IPluginCompatibility::iid))
-        {
-            addRef();
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
-  private:
-    std::atomic<uint32> refCount{1};
+    // FUnknown and IPluginCompatibility, as the SDK's macro answers them.
+    tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override;
 };
+IMPLEMENT_QUERYINTERFACE(PluginCompatibility, IPluginCompatibility, IPluginCompatibility::iid)
 
-class CorvaneFactory final : public IPluginFactory3
+class CorvaneFactory;
+
+// Like the framework, hand out one factory for the module's life time and count its users: the
+// factory goes when its last user releases it, and the next call makes a new one.
+CorvaneFactory* moduleFactory = nullptr;
+
+class CorvaneFactory final : public Vst3RefCounted<IPluginFactory3>
 {
   public:
     explicit CorvaneFactory(IPluginFactory* frameworkFactory) : inner(frameworkFactory)
@@ -88,8 +72,10 @@ class CorvaneFactory final : public IPluginFactory3
             inner3 = static_cast<IPluginFactory3*>(factory3);
     }
 
-    ~CorvaneFactory()
+    ~CorvaneFactory() override
     {
+        if (moduleFactory == this)
+            moduleFactory = nullptr;
         if (inner3 != nullptr)
             inner3->release();
         inner->release();
@@ -160,9 +146,6 @@ class CorvaneFactory final : public IPluginFactory3
         return kNoInterface;
     }
 
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override;
-
   private:
     int32 frameworkClassCount() { return inner->countClasses(); }
 
@@ -195,23 +178,7 @@ class CorvaneFactory final : public IPluginFactory3
 
     IPluginFactory* inner = nullptr;
     IPluginFactory3* inner3 = nullptr;
-    std::atomic<uint32> refCount{1};
 };
-
-// Like the framework, hand out one factory for the module's life time and count its users.
-CorvaneFactory* moduleFactory = nullptr;
-
-uint32 PLUGIN_API CorvaneFactory::release()
-{
-    const auto remaining = --refCount;
-    if (remaining == 0)
-    {
-        if (moduleFactory == this)
-            moduleFactory = nullptr;
-        delete this;
-    }
-    return remaining;
-}
 } // namespace
 
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()

@@ -11,9 +11,12 @@
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include "Vst3RefCounted.h"
+
 namespace Vst3Controller
 {
-class RestartGate final : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
+class RestartGate final
+    : public Vst3RefCounted<Steinberg::Vst::IComponentHandler, Steinberg::Vst::IComponentHandler2>
 {
   public:
     explicit RestartGate(Steinberg::Vst::IComponentHandler* hostHandler) : host(hostHandler)
@@ -23,9 +26,6 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
         if (host->queryInterface(Steinberg::Vst::IComponentHandler2::iid, &extended) == Steinberg::kResultOk)
             host2 = static_cast<Steinberg::Vst::IComponentHandler2*>(extended);
     }
-
-    RestartGate(const RestartGate&) = delete;
-    RestartGate& operator=(const RestartGate&) = delete;
 
     // From now on, kParamValuesChanged requested on the calling thread is not passed on.
     void dropValueChangesOnThisThread() { droppingThread.store(std::this_thread::get_id()); }
@@ -72,17 +72,8 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
         return Steinberg::kResultOk;
     }
 
-    Steinberg::uint32 PLUGIN_API addRef() override { return ++refCount; }
-    Steinberg::uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
   private:
-    ~RestartGate()
+    ~RestartGate() override
     {
         if (host2 != nullptr)
             host2->release();
@@ -92,6 +83,5 @@ class RestartGate final : public Steinberg::Vst::IComponentHandler, public Stein
     Steinberg::Vst::IComponentHandler* host = nullptr;
     Steinberg::Vst::IComponentHandler2* host2 = nullptr;
     std::atomic<std::thread::id> droppingThread{};
-    std::atomic<Steinberg::uint32> refCount{1};
 };
 } // namespace Vst3Controller

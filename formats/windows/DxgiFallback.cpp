@@ -61,6 +61,16 @@ template <typename Interface> class ComObject : public Interface
     std::atomic<ULONG> references{1};
 };
 
+// Answers an enumeration call (EnumOutputs, EnumAdapters) as DXGI does: the item made by `make`
+// where the index names one, else DXGI_ERROR_NOT_FOUND and a null item.
+template <typename Interface, typename Make> HRESULT enumerated(Interface** item, bool exists, Make make)
+{
+    if (item == nullptr)
+        return E_INVALIDARG;
+    *item = exists ? make() : nullptr;
+    return exists ? S_OK : DXGI_ERROR_NOT_FOUND;
+}
+
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM monitors)
 {
     reinterpret_cast<std::vector<HMONITOR>*>(monitors)->push_back(monitor);
@@ -143,14 +153,9 @@ class DesktopAdapter final : public ComObject<IDXGIAdapter>
   public:
     HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override
     {
-        if (output == nullptr)
-            return E_INVALIDARG;
-        *output = nullptr;
         const auto monitors = desktopMonitors();
-        if (index >= monitors.size())
-            return DXGI_ERROR_NOT_FOUND;
-        *output = new MonitorOutput(monitors[index]);
-        return S_OK;
+        return enumerated(output, index < monitors.size(),
+                          [&] { return new MonitorOutput(monitors[index]); });
     }
 
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* description) override
@@ -172,10 +177,7 @@ class DesktopFactory final : public ComObject<IDXGIFactory>
   public:
     HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) override
     {
-        if (adapter == nullptr)
-            return E_INVALIDARG;
-        *adapter = index == 0 ? new DesktopAdapter() : nullptr;
-        return index == 0 ? S_OK : DXGI_ERROR_NOT_FOUND;
+        return enumerated(adapter, index == 0, [] { return new DesktopAdapter(); });
     }
 
     HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return S_OK; }

@@ -22,6 +22,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/FloatWavFile.h"
+
 namespace
 {
 constexpr double signalSeconds = 1.5;
@@ -57,20 +59,10 @@ juce::AudioBuffer<float> testSignal(double rate)
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, int firstChannel, int channels,
               double rate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), rate, (unsigned int)channels, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
     const float* pointers[2] = {
         buffer.getReadPointer(firstChannel),
         buffer.getReadPointer(juce::jmin(firstChannel + 1, buffer.getNumChannels() - 1))};
-    return writer->writeFromFloatArrays(pointers, channels, buffer.getNumSamples());
+    return writeFloatWav(file, pointers, channels, buffer.getNumSamples(), rate);
 }
 
 bool readWav(const juce::File& file, juce::AudioBuffer<float>& buffer)

@@ -16,7 +16,6 @@ class EditorDialogs : public EditorFixture
     }
 
     SaveWindow& saveWindow() { return canvas().saveWindow; }
-    PresetManager& presets() { return processor->getPresetManager(); }
     juce::File userPreset(const juce::String& name) const
     {
         return environment.perUserUser().getChildFile(name + ".preset");

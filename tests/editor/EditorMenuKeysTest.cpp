@@ -9,8 +9,7 @@ class EditorMenuKeys : public EditorFixture
   protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
-                  presetXml(distinctValues(0.05f)));
+        addFactoryPreset("INITIALIZE", 0.05f);
         for (const char* name : {"Alpha", "Beta", "Bright Room"})
             writeFile(environment.perUserFactory().getChildFile(juce::String(name) + ".preset"),
                       presetXml(distinctValues(0.1f)));
@@ -19,7 +18,7 @@ class EditorMenuKeys : public EditorFixture
             writeFile(environment.perUserUser().getChildFile("User " + juce::String(i).paddedLeft('0', 2) +
                                                              ".preset"),
                       presetXml(distinctValues(0.2f)));
-        writeFile(environment.perUserUser().getChildFile("Zeta.preset"), presetXml(distinctValues(0.3f)));
+        addUserPreset("Zeta", 0.3f);
         EditorFixture::SetUp();
         auto& editor = openEditor();
         editor.addToDesktop(0);

@@ -47,21 +47,14 @@ class EditorPresetBar : public EditorFixture
   protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
-                  presetXml(distinctValues(initializeMix)));
-        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"),
-                  presetXml(distinctValues(alphaMix)));
-        writeFile(environment.perUserFactory().getChildFile("Beta.preset"),
-                  presetXml(distinctValues(betaMix)));
-        writeFile(environment.perUserUser().getChildFile("Gamma.preset"),
-                  presetXml(distinctValues(gammaMix)));
+        addFactoryPreset("INITIALIZE", initializeMix);
+        addFactoryPreset("Alpha", alphaMix);
+        addFactoryPreset("Beta", betaMix);
+        addUserPreset("Gamma", gammaMix);
         EditorFixture::SetUp();
         ASSERT_EQ(presets().getFolders().factory, environment.perUserFactory());
         ASSERT_EQ(presets().getFolders().user, environment.perUserUser());
     }
-
-    PresetManager& presets() { return processor->getPresetManager(); }
-    juce::ComboBox& selector() { return canvas().presetSelector; }
 
     // Puts the selector on an item as a user pick would, without loading anything.
     void showItem(int index, const juce::String& currentName)
@@ -205,7 +198,7 @@ TEST_F(EditorPresetBar, DeleteIsOfferedOnlyForTheUserPresetShown)
 
 TEST_F(EditorPresetBar, AUserPresetNamedLikeAFactoryOneCannotBeDeleted)
 {
-    writeFile(environment.perUserUser().getChildFile("Alpha.preset"), presetXml(distinctValues(0.9f)));
+    addUserPreset("Alpha", 0.9f);
     presets().setCurrentPreset("Alpha");
     openEditor();
     pumpMessages(150);
@@ -236,13 +229,7 @@ TEST_F(EditorPresetBar, AChangedSoundIsMarkedUntilTheNextSaveOrLoad)
         selector().setSelectedItemIndex(1, juce::sendNotificationAsync);
         pumpMessages(150);
     };
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::String shown;
-    };
-    const std::vector<Step> steps{
+    const std::vector<ShownNameStep> steps{
         {"freshly opened", [] {}, "INITIALIZE"},
         {"a knob turned with nothing loaded: compared with the defaults", turnTheMixKnob, "INITIALIZE *"},
         {"Alpha loaded", loadAlpha, "Alpha"},

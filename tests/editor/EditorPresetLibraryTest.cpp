@@ -43,13 +43,10 @@ class EditorPresetLibrary : public EditorFixture
   protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("Lo-Fi Plate.preset"),
-                  presetXml(distinctValues(loFiMix)));
+        addFactoryPreset("Lo-Fi Plate", loFiMix);
         EditorFixture::SetUp();
     }
 
-    PresetManager& presets() { return processor->getPresetManager(); }
-    juce::ComboBox& selector() { return canvas().presetSelector; }
     PresetNameLabel& label() { return *dynamic_cast<PresetNameLabel*>(selector().getChildComponent(0)); }
 
     void showEditor()
@@ -75,11 +72,6 @@ class EditorPresetLibrary : public EditorFixture
         from.getStateInformation(chunk);
         return chunk;
     }
-
-    void addUserPreset(const juce::String& name, float mix)
-    {
-        writeFile(environment.perUserUser().getChildFile(name + ".preset"), presetXml(distinctValues(mix)));
-    }
 };
 
 // However the values and the name arrive, the box marks the sound exactly when it differs from
@@ -95,13 +87,7 @@ TEST_F(EditorPresetLibrary, TheMarkFollowsRestoresReopensAndHostPresetsOfValuesA
         parameter(id).setValueNotifyingHost(parameter(id).getDefaultValue());
 
     showEditor();
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::String shown;
-    };
-    const std::vector<Step> steps{
+    const std::vector<ShownNameStep> steps{
         {"a fresh start", [] {}, "INITIALIZE"},
         {"Width set to 150 % by the host", [&] { setPlain("Width", 1.5f); }, "INITIALIZE *"},
         {"the host's value set back", [&] { setPlain("Width", 1.0f); }, "INITIALIZE"},
@@ -269,12 +255,7 @@ TEST_F(EditorWithoutFactoryPresets, TheMenuSaysWhatIsMissingAndWhereItLooked)
              return environment.perUserFactory().getFullPathName() +
                     environment.sharedFactory().getFullPathName();
          }},
-        {"a factory folder holding only INITIALIZE",
-         [&]
-         {
-             writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
-                       presetXml(distinctValues(0.3f)));
-         },
+        {"a factory folder holding only INITIALIZE", [&] { addFactoryPreset("INITIALIZE", 0.3f); },
          "NO FACTORY PRESETS IN", [&] { return environment.perUserFactory().getFullPathName(); }},
     };
     for (const auto& c : cases)
@@ -297,7 +278,7 @@ TEST_F(EditorWithoutFactoryPresets, TheMenuSaysWhatIsMissingAndWhereItLooked)
             << "nothing in the explanation can be chosen";
     }
 
-    writeFile(environment.perUserFactory().getChildFile("Hall.preset"), presetXml(distinctValues(0.3f)));
+    addFactoryPreset("Hall", 0.3f);
     canvas().presetSelector.showPopup();
     pumpMessages(50);
     juce::PopupMenu::dismissAllActiveMenus();

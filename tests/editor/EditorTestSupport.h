@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include "MainWindowParts.h"
@@ -68,6 +69,14 @@ inline bool samePixels(const juce::Image& a, juce::Rectangle<int> areaOfA, const
     return true;
 }
 
+// One row of a table of what a user or host does and the preset name the bar shows after it.
+struct ShownNameStep
+{
+    const char* what;
+    std::function<void()> act;
+    juce::String shown;
+};
+
 // Scratch folders for presets and settings, a processor, and an editor opened on demand.
 class EditorFixture : public ::testing::Test
 {
@@ -131,6 +140,20 @@ class EditorFixture : public ::testing::Test
     }
 
     juce::File settingsFile() const { return EditorSettings::defaultFile(); }
+
+    // A preset file `name` with the distinct values of `mix` in the per-user factory or user folder.
+    void addFactoryPreset(const juce::String& name, float mix)
+    {
+        writeFile(environment.perUserFactory().getChildFile(name + ".preset"),
+                  presetXml(distinctValues(mix)));
+    }
+    void addUserPreset(const juce::String& name, float mix)
+    {
+        writeFile(environment.perUserUser().getChildFile(name + ".preset"), presetXml(distinctValues(mix)));
+    }
+
+    PresetManager& presets() { return processor->getPresetManager(); }
+    juce::ComboBox& selector() { return canvas().presetSelector; }
 
     ScopedPresetEnvironment environment;
     std::unique_ptr<AudioPluginAudioProcessor> processor;

@@ -11,17 +11,11 @@ class EditorUndo : public EditorFixture
   protected:
     void SetUp() override
     {
-        writeFile(environment.perUserFactory().getChildFile("INITIALIZE.preset"),
-                  presetXml(distinctValues(0.05f)));
-        writeFile(environment.perUserFactory().getChildFile("Alpha.preset"),
-                  presetXml(distinctValues(alphaMix)));
-        writeFile(environment.perUserFactory().getChildFile("Beta.preset"),
-                  presetXml(distinctValues(betaMix)));
+        addFactoryPreset("INITIALIZE", 0.05f);
+        addFactoryPreset("Alpha", alphaMix);
+        addFactoryPreset("Beta", betaMix);
         EditorFixture::SetUp();
     }
-
-    PresetManager& presets() { return processor->getPresetManager(); }
-    juce::ComboBox& selector() { return canvas().presetSelector; }
 
     // Chooses a preset from the bar as a pick in the menu does.
     void choose(const juce::String& name)

@@ -11,6 +11,20 @@ namespace
 {
 using HostPlatform::loadVst3;
 namespace Expected = HostExpectations;
+
+// The module at 48 kHz in blocks of 512, where it shows at least the expected parameters; null
+// (and a failure) where it does not load or shows fewer.
+std::unique_ptr<juce::AudioPluginInstance> loadWithTheExpectedParameters()
+{
+    auto instance = loadVst3(48000.0, 512);
+    if (instance != nullptr && instance->getParameters().size() < Expected::parameterCount)
+    {
+        ADD_FAILURE() << "the module shows " << instance->getParameters().size() << " parameters, fewer than "
+                      << Expected::parameterCount;
+        return nullptr;
+    }
+    return instance;
+}
 } // namespace
 
 TEST(Vst3Host, SeesIdentityParametersAndThePluginsBypassAsItsBypass)
@@ -65,10 +79,9 @@ TEST(Vst3Host, SeesIdentityParametersAndThePluginsBypassAsItsBypass)
 
 TEST(Vst3Host, ParameterTextsAsTheHostShowsThem)
 {
-    auto instance = loadVst3(48000.0, 512);
+    const auto instance = loadWithTheExpectedParameters();
     ASSERT_NE(instance, nullptr);
     const auto& parameters = instance->getParameters();
-    ASSERT_GE(parameters.size(), Expected::parameterCount);
 
     for (int i = 0; i < Expected::parameterCount; ++i)
         EXPECT_EQ(parameters[i]->getText(parameters[i]->getDefaultValue(), 1024), Expected::defaultTexts[i])
@@ -80,10 +93,9 @@ TEST(Vst3Host, ParameterTextsAsTheHostShowsThem)
 
 TEST(Vst3Host, SteppedParametersStepAndTheOthersAreContinuous)
 {
-    auto instance = loadVst3(48000.0, 512);
+    const auto instance = loadWithTheExpectedParameters();
     ASSERT_NE(instance, nullptr);
     const auto& parameters = instance->getParameters();
-    ASSERT_GE(parameters.size(), Expected::parameterCount);
     for (int i = 0; i < Expected::parameterCount; ++i)
     {
         const auto steps = Expected::parameterSteps[i];

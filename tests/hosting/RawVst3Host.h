@@ -24,9 +24,28 @@ namespace RawVst3Host
 {
 using namespace Steinberg;
 
+// A host object that lives on the test's stack, longer than the plug-in objects that hold it: it
+// answers FUnknown and `Interface`, and counts no references.
+template <typename Interface> class StackHostObject : public Interface
+{
+  public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Interface::iid))
+        {
+            *obj = static_cast<Interface*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 // The host application the component and controller are initialised in; hosts tell plug-ins
 // who they are by its name.
-class NamedHost final : public Vst::IHostApplication
+class NamedHost final : public StackHostObject<Vst::IHostApplication>
 {
   public:
     explicit NamedHost(const char* hostName) : name(hostName) {}
@@ -42,20 +61,6 @@ class NamedHost final : public Vst::IHostApplication
         *obj = nullptr;
         return kNotImplemented;
     }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
-            FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    // Lives on the test's stack, longer than the plug-in it hosts.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
   private:
     const char* name;
@@ -69,7 +74,7 @@ struct RestartCall
 };
 
 // The host's component handler: records restart requests, accepts every edit.
-class RecordingHandler final : public Vst::IComponentHandler
+class RecordingHandler final : public StackHostObject<Vst::IComponentHandler>
 {
   public:
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
@@ -81,21 +86,6 @@ class RecordingHandler final : public Vst::IComponentHandler
         calls.push_back({flags, insideSetComponentState, std::this_thread::get_id() == hostThread});
         return kResultOk;
     }
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
-            FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    // Lives on the test's stack, longer than the controller that holds it.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     std::vector<RestartCall> takeCalls()
     {

@@ -6,37 +6,17 @@
 #include <tuple>
 #include <vector>
 
-#include "ParameterTreeHost.h"
 #include "PluginProcessor.h"
-#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace
 {
-class ChangedSound : public ::testing::Test
-{
-  protected:
-    ChangedSound()
-        : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
-          manager(host.getValueTreeState(), PresetFolders{factory, user})
-    {
-    }
-
-    void addUser(const juce::String& name, const std::map<juce::String, juce::String>& values)
-    {
-        writeFile(user.getChildFile(name + ".preset"), presetXml(values));
-    }
-
-    ScopedPresetEnvironment environment;
-    const juce::File factory, user;
-    ParameterTreeHost host;
-    PresetManager manager;
-};
+using ChangedSound = ScratchPresetManager;
 } // namespace
 
 TEST_F(ChangedSound, IsTheComparisonWithTheCurrentPresetsFileWhateverSetTheValuesOrTheName)
 {
-    addUser("Base", distinctValues(0.5f));
+    addUser("Base.preset", distinctValues(0.5f));
     struct Step
     {
         const char* what;
@@ -94,7 +74,7 @@ TEST_F(ChangedSound, APresetJustLoadedIsUnchangedWhateverItsFileHolds)
         SCOPED_TRACE(what);
         host.setPlainValue("Mix", 0.9f);
         host.setPlainValue("Highpass", 600.0f);
-        addUser("Odd", values);
+        addUser("Odd.preset", values);
         ASSERT_TRUE(manager.loadPreset("Odd"));
         EXPECT_FALSE(manager.isModified());
         host.setPlainValue("Output Gain", 7.0f);
@@ -123,16 +103,16 @@ TEST_F(ChangedSound, EveryFactoryPresetLoadsUnchanged)
 
 TEST_F(ChangedSound, AFileChangedOutsideIsComparedAnew)
 {
-    addUser("Shared", distinctValues(0.5f));
+    addUser("Shared.preset", distinctValues(0.5f));
     ASSERT_TRUE(manager.loadPreset("Shared"));
     ASSERT_FALSE(manager.isModified());
-    addUser("Shared", distinctValues(0.75f)); // another window saved over it
+    addUser("Shared.preset", distinctValues(0.75f)); // another window saved over it
     EXPECT_TRUE(manager.isModified());
     ASSERT_TRUE(user.getChildFile("Shared.preset").deleteFile());
     EXPECT_FALSE(manager.isModified()) << "no file: nothing to compare with";
-    addUser("Shared", distinctValues(0.5f));
+    addUser("Shared.preset", distinctValues(0.5f));
     EXPECT_FALSE(manager.isModified()) << "back as it was when loaded";
-    addUser("Shared", distinctValues(0.25f));
+    addUser("Shared.preset", distinctValues(0.25f));
     EXPECT_TRUE(manager.isModified());
 }
 

@@ -4,29 +4,13 @@
 
 #include <vector>
 
-#include "ParameterTreeHost.h"
-#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace
 {
-class PresetLibrary : public ::testing::Test
+class PresetLibrary : public ScratchPresetManager
 {
   protected:
-    PresetLibrary()
-        : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
-          manager(host.getValueTreeState(), PresetFolders{factory, user})
-    {
-    }
-
-    void addUser(const juce::String& name, float mix)
-    {
-        writeFile(user.getChildFile(name + ".preset"), presetXml(distinctValues(mix)));
-    }
-    void addFactory(const juce::String& name, float mix)
-    {
-        writeFile(factory.getChildFile(name + ".preset"), presetXml(distinctValues(mix)));
-    }
     juce::StringArray userFiles() const
     {
         juce::StringArray names;
@@ -35,19 +19,14 @@ class PresetLibrary : public ::testing::Test
         names.sort(false);
         return names;
     }
-
-    ScopedPresetEnvironment environment;
-    const juce::File factory, user;
-    ParameterTreeHost host;
-    PresetManager manager;
 };
 } // namespace
 
 TEST_F(PresetLibrary, AListingChangesExactlyWhenAFileIsAddedRemovedOrChanged)
 {
-    addUser("One", 0.1f);
-    addUser("Two", 0.2f);
-    addFactory("Hall", 0.3f);
+    addUser("One.preset", 0.1f);
+    addUser("Two.preset", 0.2f);
+    addFactory("Hall.preset", 0.3f);
     struct Step
     {
         const char* what;
@@ -57,14 +36,14 @@ TEST_F(PresetLibrary, AListingChangesExactlyWhenAFileIsAddedRemovedOrChanged)
     };
     const std::vector<Step> steps{
         {"nothing done", [] {}, false, {"One", "Two"}},
-        {"a file added", [&] { addUser("Three", 0.3f); }, true, {"One", "Three", "Two"}},
-        {"a file changed", [&] { addUser("One", 0.75f); }, true, {"One", "Three", "Two"}},
+        {"a file added", [&] { addUser("Three.preset", 0.3f); }, true, {"One", "Three", "Two"}},
+        {"a file changed", [&] { addUser("One.preset", 0.75f); }, true, {"One", "Three", "Two"}},
         {"a file removed", [&] { user.getChildFile("Two.preset").deleteFile(); }, true, {"One", "Three"}},
         {"a file that is no preset added",
          [&] { writeFile(user.getChildFile("notes.txt"), "x"); },
          false,
          {"One", "Three"}},
-        {"a factory file added", [&] { addFactory("Room", 0.4f); }, true, {"One", "Three"}},
+        {"a factory file added", [&] { addFactory("Room.preset", 0.4f); }, true, {"One", "Three"}},
         {"the user folder removed", [&] { user.deleteRecursively(); }, true, {}},
     };
     auto shown = manager.getListing();
@@ -84,7 +63,7 @@ TEST_F(PresetLibrary, AListingChangesExactlyWhenAFileIsAddedRemovedOrChanged)
 
 TEST_F(PresetLibrary, SavingTrimsTheNameAndReplacesTheUserPresetOfTheSameNameInItsOwnFile)
 {
-    addUser("Vocal Plate", 0.1f);
+    addUser("Vocal Plate.preset", 0.1f);
     struct Case
     {
         juce::String typed;
@@ -123,8 +102,8 @@ TEST_F(PresetLibrary, SavingTrimsTheNameAndReplacesTheUserPresetOfTheSameNameInI
 
 TEST_F(PresetLibrary, AFileNamedInAnotherCaseStillLoadsAndIsDeletedByThatName)
 {
-    addUser("Old Mix", 0.3f);
-    addUser("old mix", 0.6f); // made on a system that tells them apart
+    addUser("Old Mix.preset", 0.3f);
+    addUser("old mix.preset", 0.6f); // made on a system that tells them apart
     ASSERT_TRUE(manager.loadPreset("Old Mix"));
     EXPECT_FLOAT_EQ(host.getPlainValue("Mix"), 0.3f) << "the exact name first";
     ASSERT_TRUE(manager.loadPreset("old mix"));
@@ -145,7 +124,7 @@ TEST_F(PresetLibrary, AFileNamedInAnotherCaseStillLoadsAndIsDeletedByThatName)
 TEST_F(PresetLibrary, ALongerNameThanNowAllowedIsRefusedForNewPresetsOnly)
 {
     const auto older = juce::String::repeatedString("y", PresetManager::maximumNameLength + 10);
-    addUser(older, 0.2f);
+    addUser(older + ".preset", 0.2f);
     host.setPlainValue("Mix", 0.6f);
     EXPECT_TRUE(manager.savePreset(older)) << "saved again over its own file";
     EXPECT_EQ(userFiles(), juce::StringArray{older + ".preset"});

@@ -7,37 +7,16 @@
 #include <tuple>
 #include <vector>
 
-#include "ParameterTreeHost.h"
-#include "PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
 
 namespace
 {
-// A parameter tree, a manager over scratch folders, and helpers to put preset files into them.
-class PresetManagerFixture : public ::testing::Test
+// The manager's own additions to the shared scratch fixture: the values it has set.
+class PresetManagerFixture : public ScratchPresetManager
 {
   protected:
-    PresetManagerFixture()
-        : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
-          manager(host.getValueTreeState(), PresetFolders{factory, user})
-    {
-    }
-
-    void addFactory(const juce::String& relativePath, float mix)
-    {
-        writeFile(factory.getChildFile(relativePath), presetXml(distinctValues(mix)));
-    }
-    void addUser(const juce::String& relativePath, float mix)
-    {
-        writeFile(user.getChildFile(relativePath), presetXml(distinctValues(mix)));
-    }
     float mix() { return host.getPlainValue("Mix"); }
     std::map<juce::String, float> values() { return parameterValues(host.getValueTreeState()); }
-
-    ScopedPresetEnvironment environment;
-    const juce::File factory, user;
-    ParameterTreeHost host;
-    PresetManager manager;
 };
 
 using PresetManagerListing = PresetManagerFixture;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ParameterTreeHost.h"
 #include "Parameters.h"
 #include "PresetFolders.h"
+#include "PresetManager.h"
 
 // A scratch folder tree that stands in for the home directory, the XDG data and configuration
 // folders and the shared documents folder, so that no test reaches the real ones. The environment
@@ -166,6 +168,33 @@ inline std::map<juce::String, juce::String> distinctValuesWithBypass(float mix, 
         values["Bypass"] = bypass;
     return values;
 }
+
+// A parameter tree and a preset manager over scratch factory and user folders, and the way to put
+// preset files into them (`relativePath` below the folder, ".preset" included).
+class ScratchPresetManager : public ::testing::Test
+{
+  protected:
+    ScratchPresetManager()
+        : factory(environment.root.getChildFile("factory")), user(environment.root.getChildFile("user")),
+          manager(host.getValueTreeState(), PresetFolders{factory, user})
+    {
+    }
+
+    void addFactory(const juce::String& relativePath, float mix)
+    {
+        writeFile(factory.getChildFile(relativePath), presetXml(distinctValues(mix)));
+    }
+    void addUser(const juce::String& relativePath, float mix) { addUser(relativePath, distinctValues(mix)); }
+    void addUser(const juce::String& relativePath, const std::map<juce::String, juce::String>& values)
+    {
+        writeFile(user.getChildFile(relativePath), presetXml(values));
+    }
+
+    ScopedPresetEnvironment environment;
+    const juce::File factory, user;
+    ParameterTreeHost host;
+    PresetManager manager;
+};
 
 #if JUCE_LINUX
 #include <linux/capability.h>

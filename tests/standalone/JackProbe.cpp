@@ -23,6 +23,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "PlateReverb.h"
+#include "support/FloatWavFile.h"
 
 namespace
 {
@@ -36,17 +37,8 @@ int fail(const juce::String& message)
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), rate, (unsigned)buffer.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    return writeFloatWav(file, buffer.getArrayOfReadPointers(), buffer.getNumChannels(),
+                         buffer.getNumSamples(), rate);
 }
 
 bool readWav(const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate)
