@@ -1,7 +1,6 @@
 #include "Parameters.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "DecimalNumber.h"
 #include "ImpulseResponseFiles.h"
@@ -136,10 +135,9 @@ juce::String timeText(float index)
 {
     const auto seconds =
         ImpulseResponseFiles::decaySeconds[settingIndex(index, ImpulseResponseFiles::decayTimeCount)];
-    // The shortest decimal form: "1 sec", "2.5 sec".
-    char number[32];
-    std::snprintf(number, sizeof(number), "%g", seconds);
-    return juce::String(number) + " sec";
+    // The shortest decimal form, with a point whatever the host's locale: "1 sec", "2.5 sec".
+    const bool whole = seconds == std::floor(seconds);
+    return juce::String(seconds, whole ? 0 : 1) + " sec";
 }
 
 juce::String plateText(float index)

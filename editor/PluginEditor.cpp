@@ -20,11 +20,13 @@ int heightForWidth(int width)
     return (int)((float)width / AudioPluginAudioProcessorEditor::aspectRatio);
 }
 
-// The artwork the canvas draws (MainWindow), from the framework's image cache: decoded once.
+// The colour of the artwork the canvas draws (MainWindow) near its edges: the artwork is fixed, so
+// it is measured once, at the first window opened (message thread).
 juce::Colour panelColour()
 {
-    return CanvasSurround::panelColourNearEdges(
+    static const auto colour = CanvasSurround::panelColourNearEdges(
         juce::ImageCache::getFromMemory(BinaryData::background_png, BinaryData::background_pngSize));
+    return colour;
 }
 } // namespace
 

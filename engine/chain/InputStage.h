@@ -126,7 +126,7 @@ class InputStage
         }
     }
 
-    // The make-up law, the design's figures in double precision: the drive above 1 in percent of its
+    // The make-up law, in double precision: the drive above 1 in percent of its
     // range (100 / 49 per step, 0-100 % for drive 1-50), times 6.98232404077 per 100 %, on a base of
     // 0.143; the gain is the reciprocal, floored at 0.2. So 1 / 0.143 = 6.993 (+16.9 dB) at drive 1,
     // where the tanh runs almost linear and quiet (0.16 times its input), falling to the floor at

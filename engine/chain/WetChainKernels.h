@@ -12,7 +12,7 @@ constexpr int numHarmonics = 25;
 constexpr int lanes = 8;
 
 // -24 dB (10^(-24/20) as a float), then a further 0.71: the convolved plate is far louder than the
-// input. The design's figures; pinned by InputStage.InputGainScalesTheSaturationInput and
+// input. Pinned by InputStage.InputGainScalesTheSaturationInput and
 // InputStage.WidthZeroOneAndTwo, which divide out 0.06309573 x 0.71 as literals.
 constexpr float wetScale = 0.06309573f;
 constexpr float wetTrim = 0.71f;

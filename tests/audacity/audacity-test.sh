@@ -13,7 +13,7 @@
 # ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2 besides LV2_PATH, and its script pipes have fixed
 # names per user (/tmp/audacity_script_pipe.to.<uid> and .from.<uid>): two runs, or a user's own
 # Audacity, would share them. So the test runs in namespaces of its own (unshare: user, mount,
-# network): a private /tmp, /usr/lib/lv2 showing only the LV2 specifications, no
+# network): a private /tmp, /usr/lib/lv2 showing only LV2's own core bundles, no
 # /usr/local/lib/lv2, and its own abstract socket names for the virtual display.
 #
 # Known limits of Audacity 3.2.4 the test works within (they are Audacity's, not the plug-in's):
@@ -85,13 +85,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The private folders: /tmp, the system LV2 folder with only the specifications Audacity's lilv
+# The private folders: /tmp, the system LV2 folder with only LV2's core bundles, which Audacity's lilv
 # reads for plug-in classes and units, and no /usr/local/lib/lv2.
-mkdir -p "$work/tmp" "$work/lv2-specifications" "$work/empty" "$work/out"
+mkdir -p "$work/tmp" "$work/lv2-core-bundles" "$work/empty" "$work/out"
 chmod 1777 "$work/tmp"
 for name in atom buf-size core data-access instance-access log midi options parameters patch port-groups \
   port-props presets resize-port schemas state time ui units urid worker; do
-  [ -d "$schemas/$name.lv2" ] && cp -r "$schemas/$name.lv2" "$work/lv2-specifications/"
+  [ -d "$schemas/$name.lv2" ] && cp -r "$schemas/$name.lv2" "$work/lv2-core-bundles/"
 done
 # What the test needs from the real /tmp (a checkout or build folder there, this work folder among
 # them) stays at its path inside the private one: each such top-level folder is bound into it.
@@ -108,7 +108,7 @@ for needed in "$work" "$bundle" "$render" "$signal" "$schemas" "$factory" "$here
   esac
 done
 mount --rbind "$work/tmp" /tmp || { fail "cannot mount a private /tmp"; exit 1; }
-mount --bind "$work/lv2-specifications" /usr/lib/lv2 || { fail "cannot hide /usr/lib/lv2"; exit 1; }
+mount --bind "$work/lv2-core-bundles" /usr/lib/lv2 || { fail "cannot hide /usr/lib/lv2"; exit 1; }
 [ -d /usr/local/lib/lv2 ] && { mount --bind "$work/empty" /usr/local/lib/lv2 || { fail "cannot hide /usr/local/lib/lv2"; exit 1; }; }
 # Audacity checks new plug-ins at its first start in processes of its own that it talks to over the
 # loopback interface, which a new network namespace has down.
