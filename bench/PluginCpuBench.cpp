@@ -246,8 +246,8 @@ void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPee
     std::printf("CPU per second of stereo audio, %% of one core, blocks of 512; each figure the least of %d "
                 "passes\n",
                 tablePasses);
-    std::printf("peer: %s; cheapest of its options here: %s, %.3f\n", ZitaPeer::description,
-                zita.configuration, peer);
+    std::printf("peer: %s; cheapest of its options here: %s over %d taps, %.3f\n", ZitaPeer::description,
+                zita.configuration, zita.taps, peer);
     std::printf("convolvers alone (settled, 48 kHz) %.3f\n", convolvers);
     std::printf("targets: processor and VST3 <= 0.45 x the peer at 48 kHz; loading <= 1.3 x settled; "
                 "96 kHz <= 1.3 x 48 kHz\n\n");
