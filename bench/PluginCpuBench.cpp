@@ -5,6 +5,7 @@
 // every figure counts the CPU of all the process's threads (zita-convolver's workers), or of a child
 // process (the module), and keeps the least of several passes per cell.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ void printLoadingTable()
 // What the whole plug-in costs, as users meet it, against its parts and a peer: CPU per second
 // of stereo audio in blocks of 512, as a percentage of one core, for the processor called directly,
 // the built VST3 module loaded through the framework's hosting (a child process of corvane_instance_bench),
-// the engine's front object alone, the per-sample chain the block-wise one replaced (the tests'
+// corvane-render on noise files (settled only), the engine's front object alone, the per-sample chain the block-wise one replaced (the tests'
 // reference), the four convolvers alone and zita-convolver on the same IR pair. At default and busy
 // settings, settled and while an IR loads, at 48 and 96 kHz; then the callback's spread.
 namespace CpuFigures
@@ -71,17 +72,19 @@ struct Setting
 {
     const char* name;
     std::vector<std::pair<juce::String, float>> plain; // parameter ID and plain value
+    const char* renderOptions;                         // the same for corvane-render
 };
 
 const Setting settings[] = {
-    {"default", {}},
+    {"default", {}, ""},
     {"busy",
      {{ParameterIds::drive, 50.0f},
       {ParameterIds::modulate, 1.0f},
       {ParameterIds::lowpass, 6000.0f},
       {ParameterIds::highpass, 150.0f},
       {ParameterIds::width, 1.5f},
-      {ParameterIds::preDelay, 100.0f}}},
+      {ParameterIds::preDelay, 100.0f}},
+     "--drive 50 --modulate on --lowpass 6000 --highpass 150 --width 1.5 --pre-delay 100"},
 };
 
 // Runs blocks of noise through `process`; `switchTime` is called at the start of every load's blocks. Warm-up
@@ -195,6 +198,61 @@ double modulePercent(double rate, const Setting& setting, bool loading)
     return cpu * 100.0;
 }
 
+// The same through corvane-render, as a user renders a file: the CPU of rendering 60 s of stereo
+// noise less that of rendering 10 s (which takes off the start-up, the IR bank's decoding, and the
+// first load), per second of the 50 s between: the settled cost, reading and writing the files
+// included. A process of its own each time; 0 if the tool or the files fail.
+namespace RenderCost
+{
+juce::File noiseFile(double rate, int seconds)
+{
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("corvane-bench-noise-" + juce::String((int)rate) + "-" +
+                                        juce::String(seconds) + ".wav");
+    if (file.existsAsFile())
+        return file;
+    juce::AudioBuffer<float> buffer(2, (int)rate * seconds);
+    juce::Random random(7);
+    fillNoise(buffer, random);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, 2, 24, {}, 0));
+    if (writer == nullptr || !writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
+        return {};
+    return file;
+}
+
+double childCpuSeconds(const juce::String& command)
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    if (std::system(command.toRawUTF8()) != 0)
+        return -1.0;
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1e-6; };
+    return seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+}
+
+double renderSeconds(double rate, const Setting& setting, int seconds)
+{
+    const auto input = noiseFile(rate, seconds);
+    const auto output = input.getSiblingFile("corvane-bench-render-out.wav");
+    output.deleteFile();
+    const auto cpu = childCpuSeconds(juce::String(CORVANE_RENDER).quoted() + " --no-progress " +
+                                     setting.renderOptions + " " + input.getFullPathName().quoted() + " " +
+                                     output.getFullPathName().quoted() + " > /dev/null");
+    output.deleteFile();
+    return cpu;
+}
+} // namespace RenderCost
+
+double renderPercent(double rate, const Setting& setting)
+{
+    const double longer = RenderCost::renderSeconds(rate, setting, 60);
+    const double shorter = RenderCost::renderSeconds(rate, setting, 10);
+    return longer < 0.0 || shorter < 0.0 ? 0.0 : (longer - shorter) / 50.0 * 100.0;
+}
+
 // The four convolvers alone, settled, in stretches of 64 samples as the engine runs them; the least of
 // five runs, in % of one core.
 double convolversPercent(const ImpulseResponseBank& bank)
@@ -231,7 +289,7 @@ constexpr int tablePasses = 3;
 
 struct Cell
 {
-    double whole = 1e9, module = 1e9, engine = 1e9, perSample = 1e9;
+    double whole = 1e9, module = 1e9, engine = 1e9, perSample = 1e9, render = 1e9;
 };
 // The cells in the order they are measured and printed: by rate, setting, then settled and loading.
 constexpr double tableRates[] = {48000.0, 96000.0};
@@ -251,9 +309,9 @@ void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPee
     std::printf("convolvers alone (settled, 48 kHz) %.3f\n", convolvers);
     std::printf("targets: processor and VST3 <= 0.45 x the peer at 48 kHz; loading <= 1.3 x settled; "
                 "96 kHz <= 1.3 x 48 kHz\n\n");
-    std::printf("%6s %-8s %-8s | %9s %9s %9s %11s | %9s %9s %9s %9s | %12s %9s\n", "rate", "setting", "phase",
-                "processor", "VST3", "engine", "per-sample", "proc/peer", "VST3/peer", "proc/conv",
-                "VST3/proc", "load/settled", "96k/48k");
+    std::printf("%6s %-8s %-8s | %9s %9s %9s %11s %9s | %9s %9s %11s %9s %9s | %12s %9s\n", "rate", "setting",
+                "phase", "processor", "VST3", "engine", "per-sample", "render", "proc/peer", "VST3/peer",
+                "render/peer", "proc/conv", "VST3/proc", "load/settled", "96k/48k");
     for (size_t r = 0; r < std::size(tableRates); ++r)
         for (size_t s = 0; s < std::size(settings); ++s)
             for (const bool loading : {false, true})
@@ -261,12 +319,15 @@ void printTable(const std::vector<Cell>& cells, double convolvers, const ZitaPee
                 const Cell& cell = cells[cellIndex(r, s, loading)];
                 const double settled = cells[cellIndex(r, s, false)].whole;
                 const double at48 = cells[cellIndex(0, s, loading)].whole;
-                std::printf(
-                    "%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f | %9.2f %9.2f %9.2f %9.2f | %12.2f %9.2f\n",
-                    tableRates[r], settings[s].name, loading ? "loading" : "settled", cell.whole, cell.module,
-                    cell.engine, cell.perSample, cell.whole / peer, cell.module / peer,
-                    cell.whole / convolvers, cell.module / cell.whole, cell.whole / settled,
-                    cell.whole / at48);
+                // corvane-render is measured settled only (see renderPercent).
+                const auto render = loading ? juce::String("-") : juce::String(cell.render, 3);
+                const auto renderRatio = loading ? juce::String("-") : juce::String(cell.render / peer, 2);
+                std::printf("%6.0f %-8s %-8s | %9.3f %9.3f %9.3f %11.3f %9s | %9.2f %9.2f %11s %9.2f %9.2f | "
+                            "%12.2f %9.2f\n",
+                            tableRates[r], settings[s].name, loading ? "loading" : "settled", cell.whole,
+                            cell.module, cell.engine, cell.perSample, render.toRawUTF8(), cell.whole / peer,
+                            cell.module / peer, renderRatio.toRawUTF8(), cell.whole / convolvers,
+                            cell.module / cell.whole, cell.whole / settled, cell.whole / at48);
             }
 }
 
@@ -313,6 +374,8 @@ void print()
                     cell.engine = std::min(cell.engine, reverbPercent<PlateReverb>(rate, setting, loading));
                     cell.perSample =
                         std::min(cell.perSample, reverbPercent<PerSampleReverb>(rate, setting, loading));
+                    if (!loading)
+                        cell.render = std::min(cell.render, renderPercent(rate, setting));
                 }
     }
     processor.reset();
