@@ -48,7 +48,8 @@ LevelCost measureLevel(int partition)
 {
     const int floats = 2 * partition;
     PFFFT_Setup* setup = pffft_new_setup(floats, PFFFT_REAL);
-    auto buffer = [floats] { return static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)floats)); };
+    auto buffer = [floats]
+    { return static_cast<float*>(pffft_aligned_malloc(sizeof(float) * (size_t)floats)); };
     float *a = buffer(), *b = buffer(), *acc = buffer(), *work = buffer();
     for (int i = 0; i < floats; ++i)
     {
@@ -57,7 +58,8 @@ LevelCost measureLevel(int partition)
         acc[i] = 0.0f;
     }
     const int calls = std::max(16, (1 << 23) / floats);
-    const double transform = leastSecondsPerCall(calls, [&] { pffft_transform(setup, a, acc, work, PFFFT_FORWARD); });
+    const double transform =
+        leastSecondsPerCall(calls, [&] { pffft_transform(setup, a, acc, work, PFFFT_FORWARD); });
     const double product =
         leastSecondsPerCall(calls, [&] { SpectrumKernels::multiplyAccumulatePaired(a, b, acc, 0, floats); });
     for (float* p : {a, b, acc, work})
@@ -152,7 +154,8 @@ int main()
 
     const auto zitaSlot = ZitaPeer::measureAtItsBest(left, right, 512, 3);
     const auto zitaSounding = ZitaPeer::measureAtItsBest(left, right, 512, 3, sounding);
-    const double peer = std::min(zitaSlot.figures.cpuPerAudioSecond, zitaSounding.figures.cpuPerAudioSecond) * 100.0;
+    const double peer =
+        std::min(zitaSlot.figures.cpuPerAudioSecond, zitaSounding.figures.cpuPerAudioSecond) * 100.0;
 
     std::printf("\nIR pair: %d taps held, %d sounding; 48 kHz, two channels, %% of one core\n", irSlotLength,
                 sounding);

@@ -63,9 +63,10 @@ void printLoadingTable()
 // What the whole plug-in costs, as users meet it, against its parts and a peer: CPU per second
 // of stereo audio in blocks of 512, as a percentage of one core, for the processor called directly,
 // the built VST3 module loaded through the framework's hosting (a child process of corvane_instance_bench),
-// corvane-render on noise files (settled only), the engine's front object alone, the per-sample chain the block-wise one replaced (the tests'
-// reference), the four convolvers alone and zita-convolver on the same IR pair. At default and busy
-// settings, settled and while an IR loads, at 48 and 96 kHz; then the callback's spread.
+// corvane-render on noise files (settled only), the engine's front object alone, the per-sample chain the
+// block-wise one replaced (the tests' reference), the four convolvers alone and zita-convolver on the same IR
+// pair. At default and busy settings, settled and while an IR loads, at 48 and 96 kHz; then the callback's
+// spread.
 namespace CpuFigures
 {
 struct Setting
@@ -230,7 +231,8 @@ double childCpuSeconds(const juce::String& command)
         return -1.0;
     getrusage(RUSAGE_CHILDREN, &after);
     auto seconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1e-6; };
-    return seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+    return seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+           seconds(before.ru_stime);
 }
 
 double renderSeconds(double rate, const Setting& setting, int seconds)
