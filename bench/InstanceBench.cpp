@@ -2,10 +2,12 @@
 // framework's VST3 hosting, instances opened one after another in one process and all kept alive,
 // each created, set to stereo, prepared at 48 kHz and given one block. Prints the time and the
 // resident memory each added instance takes, for 1, 2, 8 and 16 instances, against the targets.
-// With --cpu it measures one instance's CPU for corvane_bench --cpu instead.
+// With --cpu it measures one instance's CPU for corvane_bench --cpu instead; with --resident it
+// shows which mappings the resident memory of one more instance lands in.
 // A benchmark: run it by hand on a quiet machine; it is never a test.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,6 +136,52 @@ int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescripti
     return 0;
 }
 
+// The process's resident memory by kind, in KiB (/proc/self/smaps_rollup), and what malloc holds
+// in use (mallinfo2: small blocks and those it maps on its own): anonymous memory beyond the
+// latter is mapped by other means, such as the convolvers' own mappings.
+struct ResidentKinds
+{
+    long anonymous = 0, file = 0, mallocInUse = 0;
+};
+
+ResidentKinds residentKinds()
+{
+    ResidentKinds kinds;
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+    {
+        long kib = 0;
+        if (std::sscanf(line.c_str(), "Anonymous: %ld kB", &kib) == 1)
+            kinds.anonymous = kib;
+        else if (std::sscanf(line.c_str(), "Rss: %ld kB", &kib) == 1)
+            kinds.file = kib; // the anonymous part is taken off below
+    }
+    kinds.file -= kinds.anonymous;
+    const auto info = mallinfo2();
+    kinds.mallocInUse = (long)((info.uordblks + info.hblkhd) / 1024);
+    return kinds;
+}
+
+// Where the resident memory of one more instance goes: the third instance opened against the
+// process before it, by kind.
+int showAddedResidentMemory(juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    std::vector<Opened> open;
+    open.push_back(openOne(format, description));
+    open.push_back(openOne(format, description));
+    const auto before = residentKinds();
+    open.push_back(openOne(format, description));
+    const auto after = residentKinds();
+    const long anonymous = after.anonymous - before.anonymous;
+    const long inMalloc = after.mallocInUse - before.mallocInUse;
+    std::printf("the third instance: %.2f MiB anonymous resident, %.2f MiB file-backed resident\n",
+                (double)anonymous / 1024.0, (double)(after.file - before.file) / 1024.0);
+    std::printf("    malloc in use: %.2f MiB; mapped by other means (the convolvers' own): %.2f MiB\n",
+                (double)inMalloc / 1024.0, (double)(anonymous - inMalloc) / 1024.0);
+    return 0;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -156,6 +205,8 @@ int main(int argc, char** argv)
 
     if (argc >= 4 && std::strcmp(argv[1], "--cpu") == 0)
         return measureModuleCpu(format, *found[0], argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--resident") == 0)
+        return showAddedResidentMemory(format, *found[0]);
 
     std::printf(
         "Corvane.vst3 instances opened one after another in one process, all kept alive (48 kHz, stereo)\n");
@@ -185,7 +236,7 @@ int main(int argc, char** argv)
                             open[i].totalSeconds * 1e3);
         if (count == 16)
             std::printf("first instance: creation %.1f ms (target <= 20), prepare %.1f ms; added instances: "
-                        "median %.1f ms (target <= 50), %.1f MiB each (target <= 48)\n",
+                        "median %.1f ms (target <= 10), %.1f MiB each (target <= 24)\n",
                         open.front().createSeconds * 1e3, open.front().prepareSeconds * 1e3,
                         median(addedTimes) * 1e3, addedMiB);
     }
