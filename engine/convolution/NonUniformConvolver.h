@@ -183,6 +183,21 @@ template <int N> class NonUniformConvolver
             longPartitions.noteLoad(k, samplesSeen);
     }
 
+    // Taps the caller means to load into partition k about `inSamples` samples from now (an IR
+    // switch that follows a fixed schedule). The long partitions are then rebuilt from them ahead of
+    // the loads, timed so that their 512-tap corrections live as briefly as the overlap-add
+    // allows; the output is the same whether the loads come as expected, later or never (a
+    // partition that does not get its expected taps is rebuilt from the taps it holds once loads
+    // into it have gone quiet). The same contract as loadPartition's taps: they stay in place,
+    // unchanged, until the convolver is reset or expects others for partition k.
+    void expectPartition(int k, const float* taps, int64_t inSamples) noexcept
+    {
+        if (!longPartitions.covers(k))
+            return;
+        holdsState = true;
+        longPartitions.expect(k, taps, samplesSeen + inSamples);
+    }
+
     // The taps partition k holds now.
     const float* partitionTaps(int k) const noexcept { return currentTaps[k]; }
 
