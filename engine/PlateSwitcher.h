@@ -114,7 +114,8 @@ struct PlateSwitcher
     static int counterOfFirstTailLoad(int e) noexcept
     {
         constexpr int sparseStep = irPartitionCount, denseStep = irPartitionCount / 8;
-        constexpr int sparseEntries = (int)(densePhaseStart / sparseStep) + 1 - ConvolutionEngine::headPartitions;
+        constexpr int sparseEntries =
+            (int)(densePhaseStart / sparseStep) + 1 - ConvolutionEngine::headPartitions;
         if (e < sparseEntries)
             return sparseStep * (e + ConvolutionEngine::headPartitions);
         const int i = e + firstDenseIndexOffset;

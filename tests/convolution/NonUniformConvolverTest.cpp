@@ -481,10 +481,10 @@ TEST(NonUniformConvolver, DeferredOutputIsTheSameOutputLater)
 
 namespace
 {
-// IR A loaded whole at the start (settled by sample 60,000), then a switch to IR B that announces its loads (expectPartition) before they come: at
-// `announceAt`, partition k of B is expected at plannedStart + plannedSpacing (k - first); the
-// loads then come from `reloadAt` on, one every `loadSpacing` samples, from IR B or (an announced
-// switch that is replaced) from IR C.
+// IR A loaded whole at the start (settled by sample 60,000), then a switch to IR B that announces its loads
+// (expectPartition) before they come: at `announceAt`, partition k of B is expected at plannedStart +
+// plannedSpacing (k - first); the loads then come from `reloadAt` on, one every `loadSpacing` samples, from
+// IR B or (an announced switch that is replaced) from IR C.
 struct AnnouncedSwitch
 {
     const char* what;
@@ -510,7 +510,8 @@ template <int N> CorrectionCount runAnnouncedSwitch(const AnnouncedSwitch& s, bo
     const auto b = randomTaps(N, 102);
     const auto c = randomTaps(N, 103);
     const auto input = EngineTestSupport::noise(length, 104);
-    auto partition = [](const std::vector<float>& taps, int k) { return taps.data() + (size_t)k * convolutionBlockSize; };
+    auto partition = [](const std::vector<float>& taps, int k)
+    { return taps.data() + (size_t)k * convolutionBlockSize; };
     for (int k = 0; k < N; ++k)
     {
         uniform->loadPartition(k, partition(a, k));
