@@ -103,6 +103,10 @@ class LongPartitionSegment
     {
         return rebuilds.referencesChangingAt(b, changes);
     }
+    int peekReferencesChangingAt(int64_t b, ReferenceChange* changes) const noexcept
+    {
+        return rebuilds.peekReferencesChangingAt(b, changes);
+    }
 
   private:
     int64_t totalMacFloats() const noexcept { return (int64_t)count * 2 * B; }

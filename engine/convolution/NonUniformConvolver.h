@@ -7,6 +7,7 @@
 
 #include <pffft.h>
 
+#include "CorrectionMoves.h"
 #include "LongPartitionSegment.h"
 #include "PartitionSpectra.h"
 #include "SpectrumKernels.h"
@@ -50,7 +51,7 @@ template <int N> class NonUniformConvolver
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * bufferCount))),
-          longPartitions(longBlocks, longFirst, longCount, N, longTimings[0])
+          longPartitions(longBlocks, longFirst, longCount, N, longTimings[0]), moves(longCount > 0)
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
@@ -144,6 +145,7 @@ template <int N> class NonUniformConvolver
             else
             {
                 accumulateActiveUpTo(dueAfter(writePos));
+                stageMoves(samplesSeen / blockSize + 1);
                 if (writePos >= blockSize / 2 && !nextHistoryEntryWarm)
                     warmNextHistoryEntry();
             }
@@ -227,6 +229,7 @@ template <int N> class NonUniformConvolver
     void restart() noexcept
     {
         longPartitions.restart();
+        moves.restart();
         newestHistoryEntry = 0;
         newestBlock = -1;
         activeCount = 0;
@@ -254,6 +257,7 @@ template <int N> class NonUniformConvolver
         f(spectra.get(), (size_t)(fftSize * N));
         f(buffers.get(), (size_t)(fftSize * bufferCount));
         longPartitions.forEachBuffer(f);
+        moves.forEachBuffer(f);
     }
 
     float* workBuffer() noexcept { return buffers.get(); }
@@ -298,20 +302,23 @@ template <int N> class NonUniformConvolver
     // The correction of partition k is the spectrum of its taps less the reference's.
     void refreshCorrection(int k) noexcept
     {
-        const float* now = currentTaps[k];
-        const float* reference = referenceTaps[k];
-        float* spectrum = spectrumOf(k);
-        deltaIsZero[k] = now == reference || std::memcmp(now, reference, sizeof(float) * blockSize) == 0;
-        if (deltaIsZero[k])
-        {
-            std::memset(spectrum, 0, sizeof(float) * fftSize);
+        deltaIsZero[k] = NonUniformDetail::transformCorrection(
+            fftSetup.get(), currentTaps[k], referenceTaps[k], spectrumOf(k), transformScratch());
+    }
+
+    // The next boundary's moves of corrections (see CorrectionMoves), spread as the products are.
+    void stageMoves(int64_t nextBlock) noexcept
+    {
+        if (longCount == 0)
             return;
+        if (!moves.planned(nextBlock))
+        {
+            Change changes[CorrectionMoves::capacity];
+            moves.plan(nextBlock, changes, longPartitions.peekReferencesChangingAt(nextBlock, changes));
         }
-        for (int i = 0; i < blockSize; ++i)
-            spectrum[i] = now[i] - reference[i];
-        std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
-        pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
-        NonUniformDetail::toPairedAndNormalised(spectrum, fftSize);
+        constexpr int spreadOver = blockSize - 1;
+        moves.stageUpTo((moves.size() * writePos + spreadOver - 1) / spreadOver, fftSetup.get(), currentTaps,
+                        transformScratch());
     }
 
     void activate(int k) noexcept
@@ -447,14 +454,14 @@ template <int N> class NonUniformConvolver
     // correction of sub-partition r is taken against the snapshot the rebuild was made from.
     void moveCorrectionsToReference(NonUniformDetail::LongPartitionSegment& segment, int64_t b) noexcept
     {
-        NonUniformDetail::LongPartitionSegment::ReferenceChange
-            changes[NonUniformDetail::LongPartitionSegment::slotCount];
+        Change changes[CorrectionMoves::capacity];
         const int changed = segment.referencesChangingAt(b, changes);
         for (int c = 0; c < changed; ++c)
         {
             const int k = changes[c].subPartition;
             referenceTaps[k] = changes[c].taps;
-            refreshCorrection(k);
+            if (!moves.takeStaged(b, k, referenceTaps[k], currentTaps[k], spectrumOf(k), deltaIsZero[k]))
+                refreshCorrection(k);
             if (!deltaIsZero[k] && positionInActive[k] < 0)
                 activate(k);
         }
@@ -463,6 +470,9 @@ template <int N> class NonUniformConvolver
     NonUniformDetail::Setup fftSetup;
     NonUniformDetail::Floats inputHistory, spectra, buffers;
     NonUniformDetail::LongPartitionSegment longPartitions;
+    using CorrectionMoves = NonUniformDetail::CorrectionMoves;
+    using Change = CorrectionMoves::Change;
+    CorrectionMoves moves;
     static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};
     int positionInActive[tableSize] = {};

@@ -283,8 +283,17 @@ bool PartitionRebuilds::isInSlot(int j) const noexcept
 
 int PartitionRebuilds::referencesChangingAt(int64_t b, ReferenceChange* changes) noexcept
 {
-    int changed = 0;
+    const int changed = peekReferencesChangingAt(b, changes);
     for (auto& s : slot)
+        if (s.state == RebuildSlot::State::switching && b - s.firstSwitchBlock == m - 1)
+            s.state = RebuildSlot::State::idle;
+    return changed;
+}
+
+int PartitionRebuilds::peekReferencesChangingAt(int64_t b, ReferenceChange* changes) const noexcept
+{
+    int changed = 0;
+    for (const auto& s : slot)
     {
         if (s.state != RebuildSlot::State::switching || b < s.firstSwitchBlock)
             continue;
@@ -292,8 +301,6 @@ int PartitionRebuilds::referencesChangingAt(int64_t b, ReferenceChange* changes)
         const int k = first + s.partition * m + r;
         if (k < held)
             changes[changed++] = {k, s.snapshot[r]};
-        if (r == m - 1)
-            s.state = RebuildSlot::State::idle;
     }
     return changed;
 }

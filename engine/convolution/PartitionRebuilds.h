@@ -86,6 +86,8 @@ class PartitionRebuilds
     // The changes that take effect at block b, in the order of the slots; `changes` holds
     // slotCount. Returns how many.
     int referencesChangingAt(int64_t b, ReferenceChange* changes) noexcept;
+    // The same changes, asked ahead of block b: nothing is marked done.
+    int peekReferencesChangingAt(int64_t b, ReferenceChange* changes) const noexcept;
 
     float* scratchBuffer() noexcept { return scratch.get(); }
 
