@@ -26,8 +26,9 @@
 // term, exact by linearity) until the long partition it belongs to has been rebuilt from the new
 // taps; the rebuilt spectrum takes over for a whole period and the correction moves to the new
 // reference one 512-block at a time, exactly as the overlap-add timing of the long partition
-// demands. During an IR load this costs about what the uniform convolver costs; once settled,
-// the corrections are gone.
+// demands. A caller that announces its loads (expectPartition) has the long partitions rebuilt
+// from the announced taps ahead of them, so that the moves straddle the loads and each correction
+// lives about 1,600 samples instead of 11,000; once settled, the corrections are gone.
 //
 // No thread of its own: all work runs inside processSample and loadPartition.
 // Threads: processSample and loadPartition on the audio thread; construction and reset() on the
@@ -313,7 +314,7 @@ template <int N> class NonUniformConvolver
             return;
         if (!moves.planned(nextBlock))
         {
-            Change changes[CorrectionMoves::capacity];
+            CorrectionMoves::Change changes[CorrectionMoves::capacity];
             moves.plan(nextBlock, changes, longPartitions.peekReferencesChangingAt(nextBlock, changes));
         }
         constexpr int spreadOver = blockSize - 1;
@@ -454,7 +455,7 @@ template <int N> class NonUniformConvolver
     // correction of sub-partition r is taken against the snapshot the rebuild was made from.
     void moveCorrectionsToReference(NonUniformDetail::LongPartitionSegment& segment, int64_t b) noexcept
     {
-        Change changes[CorrectionMoves::capacity];
+        CorrectionMoves::Change changes[CorrectionMoves::capacity];
         const int changed = segment.referencesChangingAt(b, changes);
         for (int c = 0; c < changed; ++c)
         {
@@ -471,7 +472,6 @@ template <int N> class NonUniformConvolver
     NonUniformDetail::Floats inputHistory, spectra, buffers;
     NonUniformDetail::LongPartitionSegment longPartitions;
     using CorrectionMoves = NonUniformDetail::CorrectionMoves;
-    using Change = CorrectionMoves::Change;
     CorrectionMoves moves;
     static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};

@@ -9,9 +9,10 @@
 
 namespace NonUniformDetail
 {
-// The rebuilds of a segment's long partitions whose taps were loaded: which stale partition is
-// rebuilt next, when (a rebuild slot of the lane's parity, after the loads into it have gone quiet
-// or made it whole), and its spectrum transformed a stage at a time in a slot of its own; a slot
+// The rebuilds of a segment's long partitions whose taps were loaded or are expected: which
+// partition is rebuilt next, when (a rebuild slot of the lane's parity: a planned rebuild from
+// expected taps once due, a stale partition after the loads into it have gone quiet or made it
+// whole), and its spectrum transformed a stage at a time in a slot of its own; a slot
 // then holds the new spectrum until it takes effect and the taps it was made from until the
 // convolver's corrections have moved to them.
 struct RebuildSlot
