@@ -59,6 +59,7 @@ class CorrectionMoves
     }
 
     bool planned(int64_t b) const noexcept { return block == b; }
+    bool allStaged(int64_t b) const noexcept { return block == b && staged == count; }
     int size() const noexcept { return count; }
 
     // The moves of block b; changes holds n (at most capacity).

@@ -146,7 +146,8 @@ template <int N> class NonUniformConvolver
             else
             {
                 accumulateActiveUpTo(dueAfter(writePos));
-                stageMoves(samplesSeen / blockSize + 1);
+                if (longCount > 0 && !moves.allStaged(samplesSeen / blockSize + 1))
+                    stageMoves(samplesSeen / blockSize + 1);
                 if (writePos >= blockSize / 2 && !nextHistoryEntryWarm)
                     warmNextHistoryEntry();
             }
@@ -310,8 +311,6 @@ template <int N> class NonUniformConvolver
     // The next boundary's moves of corrections (see CorrectionMoves), spread as the products are.
     void stageMoves(int64_t nextBlock) noexcept
     {
-        if (longCount == 0)
-            return;
         if (!moves.planned(nextBlock))
         {
             CorrectionMoves::Change changes[CorrectionMoves::capacity];
