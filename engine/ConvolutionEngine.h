@@ -116,7 +116,31 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         tailAlignmentDelay.read(tailAlignmentSamples - (float)tailOutputDeferral, left, right, n);
     }
 
+    // The IR pair a switch is about to load, whole slots (partition k of the IR at k * 512), with
+    // samplesUntilTailLoad(e) giving when it loads tail entry e: the tails rebuild their long
+    // partitions ahead of the loads (NonUniformConvolver::expectPartition).
+    template <typename LoadTime>
+    void expectTailLoads(const float* left, const float* right, LoadTime&& samplesUntilTailLoad) noexcept
+    {
+        for (int e = 0; e < tailPartitions; ++e)
+        {
+            const size_t offset = (size_t)(e + headPartitions) * (size_t)convolutionBlockSize;
+            const int64_t until = samplesUntilTailLoad(e);
+            expectPartition(tailLeft, e, left + offset, until, 0);
+            expectPartition(tailRight, e, right + offset, until, 0);
+        }
+    }
+
   private:
+    // Convolvers that can rebuild ahead of loads (the shipped one) are told; others need not be.
+    template <typename Convolver>
+    static auto expectPartition(Convolver& convolver, int k, const float* taps, int64_t until, int)
+        -> decltype(convolver.expectPartition(k, taps, until), void())
+    {
+        convolver.expectPartition(k, taps, until);
+    }
+    template <typename Convolver> static void expectPartition(Convolver&, int, const float*, int64_t, long) {}
+
     // Convolvers that can defer their output (the shipped one) do; others (the tests' uniform
     // reference) never defer, and the engine then runs them with no deferral.
     template <typename Convolver>

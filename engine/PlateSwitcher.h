@@ -108,6 +108,20 @@ struct PlateSwitcher
         return dense <= lastCounterValue ? dense : idle;
     }
 
+    // The counter value at which tail entry e is first loaded: the inverse of scheduledLoad. The
+    // sparse phase loads IR partition i at 690 i (tail entries 0-73); the dense one index
+    // floor(688 m / 690) at 86 m, so entry e first at the least m with 688 m >= 690 (e + 547).
+    static int counterOfFirstTailLoad(int e) noexcept
+    {
+        constexpr int sparseStep = irPartitionCount, denseStep = irPartitionCount / 8;
+        constexpr int sparseEntries =
+            (int)(densePhaseStart / sparseStep) + 1 - ConvolutionEngine::headPartitions;
+        if (e < sparseEntries)
+            return sparseStep * (e + ConvolutionEngine::headPartitions);
+        const int i = e + firstDenseIndexOffset;
+        return denseStep * ((irPartitionCount * i + 8 * denseStep - 1) / (8 * denseStep));
+    }
+
     bool isLoading() const noexcept { return partitionLoadCounter != idle; }
 
     // How many samples pass before the next load is due: 0 if one is due before the next sample;
@@ -153,7 +167,23 @@ struct PlateSwitcher
     template <template <int> class TailConvolver>
     void runLoadPass(int numSamples, ConvolutionEngineWith<TailConvolver>& engine) noexcept
     {
-        runLoadPass(numSamples, [this, &engine](PartitionTarget target) { loadInto(engine, target); });
+        runLoadPass(numSamples,
+                    [this, &engine](PartitionTarget target)
+                    {
+                        if (partitionLoadCounter == 0)
+                            announceTailLoads(engine);
+                        loadInto(engine, target);
+                    });
+    }
+
+    // At a switch's first load, the tails are told which taps come into which entry when.
+    template <template <int> class TailConvolver>
+    void announceTailLoads(ConvolutionEngineWith<TailConvolver>& engine) noexcept
+    {
+        if (sourceLeft == nullptr)
+            return;
+        engine.expectTailLoads(sourceLeft, sourceRight,
+                               [](int e) { return (int64_t)counterOfFirstTailLoad(e); });
     }
 
     template <template <int> class TailConvolver>

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -343,15 +344,63 @@ void printCallbackTimesByPhase(int blockSize)
     std::printf("\n");
 }
 
+// The partition loads a callback ran: the schedule's loads from counter value `before` up to `after`
+// (idle: to the end of the load).
+int loadsBetween(int before, int after)
+{
+    const int end = after == PlateSwitcher::idle ? PlateSwitcher::lastCounterValue + 1 : after;
+    int loads = 0;
+    PlateSwitcher::PartitionTarget target{};
+    for (int n = std::max(before, 0); n < end; ++n)
+        loads += PlateSwitcher::scheduledLoad(n, target) ? 1 : 0;
+    return loads;
+}
+
+// Least squares of the time over the corrections held and the partition loads run: the
+// intercept, then the cost of each (Cramer's rule on the normal equations).
+template <typename Callback>
+std::array<double, 3> fitTimeOverCorrectionsAndLoads(const std::vector<Callback>& callbacks)
+{
+    double m[3][3] = {}, v[3] = {};
+    for (const auto& c : callbacks)
+    {
+        const double x[3] = {1.0, (double)c.products, (double)c.loads};
+        for (int i = 0; i < 3; ++i)
+        {
+            v[i] += x[i] * c.cpu;
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += x[i] * x[j];
+        }
+    }
+    auto determinant = [](const double a[3][3])
+    {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = determinant(m);
+    std::array<double, 3> fit{};
+    for (int k = 0; k < 3; ++k)
+    {
+        double replaced[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                replaced[i][j] = j == k ? v[i] : m[i][j];
+        fit[(size_t)k] = whole != 0.0 ? determinant(replaced) / whole : 0.0;
+    }
+    return fit;
+}
+
 // The whole processor's callbacks while IR switches follow each other, the least of three runs per
 // callback: where the slowest ones fall (samples since the switch, position in the long partitions'
-// period, 512-tap corrections running) and the mean by stretch of the load, against the median.
+// period, 512-tap corrections running, partition loads run) and the mean by stretch of the load,
+// against the median.
 void printLoadingCallbacks(int blockSize)
 {
     struct Callback
     {
         double cpu = 1e9;
-        int loadCounter = 0, products = 0;
+        int loadCounter = 0, products = 0, loads = 0;
         int64_t sample = 0;
     };
     const int blocksPerLoad = samplesPerLoad / blockSize + 1;
@@ -374,12 +423,15 @@ void printLoadingCallbacks(int blockSize)
                 setParameter(*processor, ParameterIds::time,
                              (b / (size_t)blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
             fillNoise(buffer, random);
+            const int counterBefore =
+                b % (size_t)blocksPerLoad == 0 ? 0 : processor->getPlateSwitcher().partitionLoadCounter;
             const double start = threadCpuSeconds();
             processor->processBlock(buffer, midi);
             const double t = threadCpuSeconds() - start;
             auto& c = callbacks[b];
             c.cpu = std::min(c.cpu, t);
             c.loadCounter = processor->getPlateSwitcher().partitionLoadCounter;
+            c.loads = counterBefore == PlateSwitcher::idle ? 0 : loadsBetween(counterBefore, c.loadCounter);
             const auto& engine = processor->getConvolutionEngine();
             c.products = engine.tailLeft.activeProducts() + engine.tailRight.activeProducts();
             c.sample = (int64_t)(b + (size_t)blocksPerLoad) * blockSize;
@@ -412,34 +464,31 @@ void printLoadingCallbacks(int blockSize)
         if (count > 0)
             std::printf(" %.2f (%lld)", sum / (double)count / median, (long long)(products / count));
     }
-    // How much of a callback's time the running corrections explain: a least-squares line of the
-    // time over the corrections held at the callback's end.
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    // How much of a callback's time the running corrections and the loads run explain: a
+    // least-squares fit of the time over both.
+    const auto fit = fitTimeOverCorrectionsAndLoads(callbacks);
+    int mostHeld = 0, mostLoads = 0;
     for (const auto& c : callbacks)
     {
-        n += 1.0;
-        sx += c.products;
-        sy += c.cpu;
-        sxx += (double)c.products * c.products;
-        sxy += c.products * c.cpu;
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    const double intercept = (sy - slope * sx) / n;
-    int mostHeld = 0;
-    for (const auto& c : callbacks)
         mostHeld = std::max(mostHeld, c.products);
-    auto predicted = [&](int products) { return (intercept + slope * products) / median; };
-    std::printf("\n  time ~ %.2f us + %.3f us per correction held (both channels): %.2f x the median at the "
-                "settled 62, %.2f x at the most held (%d)",
-                intercept * 1e6, slope * 1e6, predicted(62), predicted(mostHeld), mostHeld);
+        mostLoads = std::max(mostLoads, c.loads);
+    }
+    auto predicted = [&](int products, int loadsRun)
+    { return (fit[0] + fit[1] * products + fit[2] * loadsRun) / median; };
+    std::printf(
+        "\n  time ~ %.2f us + %.3f us per correction held (both channels) + %.2f us per partition load run: "
+        "%.2f x the median settled (62, no load), %.2f x at the most held (%d) with the most loads (%d)",
+        fit[0] * 1e6, fit[1] * 1e6, fit[2] * 1e6, predicted(62, 0), predicted(mostHeld, mostLoads), mostHeld,
+        mostLoads);
     std::printf("\n  the slowest: samples since the switch, position in the 8192-sample period, corrections, "
-                "x median\n");
+                "loads run, x median\n");
     auto slowest = callbacks;
     std::sort(slowest.begin(), slowest.end(),
               [](const Callback& a, const Callback& b) { return a.cpu > b.cpu; });
     for (size_t i = 0; i < 12 && i < slowest.size(); ++i)
-        std::printf("   %6d %5lld %4d %.2f\n", slowest[i].loadCounter, (long long)(slowest[i].sample % 8192),
-                    slowest[i].products, slowest[i].cpu / median);
+        std::printf("   %6d %5lld %4d %3d %.2f\n", slowest[i].loadCounter,
+                    (long long)(slowest[i].sample % 8192), slowest[i].products, slowest[i].loads,
+                    slowest[i].cpu / median);
 }
 } // namespace
 

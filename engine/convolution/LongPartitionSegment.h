@@ -62,6 +62,11 @@ class LongPartitionSegment
 
     // A load into sub-partition `subPartition` at input sample `now`: its partition is stale until rebuilt.
     void noteLoad(int subPartition, int64_t now) noexcept { rebuilds.noteLoad(subPartition, now); }
+    // Taps expected to be loaded into `subPartition` at about input sample `at`.
+    void expect(int subPartition, const float* taps, int64_t at) noexcept
+    {
+        rebuilds.expect(subPartition, taps, at);
+    }
 
     // The 512-sample output block that starts at output sample `start` (a multiple of 512).
     const float* outputAt(int64_t start) const noexcept
@@ -97,6 +102,10 @@ class LongPartitionSegment
     int referencesChangingAt(int64_t b, ReferenceChange* changes) noexcept
     {
         return rebuilds.referencesChangingAt(b, changes);
+    }
+    int peekReferencesChangingAt(int64_t b, ReferenceChange* changes) const noexcept
+    {
+        return rebuilds.peekReferencesChangingAt(b, changes);
     }
 
   private:

@@ -7,6 +7,7 @@
 
 #include <pffft.h>
 
+#include "CorrectionMoves.h"
 #include "LongPartitionSegment.h"
 #include "PartitionSpectra.h"
 #include "SpectrumKernels.h"
@@ -25,8 +26,9 @@
 // term, exact by linearity) until the long partition it belongs to has been rebuilt from the new
 // taps; the rebuilt spectrum takes over for a whole period and the correction moves to the new
 // reference one 512-block at a time, exactly as the overlap-add timing of the long partition
-// demands. During an IR load this costs about what the uniform convolver costs; once settled,
-// the corrections are gone.
+// demands. A caller that announces its loads (expectPartition) has the long partitions rebuilt
+// from the announced taps ahead of them, so that the moves straddle the loads and each correction
+// lives about 1,600 samples instead of 11,000; once settled, the corrections are gone.
 //
 // No thread of its own: all work runs inside processSample and loadPartition.
 // Threads: processSample and loadPartition on the audio thread; construction and reset() on the
@@ -50,7 +52,7 @@ template <int N> class NonUniformConvolver
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * bufferCount))),
-          longPartitions(longBlocks, longFirst, longCount, N, longTimings[0])
+          longPartitions(longBlocks, longFirst, longCount, N, longTimings[0]), moves(longCount > 0)
     {
         setLane(0);
         restart(); // the buffers are zero from their allocation, and left untouched until prepared
@@ -144,6 +146,8 @@ template <int N> class NonUniformConvolver
             else
             {
                 accumulateActiveUpTo(dueAfter(writePos));
+                if (longCount > 0 && !moves.allStaged(samplesSeen / blockSize + 1))
+                    stageMoves(samplesSeen / blockSize + 1);
                 if (writePos >= blockSize / 2 && !nextHistoryEntryWarm)
                     warmNextHistoryEntry();
             }
@@ -183,6 +187,21 @@ template <int N> class NonUniformConvolver
             longPartitions.noteLoad(k, samplesSeen);
     }
 
+    // Taps the caller means to load into partition k about `inSamples` samples from now (an IR
+    // switch that follows a fixed schedule). The long partitions are then rebuilt from them ahead of
+    // the loads, timed so that their 512-tap corrections live as briefly as the overlap-add
+    // allows; the output is the same whether the loads come as expected, later or never (a
+    // partition that does not get its expected taps is rebuilt from the taps it holds once loads
+    // into it have gone quiet). The same contract as loadPartition's taps: they stay in place,
+    // unchanged, until the convolver is reset or expects others for partition k.
+    void expectPartition(int k, const float* taps, int64_t inSamples) noexcept
+    {
+        if (!longPartitions.covers(k))
+            return;
+        holdsState = true;
+        longPartitions.expect(k, taps, samplesSeen + inSamples);
+    }
+
     // The taps partition k holds now.
     const float* partitionTaps(int k) const noexcept { return currentTaps[k]; }
 
@@ -212,6 +231,7 @@ template <int N> class NonUniformConvolver
     void restart() noexcept
     {
         longPartitions.restart();
+        moves.restart();
         newestHistoryEntry = 0;
         newestBlock = -1;
         activeCount = 0;
@@ -239,6 +259,7 @@ template <int N> class NonUniformConvolver
         f(spectra.get(), (size_t)(fftSize * N));
         f(buffers.get(), (size_t)(fftSize * bufferCount));
         longPartitions.forEachBuffer(f);
+        moves.forEachBuffer(f);
     }
 
     float* workBuffer() noexcept { return buffers.get(); }
@@ -283,20 +304,21 @@ template <int N> class NonUniformConvolver
     // The correction of partition k is the spectrum of its taps less the reference's.
     void refreshCorrection(int k) noexcept
     {
-        const float* now = currentTaps[k];
-        const float* reference = referenceTaps[k];
-        float* spectrum = spectrumOf(k);
-        deltaIsZero[k] = now == reference || std::memcmp(now, reference, sizeof(float) * blockSize) == 0;
-        if (deltaIsZero[k])
+        deltaIsZero[k] = NonUniformDetail::transformCorrection(
+            fftSetup.get(), currentTaps[k], referenceTaps[k], spectrumOf(k), transformScratch());
+    }
+
+    // The next boundary's moves of corrections (see CorrectionMoves), spread as the products are.
+    void stageMoves(int64_t nextBlock) noexcept
+    {
+        if (!moves.planned(nextBlock))
         {
-            std::memset(spectrum, 0, sizeof(float) * fftSize);
-            return;
+            CorrectionMoves::Change changes[CorrectionMoves::capacity];
+            moves.plan(nextBlock, changes, longPartitions.peekReferencesChangingAt(nextBlock, changes));
         }
-        for (int i = 0; i < blockSize; ++i)
-            spectrum[i] = now[i] - reference[i];
-        std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
-        pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
-        NonUniformDetail::toPairedAndNormalised(spectrum, fftSize);
+        constexpr int spreadOver = blockSize - 1;
+        moves.stageUpTo((moves.size() * writePos + spreadOver - 1) / spreadOver, fftSetup.get(), currentTaps,
+                        transformScratch());
     }
 
     void activate(int k) noexcept
@@ -432,14 +454,14 @@ template <int N> class NonUniformConvolver
     // correction of sub-partition r is taken against the snapshot the rebuild was made from.
     void moveCorrectionsToReference(NonUniformDetail::LongPartitionSegment& segment, int64_t b) noexcept
     {
-        NonUniformDetail::LongPartitionSegment::ReferenceChange
-            changes[NonUniformDetail::LongPartitionSegment::slotCount];
+        CorrectionMoves::Change changes[CorrectionMoves::capacity];
         const int changed = segment.referencesChangingAt(b, changes);
         for (int c = 0; c < changed; ++c)
         {
             const int k = changes[c].subPartition;
             referenceTaps[k] = changes[c].taps;
-            refreshCorrection(k);
+            if (!moves.takeStaged(b, k, referenceTaps[k], currentTaps[k], spectrumOf(k), deltaIsZero[k]))
+                refreshCorrection(k);
             if (!deltaIsZero[k] && positionInActive[k] < 0)
                 activate(k);
         }
@@ -448,6 +470,8 @@ template <int N> class NonUniformConvolver
     NonUniformDetail::Setup fftSetup;
     NonUniformDetail::Floats inputHistory, spectra, buffers;
     NonUniformDetail::LongPartitionSegment longPartitions;
+    using CorrectionMoves = NonUniformDetail::CorrectionMoves;
+    CorrectionMoves moves;
     static constexpr size_t tableSize = (size_t)spannedPartitions;
     int active[tableSize] = {};
     int positionInActive[tableSize] = {};

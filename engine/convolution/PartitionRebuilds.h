@@ -9,9 +9,10 @@
 
 namespace NonUniformDetail
 {
-// The rebuilds of a segment's long partitions whose taps were loaded: which stale partition is
-// rebuilt next, when (a rebuild slot of the lane's parity, after the loads into it have gone quiet
-// or made it whole), and its spectrum transformed a stage at a time in a slot of its own; a slot
+// The rebuilds of a segment's long partitions whose taps were loaded or are expected: which
+// partition is rebuilt next, when (a rebuild slot of the lane's parity: a planned rebuild from
+// expected taps once due, a stale partition after the loads into it have gone quiet or made it
+// whole), and its spectrum transformed a stage at a time in a slot of its own; a slot
 // then holds the new spectrum until it takes effect and the taps it was made from until the
 // convolver's corrections have moved to them.
 struct RebuildSlot
@@ -56,11 +57,16 @@ class PartitionRebuilds
     void restart(float* slotSpectra) noexcept;
 
     // A load into sub-partition `subPartition` at input sample `now`: its partition is stale until
-    // rebuilt.
+    // rebuilt (or until it holds again the taps its spectrum was made from).
     void noteLoad(int subPartition, int64_t now) noexcept;
 
-    // A rebuild in progress, or a stale partition waiting for one.
-    bool pending() const noexcept { return building != nullptr || staleCount > 0; }
+    // Taps to be loaded into sub-partition `subPartition` at about input sample `at` (see
+    // NonUniformConvolver::expectPartition). Once the last sub-partition of a partition is
+    // expected, the partition is planned to be rebuilt from the expected taps ahead of their loads.
+    void expect(int subPartition, const float* taps, int64_t at) noexcept;
+
+    // A rebuild in progress, or a stale or expected partition waiting for one.
+    bool pending() const noexcept { return building != nullptr || staleCount > 0 || plannedCount > 0; }
 
     // The work of the rebuild slot at input sample `now`, position q of its period: one stage of
     // the rebuild in progress, or the start of one (the partition's taps, `currentTaps[k]` for
@@ -81,14 +87,23 @@ class PartitionRebuilds
     // The changes that take effect at block b, in the order of the slots; `changes` holds
     // slotCount. Returns how many.
     int referencesChangingAt(int64_t b, ReferenceChange* changes) noexcept;
+    // The same changes, asked ahead of block b: nothing is marked done.
+    int peekReferencesChangingAt(int64_t b, ReferenceChange* changes) const noexcept;
 
     float* scratchBuffer() noexcept { return scratch.get(); }
 
   private:
+    int heldIn(int j) const noexcept;
+    void plan(int j) noexcept;
+    int choosePlanned(int64_t now) const noexcept;
+    int chooseStale(int64_t now, int q, const LongPartitionSchedule& schedule,
+                    const ProductProgress& products) noexcept;
+    bool holdsWhatItWasBuiltFrom(int j, const float* const* currentTaps) const noexcept;
     bool loadedWhole(int j) const noexcept;
     int quietBeforeRebuild() const noexcept;
     RebuildSlot* start(int64_t now, int q, const float* const* currentTaps,
                        const LongPartitionSchedule& schedule, const ProductProgress& products) noexcept;
+    void settleStale(int j) noexcept;
     static bool holdsOnlyZeros(const float* taps) noexcept;
     bool isInSlot(int j) const noexcept;
 
@@ -99,7 +114,14 @@ class PartitionRebuilds
     std::unique_ptr<bool[]> stale;
     std::unique_ptr<uint32_t[]> loadedSinceRebuild; // a bit per sub-partition
     std::unique_ptr<int64_t[]> lastLoad;
+    // Per sub-partition: the taps the latest rebuild of its partition was made from, and the taps
+    // expected next with the sample they are expected at (null if none).
+    std::unique_ptr<const float*[]> builtFrom, expectedTaps;
+    std::unique_ptr<int64_t[]> expectedAt;
+    // Per partition: the sample from which its rebuild from expected taps is due (never if none).
+    std::unique_ptr<int64_t[]> plannedFrom;
     RebuildSlot slot[slotCount];
+    int plannedCount = 0;            // partitions with a planned rebuild from expected taps
     int staleCount = 0;              // partitions whose taps changed since their spectrum was made
     RebuildSlot* building = nullptr; // the rebuild in progress, and the stage it is at
     int buildStage = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -33,12 +34,23 @@ inline Setup makeSetup(int size)
 
 // An IR spectrum as the products take it: in the paired layout, with the inverse transform's
 // normalisation (a power of two, so exactly) folded in.
+// One pass: each run of 16 has its middle quarters swapped (SpectrumKernels::swapPairedLayout)
+// and is scaled as it goes.
 inline void toPairedAndNormalised(float* spectrum, int floats) noexcept
 {
-    SpectrumKernels::swapPairedLayout(spectrum, floats);
     const float factor = 1.0f / (float)floats;
-    for (int i = 0; i < floats; ++i)
-        spectrum[i] *= factor;
+    for (int i = 0; i < floats; i += 16)
+    {
+        float run[16];
+        for (int k = 0; k < 4; ++k)
+        {
+            run[k] = spectrum[i + k] * factor;
+            run[4 + k] = spectrum[i + 8 + k] * factor;
+            run[8 + k] = spectrum[i + 4 + k] * factor;
+            run[12 + k] = spectrum[i + 12 + k] * factor;
+        }
+        std::memcpy(spectrum + i, run, sizeof(run));
+    }
 }
 
 // Taps of a partition that holds none.

@@ -478,3 +478,105 @@ TEST(NonUniformConvolver, DeferredOutputIsTheSameOutputLater)
         EXPECT_EQ(firstDifference, input.size()) << "first differing sample, deferral " << deferral;
     }
 }
+
+namespace
+{
+// IR A loaded whole at the start (settled by sample 60,000), then a switch to IR B that announces its loads
+// (expectPartition) before they come: at `announceAt`, partition k of B is expected at plannedStart +
+// plannedSpacing (k - first); the loads then come from `reloadAt` on, one every `loadSpacing` samples, from
+// IR B or (an announced switch that is replaced) from IR C.
+struct AnnouncedSwitch
+{
+    const char* what;
+    int announceAt, plannedStart, plannedSpacing;
+    int reloadAt, loadSpacing;
+    bool loadsAnotherIr;
+    int first = 32;
+};
+
+struct CorrectionCount
+{
+    double meanExtra = 0.0; // 512-tap products per block beyond a settled convolver's
+    int finalProducts = 0;
+};
+
+// Runs the switch through the shipped convolver and the uniform one, expects the same output,
+// and returns how many corrections ran.
+template <int N> CorrectionCount runAnnouncedSwitch(const AnnouncedSwitch& s, bool announce, int length)
+{
+    auto uniform = std::make_unique<PartitionedConvolver<N>>();
+    auto fast = std::make_unique<NonUniformConvolver<N>>();
+    const auto a = randomTaps(N, 101);
+    const auto b = randomTaps(N, 102);
+    const auto c = randomTaps(N, 103);
+    const auto input = EngineTestSupport::noise(length, 104);
+    auto partition = [](const std::vector<float>& taps, int k)
+    { return taps.data() + (size_t)k * convolutionBlockSize; };
+    for (int k = 0; k < N; ++k)
+    {
+        uniform->loadPartition(k, partition(a, k));
+        fast->loadPartition(k, partition(a, k));
+    }
+    constexpr int settled = NonUniformConvolver<N>::shortPartitions - 1;
+    ErrorMeter meter;
+    int64_t extra = 0, blocks = 0;
+    for (int t = 0; t < length; ++t)
+    {
+        if (announce && t == s.announceAt)
+            for (int k = s.first; k < N; ++k)
+                fast->expectPartition(k, partition(b, k),
+                                      s.plannedStart + (int64_t)s.plannedSpacing * (k - s.first) - t);
+        const int sinceReload = t - s.reloadAt;
+        if (sinceReload >= 0 && sinceReload % s.loadSpacing == 0 && s.first + sinceReload / s.loadSpacing < N)
+        {
+            const int k = s.first + sinceReload / s.loadSpacing;
+            const auto& taps = s.loadsAnotherIr ? c : b;
+            uniform->loadPartition(k, partition(taps, k));
+            fast->loadPartition(k, partition(taps, k));
+        }
+        meter.add(uniform->processSample(input[(size_t)t]), fast->processSample(input[(size_t)t]));
+        if (t % convolutionBlockSize == convolutionBlockSize - 1 && t >= s.reloadAt - 8192)
+        {
+            extra += fast->activeProducts() - settled;
+            ++blocks;
+        }
+    }
+    meter.expectWithinRounding(std::string(s.what) + (announce ? ", announced" : ", not announced"));
+    return {(double)extra / (double)blocks, fast->activeProducts()};
+}
+} // namespace
+
+// Announced loads change which reference the long partitions hold while a switch runs, never the
+// output: whether the loads come as announced, late, early, or are those of another IR (a switch
+// replaced by the next), the output is the uniform convolver's and the corrections are gone
+// afterwards. When they come as announced, far fewer corrections run (the switcher's dense and
+// sparse paces).
+TEST(NonUniformConvolver, AnnouncedLoadsChangeOnlyHowManyCorrectionsRun)
+{
+    constexpr int N = tailPartitions;
+    constexpr int settled = NonUniformConvolver<N>::shortPartitions - 1;
+    const AnnouncedSwitch switches[] = {
+        {"dense, as announced", 60000, 80000, 86, 80000, 86, false},
+        {"sparse, as announced", 60000, 80000, 690, 80000, 690, false},
+        {"dense, 20,000 samples late", 60000, 80000, 86, 100000, 86, false},
+        {"dense, announced after the loads began", 81000, 80000, 86, 80000, 86, false},
+        {"dense, twice as fast as announced", 60000, 80000, 172, 80000, 86, false},
+        {"dense, another IR's loads instead", 60000, 80000, 86, 80000, 86, true},
+    };
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.what);
+        const int lastLoad = s.reloadAt + s.loadSpacing * (N - s.first);
+        const int length = lastLoad + 4 * 8192 + 20000;
+        const auto announced = runAnnouncedSwitch<N>(s, true, length);
+        EXPECT_EQ(announced.finalProducts, settled) << "the corrections are gone once the loads are over";
+        if (&s - switches < 2)
+        {
+            const auto plain = runAnnouncedSwitch<N>(s, false, length);
+            EXPECT_LE(announced.meanExtra, 0.5 * plain.meanExtra)
+                << "corrections per block, announced " << announced.meanExtra << ", not " << plain.meanExtra;
+        }
+    }
+    // A long partition cut short to one sub-partition, announced.
+    runAnnouncedSwitch<49>(switches[0], true, 160000);
+}

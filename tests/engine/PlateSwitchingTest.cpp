@@ -230,3 +230,17 @@ TEST(PlateSwitching, EachLoadTakesItsPartitionFromTheSelectedSlots)
     for (int p = 0; p < irPartitionCount; ++p)
         ASSERT_TRUE(partitionMatches(p)) << "partition " << p;
 }
+
+// The switch announces each tail entry's load at the counter value the schedule first loads it.
+TEST(PlateSwitching, TheAnnouncedLoadOfEveryTailEntryIsItsFirstScheduledOne)
+{
+    std::vector<int> firstLoad(ConvolutionEngine::tailPartitions, -1);
+    for (int n = 0; n <= PlateSwitcher::lastCounterValue; ++n)
+    {
+        PlateSwitcher::PartitionTarget target{};
+        if (PlateSwitcher::scheduledLoad(n, target) && !target.head && firstLoad[(size_t)target.entry] < 0)
+            firstLoad[(size_t)target.entry] = n;
+    }
+    for (int e = 0; e < ConvolutionEngine::tailPartitions; ++e)
+        EXPECT_EQ(PlateSwitcher::counterOfFirstTailLoad(e), firstLoad[(size_t)e]) << "tail entry " << e;
+}
