@@ -16,8 +16,9 @@ LongPartitionSegment::LongPartitionSegment(int blocksPerPartition, int firstSubP
                                            int subPartitionsHeld, Timing workTiming)
     : m(blocksPerPartition), B(blocksPerPartition * convolutionBlockSize), first(firstSubPartition),
       count(partitionCount), storedCount(std::max(partitionCount, 1)),
-      heldB(partitionCount > 0 ? (size_t)B : 0), setup(partitionCount > 0 ? makeSetup(2 * B) : Setup{}),
-      schedule(B, partitionCount > 0 ? stagedTransformStageCount(setup.get()) : 1, workTiming),
+      heldB(partitionCount > 0 ? (size_t)B : 0),
+      setup(partitionCount > 0 ? sharedSetup(2 * B, ownedSetup) : nullptr),
+      schedule(B, partitionCount > 0 ? stagedTransformStageCount(setup) : 1, workTiming),
       scratch(allocateFloats(2 * heldB)), rawInput(allocateFloats(2 * heldB)),
       inputSpectra(partitionCount, 2 * heldB),
       irSpectraStorage(allocateFloats(2 * heldB * (size_t)(count + slotCount))),
@@ -63,7 +64,7 @@ void LongPartitionSegment::runEvent(int64_t t, const float* const* currentTaps) 
         redos.advance(q, schedule, inputSpectra, accumulator.get());
     }
     if (schedule.isRebuildSlot(q))
-        if (RebuildSlot* made = rebuilds.advance(t, q, currentTaps, setup.get(), schedule, products))
+        if (RebuildSlot* made = rebuilds.advance(t, q, currentTaps, setup, schedule, products))
             rebuilt(*made, q, periodIndex);
     nextEventTime = periodIndex * B + nextEventAfter(q + 1);
 }
@@ -100,7 +101,7 @@ void LongPartitionSegment::runForwardStage(int stage, int64_t periodIndex) noexc
         zero(inputSpectra.at(0) + B, (size_t)B);
         products.done = 0;
     }
-    runTransformStage(setup.get(), inputSpectra.at(0), scratch.get(), stage, PFFFT_FORWARD);
+    runTransformStage(setup, inputSpectra.at(0), scratch.get(), stage, PFFFT_FORWARD);
     if (stage == schedule.stageCount() - 1)
         SpectrumKernels::swapPairedLayout(inputSpectra.at(0), 2 * B);
 }
@@ -132,7 +133,7 @@ void LongPartitionSegment::runInverseStage(int stage, int64_t periodIndex) noexc
         redos.finishAll(inputSpectra, acc);
         SpectrumKernels::swapPairedLayout(acc, 2 * B);
     }
-    runTransformStage(setup.get(), acc, scratch.get(), stage, PFFFT_BACKWARD);
+    runTransformStage(setup, acc, scratch.get(), stage, PFFFT_BACKWARD);
     if (stage == schedule.stageCount() - 1)
         finishWindow(acc, periodIndex);
 }

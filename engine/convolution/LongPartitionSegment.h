@@ -126,7 +126,8 @@ class LongPartitionSegment
 
     const int m, B, first, count, storedCount;
     const size_t heldB; // B, or 0 in a segment with no partitions
-    Setup setup;
+    Setup ownedSetup;   // only for a size the convolvers share no set-up of
+    PFFFT_Setup* setup; // shared, read only
     LongPartitionSchedule schedule;
     // The period's transforms' work in progress.
     Floats scratch, rawInput;

@@ -48,7 +48,7 @@ template <int N> class NonUniformConvolver
     static constexpr int spannedPartitions = std::max(N, longFirst + longBlocks * longCount);
 
     NonUniformConvolver()
-        : fftSetup(NonUniformDetail::makeSetup(fftSize)),
+        : fftSetup(NonUniformDetail::sharedSetupOfSize<fftSize>()),
           inputHistory(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           spectra(NonUniformDetail::allocateFloats((size_t)(fftSize * N))),
           buffers(NonUniformDetail::allocateFloats((size_t)(fftSize * bufferCount))),
@@ -297,15 +297,15 @@ template <int N> class NonUniformConvolver
     {
         std::memcpy(spectrum, taps, sizeof(float) * blockSize);
         std::memset(spectrum + blockSize, 0, sizeof(float) * blockSize);
-        pffft_transform(fftSetup.get(), spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
+        pffft_transform(fftSetup, spectrum, spectrum, transformScratch(), PFFFT_FORWARD);
         NonUniformDetail::toPairedAndNormalised(spectrum, fftSize);
     }
 
     // The correction of partition k is the spectrum of its taps less the reference's.
     void refreshCorrection(int k) noexcept
     {
-        deltaIsZero[k] = NonUniformDetail::transformCorrection(
-            fftSetup.get(), currentTaps[k], referenceTaps[k], spectrumOf(k), transformScratch());
+        deltaIsZero[k] = NonUniformDetail::transformCorrection(fftSetup, currentTaps[k], referenceTaps[k],
+                                                               spectrumOf(k), transformScratch());
     }
 
     // The next boundary's moves of corrections (see CorrectionMoves), spread as the products are.
@@ -317,7 +317,7 @@ template <int N> class NonUniformConvolver
             moves.plan(nextBlock, changes, longPartitions.peekReferencesChangingAt(nextBlock, changes));
         }
         constexpr int spreadOver = blockSize - 1;
-        moves.stageUpTo((moves.size() * writePos + spreadOver - 1) / spreadOver, fftSetup.get(), currentTaps,
+        moves.stageUpTo((moves.size() * writePos + spreadOver - 1) / spreadOver, fftSetup, currentTaps,
                         transformScratch());
     }
 
@@ -388,7 +388,7 @@ template <int N> class NonUniformConvolver
             return;
         }
         float* work = workBuffer();
-        pffft_transform(fftSetup.get(), work, work, transformScratch(), PFFFT_FORWARD);
+        pffft_transform(fftSetup, work, work, transformScratch(), PFFFT_FORWARD);
         SpectrumKernels::copySwappingPairedLayout(work, historySpectrum(0), fftSize);
     }
 
@@ -416,7 +416,7 @@ template <int N> class NonUniformConvolver
     void finishOutputBlock() noexcept
     {
         float* inverse = inverseBuffer();
-        pffft_transform(fftSetup.get(), inverse, inverse, transformScratch(), PFFFT_BACKWARD);
+        pffft_transform(fftSetup, inverse, inverse, transformScratch(), PFFFT_BACKWARD);
         const float* fromLong = longPartitions.outputAt(deferredBlockStart);
         float* out = outputBlock();
         float* tail = overlap();
@@ -467,7 +467,7 @@ template <int N> class NonUniformConvolver
         }
     }
 
-    NonUniformDetail::Setup fftSetup;
+    PFFFT_Setup* fftSetup; // shared, read only
     NonUniformDetail::Floats inputHistory, spectra, buffers;
     NonUniformDetail::LongPartitionSegment longPartitions;
     using CorrectionMoves = NonUniformDetail::CorrectionMoves;

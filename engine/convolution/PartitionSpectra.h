@@ -10,7 +10,7 @@
 #include "SpectrumKernels.h"
 #include "ZeroedMemory.h"
 
-// What the convolver and its long-partition segment share: the owned PFFFT set-up, their aligned
+// What the convolver and its long-partition segment share: the PFFFT set-ups, their aligned
 // buffers, the IR spectra's layout, and the taps of a partition that holds none.
 namespace NonUniformDetail
 {
@@ -30,6 +30,32 @@ inline Setup makeSetup(int size)
     if (setup == nullptr)
         throw std::bad_alloc();
     return setup;
+}
+
+// One set-up per transform size for the whole process: a set-up is only read by the transforms, so
+// every convolver of every instance can use the same one, and one more instance does not compute
+// the twiddles again (about 0.4 ms for the sizes a tail pair uses). Made on first use, on the
+// constructing thread, and kept until the library is unloaded.
+template <int Size> PFFFT_Setup* sharedSetupOfSize()
+{
+    static const Setup setup = makeSetup(Size);
+    return setup.get();
+}
+
+// The convolvers' sizes: 1024 (512-tap blocks) and 16384 (8192-tap long partitions); any other
+// size is made for its caller alone, held in `owned`.
+inline PFFFT_Setup* sharedSetup(int size, Setup& owned)
+{
+    switch (size)
+    {
+    case 1024:
+        return sharedSetupOfSize<1024>();
+    case 16384:
+        return sharedSetupOfSize<16384>();
+    default:
+        owned = makeSetup(size);
+        return owned.get();
+    }
 }
 
 // An IR spectrum as the products take it: in the paired layout, with the inverse transform's
