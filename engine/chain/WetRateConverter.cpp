@@ -3,25 +3,17 @@
 #include <algorithm>
 
 #include "BandLimited.h"
+#include "StereoFirKernels.h"
 
-void WetRateConverter::History::prepare(int newSize)
-{
-    size = newSize;
-    values.assign((size_t)(2 * newSize), 0.0f);
-    next = 0;
-}
+static_assert(WetRateConverter::tapsPerStep % StereoFirKernels::frameMultiple == 0,
+              "the filters' kernels take whole groups of frames");
 
-void WetRateConverter::History::clear() noexcept
+std::vector<float> WetRateConverter::pairedReversed(const float* taps, int n, float scale)
 {
-    std::fill(values.begin(), values.end(), 0.0f);
-    next = 0;
-}
-
-void WetRateConverter::History::push(float x) noexcept
-{
-    values[(size_t)next] = x;
-    values[(size_t)(next + size)] = x;
-    next = next + 1 == size ? 0 : next + 1;
+    std::vector<float> paired((size_t)(2 * n));
+    for (int i = 0; i < n; ++i)
+        paired[(size_t)(2 * i)] = paired[(size_t)(2 * i + 1)] = scale * taps[n - 1 - i];
+    return paired;
 }
 
 void WetRateConverter::prepare(int factor)
@@ -30,75 +22,78 @@ void WetRateConverter::prepare(int factor)
     length = tapsPerStep * rateFactor;
     const std::vector<float> taps = BandLimited::lowpassTaps(length, 0.5 / rateFactor);
 
-    // The taps are symmetric; reversed they meet a history read oldest first.
-    decimatorTaps.assign(taps.rbegin(), taps.rend());
+    decimatorTaps = pairedReversed(taps.data(), length, 1.0f);
 
     // Output p host samples after an engine sample e[j] is factor * sum over i of
     // taps[p + i * factor] * e[j - i]: per phase a row read against the wet history, oldest first.
-    interpolatorTaps.assign((size_t)(rateFactor * tapsPerStep), 0.0f);
+    interpolatorTaps.clear();
     for (int p = 0; p < rateFactor; ++p)
+    {
+        std::vector<float> phaseTaps((size_t)tapsPerStep);
         for (int i = 0; i < tapsPerStep; ++i)
-            interpolatorTaps[(size_t)(p * tapsPerStep + (tapsPerStep - 1 - i))] =
-                (float)rateFactor * taps[(size_t)(p + i * rateFactor)];
+            phaseTaps[(size_t)i] = taps[(size_t)(p + i * rateFactor)];
+        const auto row = pairedReversed(phaseTaps.data(), tapsPerStep, (float)rateFactor);
+        interpolatorTaps.insert(interpolatorTaps.end(), row.begin(), row.end());
+    }
 
-    inputLeft.prepare(length);
-    inputRight.prepare(length);
-    wetLeft.prepare(tapsPerStep);
-    wetRight.prepare(tapsPerStep);
+    input.prepare(length, maximumBlock);
+    wet.prepare(tapsPerStep, maximumBlock);
     reset();
 }
 
 void WetRateConverter::reset() noexcept
 {
-    inputLeft.clear();
-    inputRight.clear();
-    wetLeft.clear();
-    wetRight.clear();
+    input.clear();
+    wet.clear();
     phase = 0;
 }
 
 bool WetRateConverter::decimate(StereoSample in, StereoSample& engineInput) noexcept
 {
-    inputLeft.push(in.left);
-    inputRight.push(in.right);
+    input.append(in);
     if (++phase < rateFactor)
         return false;
     phase = 0;
-    engineInput.left = BandLimited::dotProduct(decimatorTaps.data(), inputLeft.oldestFirst(), length);
-    engineInput.right = BandLimited::dotProduct(decimatorTaps.data(), inputRight.oldestFirst(), length);
+    engineInput = StereoFirKernels::filter(decimatorTaps.data(), input.windowEndingBefore(0), length);
     return true;
 }
 
-void WetRateConverter::pushWet(StereoSample wet) noexcept
+void WetRateConverter::pushWet(StereoSample wetSample) noexcept
 {
-    wetLeft.push(wet.left);
-    wetRight.push(wet.right);
+    wet.append(wetSample);
 }
 
 // The phase counts the host samples since the engine sample was completed: 0 on the host sample
 // that completed it, up to factor - 1 on the last one before the next.
 StereoSample WetRateConverter::interpolate() noexcept
 {
-    const float* row = interpolatorTaps.data() + (size_t)phase * tapsPerStep;
-    return {BandLimited::dotProduct(row, wetLeft.oldestFirst(), tapsPerStep),
-            BandLimited::dotProduct(row, wetRight.oldestFirst(), tapsPerStep)};
+    return interpolatedAt(0);
+}
+
+StereoSample WetRateConverter::interpolatedAt(int back) const noexcept
+{
+    const float* row = interpolatorTaps.data() + (size_t)(phase * 2 * tapsPerStep);
+    return StereoFirKernels::filter(row, wet.windowEndingBefore(back), tapsPerStep);
 }
 
 int WetRateConverter::decimate(const float* left, const float* right, int n, float* engineLeft,
                                float* engineRight) noexcept
 {
     phaseBeforeBlock = phase;
+    input.append(left, right, n);
     int completed = 0;
     for (int i = 0; i < n; ++i)
     {
-        StereoSample engineInput;
-        if (decimate({left[i], right[i]}, engineInput))
-        {
-            engineLeft[completed] = engineInput.left;
-            engineRight[completed] = engineInput.right;
-            ++completed;
-        }
+        if (++phase < rateFactor)
+            continue;
+        phase = 0;
+        const StereoSample engineInput =
+            StereoFirKernels::filter(decimatorTaps.data(), input.windowEndingBefore(n - 1 - i), length);
+        engineLeft[completed] = engineInput.left;
+        engineRight[completed] = engineInput.right;
+        ++completed;
     }
+    completedInBlock = completed;
     return completed;
 }
 
@@ -109,18 +104,18 @@ void WetRateConverter::interpolate(const float* wetLeftIn, const float* wetRight
     // the host sample that completed its engine sample, before that sample is interpolated.
     const int phaseAfterBlock = phase;
     phase = phaseBeforeBlock;
-    int next = 0;
+    wet.append(wetLeftIn, wetRightIn, completedInBlock);
+    int joined = 0;
     for (int i = 0; i < n; ++i)
     {
         if (++phase == rateFactor)
         {
             phase = 0;
-            pushWet({wetLeftIn[next], wetRightIn[next]});
-            ++next;
+            ++joined;
         }
-        const StereoSample wet = interpolate();
-        left[i] = wet.left;
-        right[i] = wet.right;
+        const StereoSample sample = interpolatedAt(completedInBlock - joined);
+        left[i] = sample.left;
+        right[i] = sample.right;
     }
     phase = phaseAfterBlock;
 }
