@@ -1,63 +1,154 @@
 #include "StereoFirKernels.h"
 
-#include <immintrin.h>
+#include <cstring>
 
 #include "SpectrumKernels.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace StereoFirKernels
 {
 namespace
 {
-// Four vectors of products per step, each into a sum of its own.
-constexpr int accumulators = 4;
+// Eight floats, four frames; with SSE the compiler works them as two four-lane halves, with AVX2
+// as one register. The arithmetic is the same lane for lane either way, so both kinds give the
+// same sums; no value of the type crosses a call (see WetChainKernels.cpp on the ABI note).
+typedef float Lanes __attribute__((vector_size(8 * sizeof(float))));
+typedef float HalfLanes __attribute__((vector_size(4 * sizeof(float))));
 
-// Lanes (left, right, left, right) summed down to one frame.
-inline StereoSample framesOf(__m128 sum) noexcept
+inline Lanes load(const float* p) noexcept
 {
-    const __m128 folded = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-    return {_mm_cvtss_f32(folded), _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, 1))};
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four sums of products in flight, so that the additions do not wait on each other; then the
+// four frames of the total folded down to one.
+__attribute__((always_inline)) inline StereoSample dot(const float* taps, const float* frames, int numFrames) noexcept
+{
+    constexpr int floatsPerStep = 32;
+    Lanes sum[4] = {};
+    for (int i = 0; i < 2 * numFrames; i += floatsPerStep)
+        for (int a = 0; a < 4; ++a)
+            sum[a] += load(taps + i + 8 * a) * load(frames + i + 8 * a);
+    const Lanes total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    const HalfLanes half = __builtin_shufflevector(total, total, 0, 1, 2, 3) +
+                           __builtin_shufflevector(total, total, 4, 5, 6, 7);
+    return {half[0] + half[2], half[1] + half[3]};
+}
+
+__attribute__((always_inline)) inline void filterStridedWith(const float* taps, const float* frames, int numFrames,
+                                                             int strideFrames, int count, float* left,
+                                                             float* right) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const StereoSample y = dot(taps, frames + 2 * k * strideFrames, numFrames);
+        left[k] = y.left;
+        right[k] = y.right;
+    }
+}
+
+__attribute__((always_inline)) inline void interpolateWith(const float* rows, const float* frames, int numFrames,
+                                                           int factor, int phase, int n, float* left,
+                                                           float* right) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (++phase == factor)
+        {
+            phase = 0;
+            frames += 2;
+        }
+        const StereoSample y = dot(rows + 2 * phase * numFrames, frames, numFrames);
+        left[i] = y.left;
+        right[i] = y.right;
+    }
+}
+
+StereoSample filterSse(const float* taps, const float* frames, int numFrames) noexcept
+{
+    return dot(taps, frames, numFrames);
+}
+
+void filterStridedSse(const float* taps, const float* frames, int numFrames, int strideFrames, int count,
+                      float* left, float* right) noexcept
+{
+    filterStridedWith(taps, frames, numFrames, strideFrames, count, left, right);
+}
+
+void interpolateSse(const float* rows, const float* frames, int numFrames, int factor, int phase, int n,
+                    float* left, float* right) noexcept
+{
+    interpolateWith(rows, frames, numFrames, factor, phase, n, left, right);
 }
 
 #if defined(_WIN32)
-// The Windows toolchain does not keep 32-byte stack slots aligned (see WetChainKernels.cpp).
-StereoSample filterAvx2(const float* pairedTaps, const float* frames, int numFrames) noexcept
+// The Windows toolchain does not keep 32-byte stack slots aligned (see WetChainKernels.cpp): SSE
+// does the work there.
+bool useAvx2(Kind) noexcept
 {
-    return filterSse(pairedTaps, frames, numFrames);
+    return false;
+}
+StereoSample filterAvx2(const float* taps, const float* frames, int numFrames) noexcept
+{
+    return filterSse(taps, frames, numFrames);
+}
+void filterStridedAvx2(const float* taps, const float* frames, int numFrames, int strideFrames, int count,
+                       float* left, float* right) noexcept
+{
+    filterStridedSse(taps, frames, numFrames, strideFrames, count, left, right);
+}
+void interpolateAvx2(const float* rows, const float* frames, int numFrames, int factor, int phase, int n,
+                     float* left, float* right) noexcept
+{
+    interpolateSse(rows, frames, numFrames, factor, phase, n, left, right);
 }
 #else
-__attribute__((target("avx2,fma"))) StereoSample filterAvx2(const float* pairedTaps, const float* frames,
+bool useAvx2(Kind kind) noexcept
+{
+    return kind == Kind::chosen && SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2;
+}
+__attribute__((target("avx2,fma"))) StereoSample filterAvx2(const float* taps, const float* frames,
                                                             int numFrames) noexcept
 {
-    constexpr int floatsPerStep = accumulators * 8;
-    __m256 sum[accumulators] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
-                                _mm256_setzero_ps()};
-    const int floats = 2 * numFrames;
-    for (int i = 0; i < floats; i += floatsPerStep)
-        for (int a = 0; a < accumulators; ++a)
-            sum[a] = _mm256_fmadd_ps(_mm256_loadu_ps(pairedTaps + i + 8 * a), _mm256_loadu_ps(frames + i + 8 * a),
-                                     sum[a]);
-    const __m256 total = _mm256_add_ps(_mm256_add_ps(sum[0], sum[1]), _mm256_add_ps(sum[2], sum[3]));
-    return framesOf(_mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1)));
+    return dot(taps, frames, numFrames);
+}
+__attribute__((target("avx2,fma"))) void filterStridedAvx2(const float* taps, const float* frames, int numFrames,
+                                                           int strideFrames, int count, float* left,
+                                                           float* right) noexcept
+{
+    filterStridedWith(taps, frames, numFrames, strideFrames, count, left, right);
+}
+__attribute__((target("avx2,fma"))) void interpolateAvx2(const float* rows, const float* frames, int numFrames,
+                                                         int factor, int phase, int n, float* left,
+                                                         float* right) noexcept
+{
+    interpolateWith(rows, frames, numFrames, factor, phase, n, left, right);
 }
 #endif
 } // namespace
 
-StereoSample filterSse(const float* pairedTaps, const float* frames, int numFrames) noexcept
+StereoSample filter(const float* pairedTaps, const float* frames, int numFrames, Kind kind) noexcept
 {
-    constexpr int floatsPerStep = accumulators * 4;
-    __m128 sum[accumulators] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    const int floats = 2 * numFrames;
-    for (int i = 0; i < floats; i += floatsPerStep)
-        for (int a = 0; a < accumulators; ++a)
-            sum[a] = _mm_add_ps(sum[a],
-                                _mm_mul_ps(_mm_loadu_ps(pairedTaps + i + 4 * a), _mm_loadu_ps(frames + i + 4 * a)));
-    return framesOf(_mm_add_ps(_mm_add_ps(sum[0], sum[1]), _mm_add_ps(sum[2], sum[3])));
+    return useAvx2(kind) ? filterAvx2(pairedTaps, frames, numFrames) : filterSse(pairedTaps, frames, numFrames);
+}
+void filterStrided(const float* pairedTaps, const float* frames, int numFrames, int strideFrames, int count,
+                   float* left, float* right, Kind kind) noexcept
+{
+    if (useAvx2(kind))
+        filterStridedAvx2(pairedTaps, frames, numFrames, strideFrames, count, left, right);
+    else
+        filterStridedSse(pairedTaps, frames, numFrames, strideFrames, count, left, right);
 }
 
-StereoSample filter(const float* pairedTaps, const float* frames, int numFrames) noexcept
+void interpolate(const float* pairedRows, const float* frames, int numFrames, int factor, int phase, int n,
+                 float* left, float* right, Kind kind) noexcept
 {
-    if (SpectrumKernels::activeKind() == SpectrumKernels::Kind::avx2)
-        return filterAvx2(pairedTaps, frames, numFrames);
-    return filterSse(pairedTaps, frames, numFrames);
+    if (useAvx2(kind))
+        interpolateAvx2(pairedRows, frames, numFrames, factor, phase, n, left, right);
+    else
+        interpolateSse(pairedRows, frames, numFrames, factor, phase, n, left, right);
 }
 } // namespace StereoFirKernels

@@ -76,46 +76,27 @@ StereoSample WetRateConverter::interpolatedAt(int back) const noexcept
     return StereoFirKernels::filter(row, wet.windowEndingBefore(back), tapsPerStep);
 }
 
+// The engine samples the block completes fall every factor host samples from the first.
 int WetRateConverter::decimate(const float* left, const float* right, int n, float* engineLeft,
                                float* engineRight) noexcept
 {
     phaseBeforeBlock = phase;
     input.append(left, right, n);
-    int completed = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        if (++phase < rateFactor)
-            continue;
-        phase = 0;
-        const StereoSample engineInput =
-            StereoFirKernels::filter(decimatorTaps.data(), input.windowEndingBefore(n - 1 - i), length);
-        engineLeft[completed] = engineInput.left;
-        engineRight[completed] = engineInput.right;
-        ++completed;
-    }
+    const int firstCompleting = rateFactor - 1 - phase;
+    const int completed = firstCompleting < n ? 1 + (n - 1 - firstCompleting) / rateFactor : 0;
+    StereoFirKernels::filterStrided(decimatorTaps.data(), input.windowEndingBefore(n - 1 - firstCompleting),
+                                    length, rateFactor, completed, engineLeft, engineRight);
+    phase = (phase + n) % rateFactor;
     completedInBlock = completed;
     return completed;
 }
 
+// Each wet sample joins the history at the host sample that completed its engine sample, before
+// that sample is interpolated: the phase is replayed from where the decimated block began.
 void WetRateConverter::interpolate(const float* wetLeftIn, const float* wetRightIn, float* left, float* right,
                                    int n) noexcept
 {
-    // The phase is replayed from where the block began, so each wet sample joins the history at
-    // the host sample that completed its engine sample, before that sample is interpolated.
-    const int phaseAfterBlock = phase;
-    phase = phaseBeforeBlock;
     wet.append(wetLeftIn, wetRightIn, completedInBlock);
-    int joined = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        if (++phase == rateFactor)
-        {
-            phase = 0;
-            ++joined;
-        }
-        const StereoSample sample = interpolatedAt(completedInBlock - joined);
-        left[i] = sample.left;
-        right[i] = sample.right;
-    }
-    phase = phaseAfterBlock;
+    StereoFirKernels::interpolate(interpolatorTaps.data(), wet.windowEndingBefore(completedInBlock), tapsPerStep,
+                                  rateFactor, phaseBeforeBlock, n, left, right);
 }
