@@ -47,12 +47,8 @@ class StereoDelayLine
     void write(const float* left, const float* right, int n) noexcept
     {
         blockStart = (newest + 1) & mask;
-        for (int i = 0; i < n; ++i)
-        {
-            const int at = (blockStart + i) & mask;
-            history[0][(size_t)at] = left[i];
-            history[1][(size_t)at] = right[i];
-        }
+        copyIntoRing(left, history[0].data(), blockStart, n);
+        copyIntoRing(right, history[1].data(), blockStart, n);
         newest = (blockStart + n - 1) & mask;
     }
 
@@ -102,15 +98,27 @@ class StereoDelayLine
     void readWhole(int delaySamples, float* left, float* right, int n) const noexcept
     {
         const int delay = std::clamp(delaySamples, 0, maximumDelay);
-        for (int i = 0; i < n; ++i)
-        {
-            const int at = (blockStart + i - delay) & mask;
-            left[i] = history[0][(size_t)at];
-            right[i] = history[1][(size_t)at];
-        }
+        const int start = (blockStart - delay) & mask;
+        copyFromRing(history[0].data(), start, left, n);
+        copyFromRing(history[1].data(), start, right, n);
     }
 
   private:
+    // n samples to or from the ring from `at` on, in the one or two runs the ring's end leaves.
+    void copyIntoRing(const float* from, float* ring, int at, int n) const noexcept
+    {
+        const int beforeEnd = std::min(n, mask + 1 - at);
+        std::copy(from, from + beforeEnd, ring + at);
+        std::copy(from + beforeEnd, from + n, ring);
+    }
+
+    void copyFromRing(const float* ring, int at, float* to, int n) const noexcept
+    {
+        const int beforeEnd = std::min(n, mask + 1 - at);
+        std::copy(ring + at, ring + at + beforeEnd, to);
+        std::copy(ring, ring + (n - beforeEnd), to + beforeEnd);
+    }
+
     // Where a read starts (in samples back from the one being read) and its weights.
     struct Tap
     {

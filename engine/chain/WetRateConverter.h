@@ -21,8 +21,9 @@ class WetRateConverter
   public:
     static constexpr int tapsPerStep = 32;
 
-    // Host samples one block call takes at most.
-    static constexpr int maximumBlock = 64;
+    // Host samples one block call takes at most: a whole chunk of the chain's 64 engine samples
+    // at up to four times the engine's rate.
+    static constexpr int maximumBlock = 256;
 
     // factor: host rate / engine rate, a power of two; 1 leaves the converter unused.
     void prepare(int factor);
