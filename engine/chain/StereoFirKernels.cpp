@@ -23,26 +23,61 @@ inline Lanes load(const float* p) noexcept
     return v;
 }
 
-// Four sums of products in flight, so that the additions do not wait on each other; then the
-// four frames of the total folded down to one.
-__attribute__((always_inline)) inline StereoSample dot(const float* taps, const float* frames, int numFrames) noexcept
+// Four sums of products in flight, so that the additions do not wait on each other, added into
+// one: four frames of partial sums.
+__attribute__((always_inline)) inline Lanes totals(const float* taps, const float* frames, int numFrames) noexcept
 {
     constexpr int floatsPerStep = 32;
     Lanes sum[4] = {};
     for (int i = 0; i < 2 * numFrames; i += floatsPerStep)
         for (int a = 0; a < 4; ++a)
             sum[a] += load(taps + i + 8 * a) * load(frames + i + 8 * a);
-    const Lanes total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    const HalfLanes half = __builtin_shufflevector(total, total, 0, 1, 2, 3) +
-                           __builtin_shufflevector(total, total, 4, 5, 6, 7);
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
+// The four frames of partial sums (lanes 0 and 1, 2 and 3, ...) folded down to one frame: the
+// halves added, then their two frames.
+__attribute__((always_inline)) inline StereoSample folded(Lanes t) noexcept
+{
+    const HalfLanes half = __builtin_shufflevector(t, t, 0, 1, 2, 3) + __builtin_shufflevector(t, t, 4, 5, 6, 7);
     return {half[0] + half[2], half[1] + half[3]};
+}
+
+// Four outputs' partial sums folded together, each exactly as folded() folds it, with one
+// shuffle serving four outputs where one output alone takes nearly as many.
+__attribute__((always_inline)) inline void foldedFour(const Lanes t[4], float* left, float* right) noexcept
+{
+    const Lanes u01 = __builtin_shufflevector(t[0], t[1], 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(t[0], t[1], 4, 5, 6, 7, 12, 13, 14, 15);
+    const Lanes u23 = __builtin_shufflevector(t[2], t[3], 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(t[2], t[3], 4, 5, 6, 7, 12, 13, 14, 15);
+    // Lanes (L0, R0, L2, R2, L1, R1, L3, R3).
+    const Lanes s = __builtin_shufflevector(u01, u23, 0, 1, 8, 9, 4, 5, 12, 13) +
+                    __builtin_shufflevector(u01, u23, 2, 3, 10, 11, 6, 7, 14, 15);
+    const HalfLanes l = __builtin_shufflevector(s, s, 0, 4, 2, 6);
+    const HalfLanes r = __builtin_shufflevector(s, s, 1, 5, 3, 7);
+    std::memcpy(left, &l, sizeof l);
+    std::memcpy(right, &r, sizeof r);
+}
+
+__attribute__((always_inline)) inline StereoSample dot(const float* taps, const float* frames, int numFrames) noexcept
+{
+    return folded(totals(taps, frames, numFrames));
 }
 
 __attribute__((always_inline)) inline void filterStridedWith(const float* taps, const float* frames, int numFrames,
                                                              int strideFrames, int count, float* left,
                                                              float* right) noexcept
 {
-    for (int k = 0; k < count; ++k)
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        Lanes t[4];
+        for (int j = 0; j < 4; ++j)
+            t[j] = totals(taps, frames + 2 * (k + j) * strideFrames, numFrames);
+        foldedFour(t, left + k, right + k);
+    }
+    for (; k < count; ++k)
     {
         const StereoSample y = dot(taps, frames + 2 * k * strideFrames, numFrames);
         left[k] = y.left;
@@ -54,14 +89,26 @@ __attribute__((always_inline)) inline void interpolateWith(const float* rows, co
                                                            int factor, int phase, int n, float* left,
                                                            float* right) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    auto step = [&]() noexcept
     {
         if (++phase == factor)
         {
             phase = 0;
             frames += 2;
         }
-        const StereoSample y = dot(rows + 2 * phase * numFrames, frames, numFrames);
+        return totals(rows + 2 * phase * numFrames, frames, numFrames);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes t[4];
+        for (auto& each : t)
+            each = step();
+        foldedFour(t, left + i, right + i);
+    }
+    for (; i < n; ++i)
+    {
+        const StereoSample y = folded(step());
         left[i] = y.left;
         right[i] = y.right;
     }
