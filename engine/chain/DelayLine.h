@@ -52,10 +52,17 @@ class StereoDelayLine
         newest = (blockStart + n - 1) & mask;
     }
 
-    // The last block at one delay for all its samples.
+    // The last block at one delay for all its samples. Where the block's reads do not wrap around
+    // the ring (all but one block in many), they run over plain pointers, which vectorises.
     void read(float delaySamples, float* left, float* right, int n) const noexcept
     {
         const Tap tap = tapFor(delaySamples);
+        if (readsStayInRing(tap.back, n))
+        {
+            interpolateRun(history[0].data() + blockStart - tap.back, tap, left, n);
+            interpolateRun(history[1].data() + blockStart - tap.back, tap, right, n);
+            return;
+        }
         for (int i = 0; i < n; ++i)
         {
             left[i] = interpolate(history[0].data(), blockStart + i, tap);
@@ -70,12 +77,14 @@ class StereoDelayLine
     {
         int back[maximumBlock];
         float fraction[maximumBlock], c1[maximumBlock], c2[maximumBlock], c3[maximumBlock], c4[maximumBlock];
+        int longest = 0;
         for (int i = 0; i < n; ++i)
         {
             const float delay = std::clamp(delaySamples[i], 0.0f, (float)maximumDelay);
             const int whole = (int)delay;
             const bool shifted = whole >= 1;
             back[i] = shifted ? whole - 1 : whole;
+            longest = std::max(longest, back[i]);
             const float f = (delay - (float)whole) + (shifted ? 1.0f : 0.0f);
             const float d1 = f - 1.f;
             const float d2 = f - 2.f;
@@ -85,6 +94,16 @@ class StereoDelayLine
             c2[i] = d2 * d3 * 0.5f;
             c3[i] = -d1 * d3 * 0.5f;
             c4[i] = d1 * d2 / 6.f;
+        }
+        if (readsStayInRing(longest, n))
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const Tap tap{back[i], fraction[i], c1[i], c2[i], c3[i], c4[i]};
+                left[i] = interpolateAt(history[0].data() + blockStart + i - back[i], tap);
+                right[i] = interpolateAt(history[1].data() + blockStart + i - back[i], tap);
+            }
+            return;
         }
         for (int i = 0; i < n; ++i)
         {
@@ -142,6 +161,26 @@ class StereoDelayLine
         const float d2 = fraction - 2.f;
         const float d3 = fraction - 3.f;
         return {back, fraction, -d1 * d2 * d3 / 6.f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.f};
+    }
+
+    // True when every point the block's reads take, back to `longestBack` + 3 samples before its
+    // first sample, lies between the ring's start and its end.
+    bool readsStayInRing(int longestBack, int n) const noexcept
+    {
+        return blockStart - longestBack - 3 >= 0 && blockStart + n - 1 <= mask;
+    }
+
+    // The interpolation with its four points at and before `newest`, in the order interpolate()
+    // takes them, so the results are the same.
+    static float interpolateAt(const float* newest, const Tap& tap) noexcept
+    {
+        return newest[0] * tap.c1 + tap.fraction * (newest[-1] * tap.c2 + newest[-2] * tap.c3 + newest[-3] * tap.c4);
+    }
+
+    static void interpolateRun(const float* first, const Tap& tap, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = interpolateAt(first + i, tap);
     }
 
     float interpolate(const float* channel, int position, const Tap& tap) const noexcept

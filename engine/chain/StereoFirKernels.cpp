@@ -85,32 +85,70 @@ __attribute__((always_inline)) inline void filterStridedWith(const float* taps, 
     }
 }
 
+// Two rows against one window in one pass, each frame of the window loaded once for both; each
+// row's sums in the order totals() takes them, so the results are the same.
+__attribute__((always_inline)) inline void totalsOfTwoRows(const float* rowA, const float* rowB, const float* frames,
+                                                           int numFrames, Lanes& totalA, Lanes& totalB) noexcept
+{
+    constexpr int floatsPerStep = 32;
+    Lanes a[4] = {}, b[4] = {};
+    for (int i = 0; i < 2 * numFrames; i += floatsPerStep)
+        for (int k = 0; k < 4; ++k)
+        {
+            const Lanes x = load(frames + i + 8 * k);
+            a[k] += load(rowA + i + 8 * k) * x;
+            b[k] += load(rowB + i + 8 * k) * x;
+        }
+    totalA = (a[0] + a[1]) + (a[2] + a[3]);
+    totalB = (b[0] + b[1]) + (b[2] + b[3]);
+}
+
+// Outputs are worked out in pairs of consecutive phases on one window where the window does not
+// move between them, and folded four at a time.
 __attribute__((always_inline)) inline void interpolateWith(const float* rows, const float* frames, int numFrames,
                                                            int factor, int phase, int n, float* left,
                                                            float* right) noexcept
 {
-    auto step = [&]() noexcept
+    Lanes pending[4];
+    int held = 0, done = 0;
+    auto hold = [&](Lanes t) noexcept
+    {
+        pending[held++] = t;
+        if (held == 4)
+        {
+            foldedFour(pending, left + done, right + done);
+            done += 4;
+            held = 0;
+        }
+    };
+    for (int i = 0; i < n;)
     {
         if (++phase == factor)
         {
             phase = 0;
             frames += 2;
         }
-        return totals(rows + 2 * phase * numFrames, frames, numFrames);
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        Lanes t[4];
-        for (auto& each : t)
-            each = step();
-        foldedFour(t, left + i, right + i);
+        const float* row = rows + 2 * phase * numFrames;
+        if (i + 1 < n && phase + 1 < factor)
+        {
+            Lanes a, b;
+            totalsOfTwoRows(row, row + 2 * numFrames, frames, numFrames, a, b);
+            hold(a);
+            hold(b);
+            ++phase;
+            i += 2;
+        }
+        else
+        {
+            hold(totals(row, frames, numFrames));
+            ++i;
+        }
     }
-    for (; i < n; ++i)
+    for (int k = 0; k < held; ++k)
     {
-        const StereoSample y = folded(step());
-        left[i] = y.left;
-        right[i] = y.right;
+        const StereoSample y = folded(pending[k]);
+        left[done + k] = y.left;
+        right[done + k] = y.right;
     }
 }
 
