@@ -23,16 +23,72 @@ inline Lanes load(const float* p) noexcept
     return v;
 }
 
-// Four sums of products in flight, so that the additions do not wait on each other, added into
-// one: four frames of partial sums.
+// Every sum here is taken the same way, so that the block forms give exactly what one output at
+// a time gives: the products of the even vectors of eight floats into one partial sum, those of
+// the odd ones into another (two chains of additions in flight), then the two added: four frames
+// of partial sums.
 __attribute__((always_inline)) inline Lanes totals(const float* taps, const float* frames, int numFrames) noexcept
 {
-    constexpr int floatsPerStep = 32;
-    Lanes sum[4] = {};
-    for (int i = 0; i < 2 * numFrames; i += floatsPerStep)
-        for (int a = 0; a < 4; ++a)
-            sum[a] += load(taps + i + 8 * a) * load(frames + i + 8 * a);
-    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    Lanes even = {}, odd = {};
+    for (int i = 0; i < 2 * numFrames; i += 16)
+    {
+        even += load(taps + i) * load(frames + i);
+        odd += load(taps + i + 8) * load(frames + i + 8);
+    }
+    return even + odd;
+}
+
+// Four decimator outputs whose windows start `strideFloats` (4 or 8: a decimation by 2 or 4)
+// apart. They share every vector of taps and the window vectors they overlap in: a window that
+// starts half a vector on is the halves of two loaded vectors, so each step loads two vectors
+// (where four single outputs load eight) for four products each.
+template <int strideFloats>
+__attribute__((always_inline)) inline void totalsOfFourStrided(const float* taps, const float* frames, int numFrames,
+                                                               Lanes t[4]) noexcept
+{
+    static_assert(strideFloats == 4 || strideFloats == 8, "a decimation by 2 or 4");
+    Lanes even[4] = {}, odd[4] = {};
+    auto halfOn = [](Lanes a, Lanes b) noexcept { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 8, 9, 10, 11); };
+    // The window vectors of the four outputs at the current step: at offsets 0, 4, 8 and 12
+    // floats from the first output's (stride 4), or 0, 8, 16 and 24 (stride 8).
+    Lanes w0 = load(frames), w2 = load(frames + 8);
+    Lanes w1 = halfOn(w0, w2);
+    Lanes w4 = strideFloats == 8 ? load(frames + 16) : Lanes{};
+    auto step = [&](int i, Lanes* sum) noexcept
+    {
+        const Lanes tap = load(taps + i);
+        if constexpr (strideFloats == 4)
+        {
+            // The last step's load reaches half a vector past the last window (see the header).
+            const Lanes next = load(frames + i + 16);
+            const Lanes w3 = halfOn(w2, next);
+            sum[0] += tap * w0;
+            sum[1] += tap * w1;
+            sum[2] += tap * w2;
+            sum[3] += tap * w3;
+            w0 = w2;
+            w1 = w3;
+            w2 = next;
+        }
+        else
+        {
+            const Lanes w6 = load(frames + i + 24);
+            sum[0] += tap * w0;
+            sum[1] += tap * w2;
+            sum[2] += tap * w4;
+            sum[3] += tap * w6;
+            w0 = w2;
+            w2 = w4;
+            w4 = w6;
+        }
+    };
+    for (int i = 0; i < 2 * numFrames; i += 16)
+    {
+        step(i, even);
+        step(i + 8, odd);
+    }
+    for (int q = 0; q < 4; ++q)
+        t[q] = even[q] + odd[q];
 }
 
 // The four frames of partial sums (lanes 0 and 1, 2 and 3, ...) folded down to one frame: the
@@ -73,8 +129,14 @@ __attribute__((always_inline)) inline void filterStridedWith(const float* taps, 
     for (; k + 4 <= count; k += 4)
     {
         Lanes t[4];
-        for (int j = 0; j < 4; ++j)
-            t[j] = totals(taps, frames + 2 * (k + j) * strideFrames, numFrames);
+        const float* first = frames + 2 * k * strideFrames;
+        if (strideFrames == 2)
+            totalsOfFourStrided<4>(taps, first, numFrames, t);
+        else if (strideFrames == 4)
+            totalsOfFourStrided<8>(taps, first, numFrames, t);
+        else
+            for (int j = 0; j < 4; ++j)
+                t[j] = totals(taps, first + 2 * j * strideFrames, numFrames);
         foldedFour(t, left + k, right + k);
     }
     for (; k < count; ++k)
@@ -85,22 +147,21 @@ __attribute__((always_inline)) inline void filterStridedWith(const float* taps, 
     }
 }
 
-// Two rows against one window in one pass, each frame of the window loaded once for both; each
-// row's sums in the order totals() takes them, so the results are the same.
+// Two rows against one window in one pass, each vector of the window loaded once for both; each
+// row's sums taken as totals() takes them.
 __attribute__((always_inline)) inline void totalsOfTwoRows(const float* rowA, const float* rowB, const float* frames,
                                                            int numFrames, Lanes& totalA, Lanes& totalB) noexcept
 {
-    constexpr int floatsPerStep = 32;
-    Lanes a[4] = {}, b[4] = {};
-    for (int i = 0; i < 2 * numFrames; i += floatsPerStep)
-        for (int k = 0; k < 4; ++k)
+    Lanes a[2] = {}, b[2] = {};
+    for (int i = 0; i < 2 * numFrames; i += 16)
+        for (int k = 0; k < 2; ++k)
         {
             const Lanes x = load(frames + i + 8 * k);
             a[k] += load(rowA + i + 8 * k) * x;
             b[k] += load(rowB + i + 8 * k) * x;
         }
-    totalA = (a[0] + a[1]) + (a[2] + a[3]);
-    totalB = (b[0] + b[1]) + (b[2] + b[3]);
+    totalA = a[0] + a[1];
+    totalB = b[0] + b[1];
 }
 
 // Outputs are worked out in pairs of consecutive phases on one window where the window does not

@@ -8,11 +8,14 @@
 // where the converter spends its time: AVX2 with FMA where the CPU has them (the kind the spectral
 // kernels chose), SSE otherwise, each with four independent sums in flight so the additions do not
 // wait on each other, and a whole block's outputs per call. Results differ from a plain loop by
-// float rounding only. No alignment is required of any array.
+// float rounding only. No alignment is required of any array; the decimation may read up to
+// `overreachFrames` frames past the last output's window (never using them), which the arrays
+// must hold.
 namespace StereoFirKernels
 {
 // Frames per window come in whole multiples of this.
 constexpr int frameMultiple = 16;
+constexpr int overreachFrames = 2;
 
 enum class Kind
 {

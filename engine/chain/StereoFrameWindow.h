@@ -22,7 +22,7 @@ class StereoFrameWindow
         window = windowFrames;
         // Eight moves' worth of appends between two moves keeps the moving a small share.
         capacity = window + 8 * std::max(1, maximumAppend);
-        values.assign((size_t)(2 * capacity), 0.0f);
+        values.assign((size_t)(2 * (capacity + overreachFrames)), 0.0f);
         clear();
     }
 
@@ -57,6 +57,9 @@ class StereoFrameWindow
     {
         return values.data() + 2 * (end - back - window);
     }
+
+    // Frames past the newest that a reader may touch without using them.
+    static constexpr int overreachFrames = 4;
 
   private:
     float* makeRoomFor(int n) noexcept

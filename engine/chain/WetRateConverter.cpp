@@ -7,6 +7,8 @@
 
 static_assert(WetRateConverter::tapsPerStep % StereoFirKernels::frameMultiple == 0,
               "the filters' kernels take whole groups of frames");
+static_assert(StereoFrameWindow::overreachFrames >= StereoFirKernels::overreachFrames,
+              "the histories hold what the kernels may read past a window");
 
 std::vector<float> WetRateConverter::pairedReversed(const float* taps, int n, float scale)
 {
