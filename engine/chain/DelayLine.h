@@ -77,7 +77,7 @@ class StereoDelayLine
     {
         int back[maximumBlock];
         float fraction[maximumBlock], c1[maximumBlock], c2[maximumBlock], c3[maximumBlock], c4[maximumBlock];
-        int longest = 0;
+        int longest = 0, shortest = maximumDelay;
         for (int i = 0; i < n; ++i)
         {
             const float delay = std::clamp(delaySamples[i], 0.0f, (float)maximumDelay);
@@ -85,6 +85,7 @@ class StereoDelayLine
             const bool shifted = whole >= 1;
             back[i] = shifted ? whole - 1 : whole;
             longest = std::max(longest, back[i]);
+            shortest = std::min(shortest, back[i]);
             const float f = (delay - (float)whole) + (shifted ? 1.0f : 0.0f);
             const float d1 = f - 1.f;
             const float d2 = f - 2.f;
@@ -94,6 +95,22 @@ class StereoDelayLine
             c2[i] = d2 * d3 * 0.5f;
             c3[i] = -d1 * d3 * 0.5f;
             c4[i] = d1 * d2 / 6.f;
+        }
+        // A slowly moving delay (the modulation's) mostly keeps its whole part through a block: the
+        // four points of every sample then run along the ring together, which vectorises.
+        if (shortest == longest && readsStayInRing(longest, n))
+        {
+            const float* first[2] = {history[0].data() + blockStart - longest,
+                                     history[1].data() + blockStart - longest};
+            float* out[2] = {left, right};
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const float* x = first[channel];
+                for (int i = 0; i < n; ++i)
+                    out[channel][i] =
+                        x[i] * c1[i] + fraction[i] * (x[i - 1] * c2[i] + x[i - 2] * c3[i] + x[i - 3] * c4[i]);
+            }
+            return;
         }
         if (readsStayInRing(longest, n))
         {
