@@ -132,7 +132,8 @@ void PlateReverb::processWetThroughRateConverter(const float* left, const float*
 }
 
 // The dry path and the mix, at the host rate, in pieces the delay line takes.
-void PlateReverb::mixWithDry(float* left, float* right, const float* wetLeft, const float* wetRight, int n) noexcept
+void PlateReverb::mixWithDry(float* left, float* right, const float* wetLeft, const float* wetRight,
+                             int n) noexcept
 {
     auto& b = buffers;
     for (int start = 0; start < n; start += chunkSize)
@@ -141,8 +142,8 @@ void PlateReverb::mixWithDry(float* left, float* right, const float* wetLeft, co
         dryDelay.write(left + start, right + start, piece);
         dryDelay.readWhole(latency, b.dryLeft, b.dryRight, piece);
         // With one channel left and right are the same buffer: the right-hand result is kept.
-        mixStage.process(b.dryLeft, b.dryRight, wetLeft + start, wetRight + start, left + start, right + start,
-                         piece);
+        mixStage.process(b.dryLeft, b.dryRight, wetLeft + start, wetRight + start, left + start,
+                         right + start, piece);
     }
 }
 

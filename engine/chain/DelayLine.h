@@ -191,7 +191,8 @@ class StereoDelayLine
     // takes them, so the results are the same.
     static float interpolateAt(const float* newest, const Tap& tap) noexcept
     {
-        return newest[0] * tap.c1 + tap.fraction * (newest[-1] * tap.c2 + newest[-2] * tap.c3 + newest[-3] * tap.c4);
+        return newest[0] * tap.c1 +
+               tap.fraction * (newest[-1] * tap.c2 + newest[-2] * tap.c3 + newest[-3] * tap.c4);
     }
 
     static void interpolateRun(const float* first, const Tap& tap, float* out, int n) noexcept

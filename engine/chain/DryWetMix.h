@@ -79,7 +79,8 @@ class MixStage
 
   private:
     // One channel at one set of gains: a loop the compiler vectorises.
-    static void mixRun(const DryWetMix::Gains& gains, const float* dry, const float* wet, float* out, int n) noexcept
+    static void mixRun(const DryWetMix::Gains& gains, const float* dry, const float* wet, float* out,
+                       int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             out[i] = DryWetMix::mixChannel(gains, dry[i], wet[i]);

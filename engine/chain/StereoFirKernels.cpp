@@ -27,7 +27,8 @@ inline Lanes load(const float* p) noexcept
 // a time gives: the products of the even vectors of eight floats into one partial sum, those of
 // the odd ones into another (two chains of additions in flight), then the two added: four frames
 // of partial sums.
-__attribute__((always_inline)) inline Lanes totals(const float* taps, const float* frames, int numFrames) noexcept
+__attribute__((always_inline)) inline Lanes totals(const float* taps, const float* frames,
+                                                   int numFrames) noexcept
 {
     Lanes even = {}, odd = {};
     for (int i = 0; i < 2 * numFrames; i += 16)
@@ -43,12 +44,13 @@ __attribute__((always_inline)) inline Lanes totals(const float* taps, const floa
 // starts half a vector on is the halves of two loaded vectors, so each step loads two vectors
 // (where four single outputs load eight) for four products each.
 template <int strideFloats>
-__attribute__((always_inline)) inline void totalsOfFourStrided(const float* taps, const float* frames, int numFrames,
-                                                               Lanes t[4]) noexcept
+__attribute__((always_inline)) inline void totalsOfFourStrided(const float* taps, const float* frames,
+                                                               int numFrames, Lanes t[4]) noexcept
 {
     static_assert(strideFloats == 4 || strideFloats == 8, "a decimation by 2 or 4");
     Lanes even[4] = {}, odd[4] = {};
-    auto halfOn = [](Lanes a, Lanes b) noexcept { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 8, 9, 10, 11); };
+    auto halfOn = [](Lanes a, Lanes b) noexcept
+    { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 8, 9, 10, 11); };
     // The window vectors of the four outputs at the current step: at offsets 0, 4, 8 and 12
     // floats from the first output's (stride 4), or 0, 8, 16 and 24 (stride 8).
     Lanes w0 = load(frames), w2 = load(frames + 8);
@@ -95,7 +97,8 @@ __attribute__((always_inline)) inline void totalsOfFourStrided(const float* taps
 // halves added, then their two frames.
 __attribute__((always_inline)) inline StereoSample folded(Lanes t) noexcept
 {
-    const HalfLanes half = __builtin_shufflevector(t, t, 0, 1, 2, 3) + __builtin_shufflevector(t, t, 4, 5, 6, 7);
+    const HalfLanes half =
+        __builtin_shufflevector(t, t, 0, 1, 2, 3) + __builtin_shufflevector(t, t, 4, 5, 6, 7);
     return {half[0] + half[2], half[1] + half[3]};
 }
 
@@ -116,14 +119,15 @@ __attribute__((always_inline)) inline void foldedFour(const Lanes t[4], float* l
     std::memcpy(right, &r, sizeof r);
 }
 
-__attribute__((always_inline)) inline StereoSample dot(const float* taps, const float* frames, int numFrames) noexcept
+__attribute__((always_inline)) inline StereoSample dot(const float* taps, const float* frames,
+                                                       int numFrames) noexcept
 {
     return folded(totals(taps, frames, numFrames));
 }
 
-__attribute__((always_inline)) inline void filterStridedWith(const float* taps, const float* frames, int numFrames,
-                                                             int strideFrames, int count, float* left,
-                                                             float* right) noexcept
+__attribute__((always_inline)) inline void filterStridedWith(const float* taps, const float* frames,
+                                                             int numFrames, int strideFrames, int count,
+                                                             float* left, float* right) noexcept
 {
     int k = 0;
     for (; k + 4 <= count; k += 4)
@@ -149,8 +153,9 @@ __attribute__((always_inline)) inline void filterStridedWith(const float* taps, 
 
 // Two rows against one window in one pass, each vector of the window loaded once for both; each
 // row's sums taken as totals() takes them.
-__attribute__((always_inline)) inline void totalsOfTwoRows(const float* rowA, const float* rowB, const float* frames,
-                                                           int numFrames, Lanes& totalA, Lanes& totalB) noexcept
+__attribute__((always_inline)) inline void totalsOfTwoRows(const float* rowA, const float* rowB,
+                                                           const float* frames, int numFrames, Lanes& totalA,
+                                                           Lanes& totalB) noexcept
 {
     Lanes a[2] = {}, b[2] = {};
     for (int i = 0; i < 2 * numFrames; i += 16)
@@ -166,9 +171,9 @@ __attribute__((always_inline)) inline void totalsOfTwoRows(const float* rowA, co
 
 // Outputs are worked out in pairs of consecutive phases on one window where the window does not
 // move between them, and folded four at a time.
-__attribute__((always_inline)) inline void interpolateWith(const float* rows, const float* frames, int numFrames,
-                                                           int factor, int phase, int n, float* left,
-                                                           float* right) noexcept
+__attribute__((always_inline)) inline void interpolateWith(const float* rows, const float* frames,
+                                                           int numFrames, int factor, int phase, int n,
+                                                           float* left, float* right) noexcept
 {
     Lanes pending[4];
     int held = 0, done = 0;
@@ -261,15 +266,15 @@ __attribute__((target("avx2,fma"))) StereoSample filterAvx2(const float* taps, c
 {
     return dot(taps, frames, numFrames);
 }
-__attribute__((target("avx2,fma"))) void filterStridedAvx2(const float* taps, const float* frames, int numFrames,
-                                                           int strideFrames, int count, float* left,
-                                                           float* right) noexcept
+__attribute__((target("avx2,fma"))) void filterStridedAvx2(const float* taps, const float* frames,
+                                                           int numFrames, int strideFrames, int count,
+                                                           float* left, float* right) noexcept
 {
     filterStridedWith(taps, frames, numFrames, strideFrames, count, left, right);
 }
-__attribute__((target("avx2,fma"))) void interpolateAvx2(const float* rows, const float* frames, int numFrames,
-                                                         int factor, int phase, int n, float* left,
-                                                         float* right) noexcept
+__attribute__((target("avx2,fma"))) void interpolateAvx2(const float* rows, const float* frames,
+                                                         int numFrames, int factor, int phase, int n,
+                                                         float* left, float* right) noexcept
 {
     interpolateWith(rows, frames, numFrames, factor, phase, n, left, right);
 }
@@ -278,7 +283,8 @@ __attribute__((target("avx2,fma"))) void interpolateAvx2(const float* rows, cons
 
 StereoSample filter(const float* pairedTaps, const float* frames, int numFrames, Kind kind) noexcept
 {
-    return useAvx2(kind) ? filterAvx2(pairedTaps, frames, numFrames) : filterSse(pairedTaps, frames, numFrames);
+    return useAvx2(kind) ? filterAvx2(pairedTaps, frames, numFrames)
+                         : filterSse(pairedTaps, frames, numFrames);
 }
 void filterStrided(const float* pairedTaps, const float* frames, int numFrames, int strideFrames, int count,
                    float* left, float* right, Kind kind) noexcept

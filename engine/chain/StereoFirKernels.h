@@ -25,7 +25,8 @@ enum class Kind
 
 // Sum over k < numFrames of pairedTaps[2k] * frames[2k] (left) and pairedTaps[2k + 1] *
 // frames[2k + 1] (right).
-StereoSample filter(const float* pairedTaps, const float* frames, int numFrames, Kind kind = Kind::chosen) noexcept;
+StereoSample filter(const float* pairedTaps, const float* frames, int numFrames,
+                    Kind kind = Kind::chosen) noexcept;
 
 // Decimation: output k is filter(pairedTaps, frames + 2 * k * strideFrames, numFrames), k < count.
 void filterStrided(const float* pairedTaps, const float* frames, int numFrames, int strideFrames, int count,

@@ -66,7 +66,8 @@ class StereoFrameWindow
     {
         if (end + n > capacity)
         {
-            std::memmove(values.data(), values.data() + 2 * (end - window), sizeof(float) * 2 * (size_t)window);
+            std::memmove(values.data(), values.data() + 2 * (end - window),
+                         sizeof(float) * 2 * (size_t)window);
             end = window;
         }
         return values.data() + 2 * end;

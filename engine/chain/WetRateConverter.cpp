@@ -99,6 +99,6 @@ void WetRateConverter::interpolate(const float* wetLeftIn, const float* wetRight
                                    int n) noexcept
 {
     wet.append(wetLeftIn, wetRightIn, completedInBlock);
-    StereoFirKernels::interpolate(interpolatorTaps.data(), wet.windowEndingBefore(completedInBlock), tapsPerStep,
-                                  rateFactor, phaseBeforeBlock, n, left, right);
+    StereoFirKernels::interpolate(interpolatorTaps.data(), wet.windowEndingBefore(completedInBlock),
+                                  tapsPerStep, rateFactor, phaseBeforeBlock, n, left, right);
 }

@@ -44,7 +44,8 @@ struct KindCase
     const char* name;
     StereoFirKernels::Kind kind;
 };
-const KindCase kernelKinds[] = {{"chosen", StereoFirKernels::Kind::chosen}, {"sse", StereoFirKernels::Kind::sse}};
+const KindCase kernelKinds[] = {{"chosen", StereoFirKernels::Kind::chosen},
+                                {"sse", StereoFirKernels::Kind::sse}};
 } // namespace
 
 // Every window length the converter uses (32 frames per phase, 64 and 128 for the decimators at
@@ -60,10 +61,13 @@ TEST(StereoFirKernels, SumsBothChannelsAsTheExactSumsDoAtEveryLengthAndOffset)
             {
                 const float* window = frames.data() + offset;
                 const StereoSample exact = exactSums(taps.data(), window, numFrames);
-                const StereoSample y = StereoFirKernels::filter(taps.data(), window, numFrames, kindCase.kind);
+                const StereoSample y =
+                    StereoFirKernels::filter(taps.data(), window, numFrames, kindCase.kind);
                 const float tolerance = 1e-6f * (float)numFrames;
-                EXPECT_NEAR(y.left, exact.left, tolerance) << kindCase.name << " " << numFrames << " " << offset;
-                EXPECT_NEAR(y.right, exact.right, tolerance) << kindCase.name << " " << numFrames << " " << offset;
+                EXPECT_NEAR(y.left, exact.left, tolerance)
+                    << kindCase.name << " " << numFrames << " " << offset;
+                EXPECT_NEAR(y.right, exact.right, tolerance)
+                    << kindCase.name << " " << numFrames << " " << offset;
             }
 }
 
@@ -78,14 +82,16 @@ TEST(StereoFirKernels, BlockFormsGiveWhatOneCallPerOutputGives)
         {
             constexpr int count = 40;
             std::vector<float> left(count), right(count);
-            StereoFirKernels::filterStrided(rows.data(), frames.data(), 2 * numFrames, factor, count, left.data(),
-                                            right.data(), kindCase.kind);
+            StereoFirKernels::filterStrided(rows.data(), frames.data(), 2 * numFrames, factor, count,
+                                            left.data(), right.data(), kindCase.kind);
             for (int k = 0; k < count; ++k)
             {
                 const StereoSample y = StereoFirKernels::filter(rows.data(), frames.data() + 2 * k * factor,
                                                                 2 * numFrames, kindCase.kind);
-                ASSERT_EQ(left[(size_t)k], y.left) << kindCase.name << " factor " << factor << " output " << k;
-                ASSERT_EQ(right[(size_t)k], y.right) << kindCase.name << " factor " << factor << " output " << k;
+                ASSERT_EQ(left[(size_t)k], y.left)
+                    << kindCase.name << " factor " << factor << " output " << k;
+                ASSERT_EQ(right[(size_t)k], y.right)
+                    << kindCase.name << " factor " << factor << " output " << k;
             }
 
             for (int startPhase = 0; startPhase < factor; ++startPhase)
@@ -99,8 +105,9 @@ TEST(StereoFirKernels, BlockFormsGiveWhatOneCallPerOutputGives)
                 {
                     phase = (phase + 1) % factor;
                     moved += phase == 0 ? 1 : 0;
-                    const StereoSample y = StereoFirKernels::filter(
-                        rows.data() + 2 * phase * numFrames, frames.data() + 2 * moved, numFrames, kindCase.kind);
+                    const StereoSample y =
+                        StereoFirKernels::filter(rows.data() + 2 * phase * numFrames,
+                                                 frames.data() + 2 * moved, numFrames, kindCase.kind);
                     ASSERT_EQ(outLeft[(size_t)i], y.left) << kindCase.name << " " << factor << " " << i;
                     ASSERT_EQ(outRight[(size_t)i], y.right) << kindCase.name << " " << factor << " " << i;
                 }
@@ -139,7 +146,8 @@ TEST(StereoFrameWindow, WindowsHoldTheSignalsLastFramesAcrossSlides)
             const size_t first = signal.size() - (size_t)back - window;
             for (int k = 0; k < window; ++k)
             {
-                ASSERT_EQ(run[2 * k], signal[first + (size_t)k].left) << round << " back " << back << " frame " << k;
+                ASSERT_EQ(run[2 * k], signal[first + (size_t)k].left)
+                    << round << " back " << back << " frame " << k;
                 ASSERT_EQ(run[2 * k + 1], signal[first + (size_t)k].right) << round << " back " << back;
             }
         }
@@ -162,7 +170,8 @@ TEST(WetRateConverter, BlocksOfEverySizeGiveWhatOneSampleAtATimeGives)
         while (at + WetRateConverter::maximumBlock <= 30000)
         {
             const int n = 1 + random.nextInt(WetRateConverter::maximumBlock);
-            std::vector<float> left((size_t)n), right((size_t)n), engineLeft((size_t)n), engineRight((size_t)n);
+            std::vector<float> left((size_t)n), right((size_t)n), engineLeft((size_t)n),
+                engineRight((size_t)n);
             for (int i = 0; i < n; ++i)
             {
                 left[(size_t)i] = input[(size_t)(2 * (at + i))];
