@@ -11,8 +11,8 @@ namespace StereoFirKernels
 namespace
 {
 // Eight floats, four frames; with SSE the compiler works them as two four-lane halves, with AVX2
-// as one register. The arithmetic is the same lane for lane either way, so both kinds give the
-// same sums; no value of the type crosses a call (see WetChainKernels.cpp on the ABI note).
+// as one register, where it fuses each product and sum into one FMA (so the two kinds differ by
+// rounding). No value of the type crosses a call (see WetChainKernels.cpp on the ABI note).
 typedef float Lanes __attribute__((vector_size(8 * sizeof(float))));
 typedef float HalfLanes __attribute__((vector_size(4 * sizeof(float))));
 
