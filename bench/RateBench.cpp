@@ -1,9 +1,10 @@
 // The whole processor by host rate: CPU per second of audio at 48, 96 and 192 kHz, on noise and on
-// silence, against 48 kHz. Prints figures and ratios; asserts nothing. Timed by this program's own
-// process CPU clock over long stretches, as the processor's first seconds at a rate include the
-// load and rebuilds that must not be counted.
+// silence, against 48 kHz, and the rate converter's own share. Prints figures and ratios; asserts
+// nothing. Timed by this program's own process CPU clock over long stretches, as the processor's
+// first seconds at a rate include the load and rebuilds that must not be counted.
 
 #include "BenchSupport.h"
+#include "WetRateConverter.h"
 
 using namespace BenchSupport;
 
@@ -52,11 +53,47 @@ void printRateFigures()
     }
 }
 
-// The octave-band T30 and energy of one plate and time at every rate hosts run at, against 48 kHz:
+// What the higher rates add, in its largest part: the wet path's rate converter alone (decimation
+// and interpolation of a stereo signal, the chain between them left out), CPU per second of audio
+// at each rate it runs at, the least of five runs of 20 s of noise in host chunks of 64 engine
+// samples as the reverb takes them.
+void printConverterFigures()
+{
+    std::printf("\nwet path's rate converter alone, CPU per second of audio (%% of one core)\n%8s | %10s\n",
+                "rate", "converter");
+    for (const int factor : {2, 4})
+    {
+        const double rate = 48000.0 * factor;
+        WetRateConverter converter;
+        converter.prepare(factor);
+        const int hostChunk = 64 * factor;
+        juce::AudioBuffer<float> input(2, hostChunk), output(2, hostChunk);
+        juce::Random random(3);
+        fillNoise(input, random);
+        float engineLeft[64], engineRight[64];
+        const int chunks = (int)(20.0 * rate) / hostChunk;
+        double least = 1e9;
+        for (int run = 0; run < 5; ++run)
+        {
+            const double start = processCpuSeconds();
+            for (int c = 0; c < chunks; ++c)
+            {
+                const int completed = converter.decimate(input.getReadPointer(0), input.getReadPointer(1),
+                                                         hostChunk, engineLeft, engineRight);
+                juce::ignoreUnused(completed);
+                converter.interpolate(engineLeft, engineRight, output.getWritePointer(0),
+                                      output.getWritePointer(1), hostChunk);
+            }
+            least = std::min(least, processCpuSeconds() - start);
+        }
+        std::printf("%8.0f | %10.4f\n", rate, least / ((double)chunks * hostChunk / rate) * 100.0);
+    }
+}
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     printRateFigures();
+    printConverterFigures();
     return 0;
 }

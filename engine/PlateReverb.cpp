@@ -33,6 +33,7 @@ void PlateReverb::prepare(const ProcessSpec& spec, const ImpulseResponseBank::Re
     inputStage.prepare(engineSpec);
     dryDelay.prepare({sampleRate, chunkSize});
     wetRateConverter.prepare(rateFactor);
+    hostChunkSize = std::min(chunkSize * rateFactor, maximumHostChunk);
     latency = latencySamplesFor(sampleRate);
 
     switcher.forgetSelection();
@@ -119,39 +120,50 @@ void PlateReverb::processWet(const float* inputLeft, const float* inputRight, in
     preDelay.process(b.wetLeft, b.wetRight, n);
 }
 
-// The engine samples a chunk completes are run through the chain together; each joins the
-// interpolator's history at the host sample that completed it, as one sample at a time would.
+// The engine samples a host chunk completes are run through the chain together, a whole chunk of
+// them from a host chunk of factor x chunkSize samples; each joins the interpolator's history at
+// the host sample that completed it, as one sample at a time would.
 void PlateReverb::processWetThroughRateConverter(const float* left, const float* right, int n) noexcept
 {
     auto& b = buffers;
     const int completed = wetRateConverter.decimate(left, right, n, b.engineLeft, b.engineRight);
     processWet(b.engineLeft, b.engineRight, completed);
-    // The chain's output for the engine samples is read before the host-rate result replaces it.
-    alignas(32) float engineWetLeft[chunkSize], engineWetRight[chunkSize];
-    std::copy(b.wetLeft, b.wetLeft + completed, engineWetLeft);
-    std::copy(b.wetRight, b.wetRight + completed, engineWetRight);
-    wetRateConverter.interpolate(engineWetLeft, engineWetRight, b.wetLeft, b.wetRight, n);
+    wetRateConverter.interpolate(b.wetLeft, b.wetRight, b.hostWetLeft, b.hostWetRight, n);
+}
+
+// The dry path and the mix, at the host rate, in pieces the delay line takes.
+void PlateReverb::mixWithDry(float* left, float* right, const float* wetLeft, const float* wetRight,
+                             int n) noexcept
+{
+    auto& b = buffers;
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int piece = std::min(chunkSize, n - start);
+        dryDelay.write(left + start, right + start, piece);
+        dryDelay.readWhole(latency, b.dryLeft, b.dryRight, piece);
+        // With one channel left and right are the same buffer: the right-hand result is kept.
+        mixStage.process(b.dryLeft, b.dryRight, wetLeft + start, wetRight + start, left + start,
+                         right + start, piece);
+    }
 }
 
 void PlateReverb::processChunk(float* left, float* right, int n) noexcept
 {
     auto& b = buffers;
-    dryDelay.write(left, right, n);
-    dryDelay.readWhole(latency, b.dryLeft, b.dryRight, n);
     if (wetRateConverter.factor() == 1)
+    {
         processWet(left, right, n);
-    else
-        processWetThroughRateConverter(left, right, n);
-    mixStage.process(b.dryLeft, b.dryRight, b.wetLeft, b.wetRight, n);
-    // With one channel left and right are the same buffer: the right-hand result is kept.
-    std::copy(b.wetLeft, b.wetLeft + n, left);
-    std::copy(b.wetRight, b.wetRight + n, right);
+        mixWithDry(left, right, b.wetLeft, b.wetRight, n);
+        return;
+    }
+    processWetThroughRateConverter(left, right, n);
+    mixWithDry(left, right, b.hostWetLeft, b.hostWetRight, n);
 }
 
 void PlateReverb::process(float* left, float* right, int numSamples) noexcept
 {
-    for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk(left + start, right + start, std::min(chunkSize, numSamples - start));
+    for (int start = 0; start < numSamples; start += hostChunkSize)
+        processChunk(left + start, right + start, std::min(hostChunkSize, numSamples - start));
 }
 
 void PlateReverb::processBypassed(float* left, float* right, int numSamples) noexcept

@@ -65,8 +65,11 @@ class PlateReverb
     const PlateSwitcher& plateSwitcher() const noexcept { return switcher; }
     const ConvolutionEngine& convolutionEngine() const noexcept { return convolution; }
 
-    // Host samples per pass through the chain; longer host blocks are taken in such pieces.
+    // Engine samples per pass through the chain. Host blocks are taken in pieces of as many host
+    // samples, or from 80 kHz up of as many as give that many engine samples (up to a limit), so
+    // the chain's cost per pass is spread over a whole chunk at every rate.
     static constexpr int chunkSize = StereoDelayLine::maximumBlock;
+    static constexpr int maximumHostChunk = WetRateConverter::maximumBlock;
 
   private:
     void switchImpulseResponseIfChanged(float plateValue, float timeValue) noexcept;
@@ -74,8 +77,11 @@ class PlateReverb
     // The wet chain over n engine-rate samples of `engineInput`; the result is left in `wet`.
     void processWet(const float* inputLeft, const float* inputRight, int n) noexcept;
     void convolveWithLoads(const float* inputLeft, const float* inputRight, int n) noexcept;
-    // From 80 kHz up: the host-rate chunk decimated, run through the chain, interpolated back into `wet`.
+    // From 80 kHz up: the host-rate chunk decimated, run through the chain, interpolated back into
+    // `hostWet`.
     void processWetThroughRateConverter(const float* left, const float* right, int n) noexcept;
+    // The dry path delayed by the latency and mixed with the wet signal, in place.
+    void mixWithDry(float* left, float* right, const float* wetLeft, const float* wetRight, int n) noexcept;
 
     // The wet chain in signal order. It runs at the rate the bank holds the IRs at: the host's, or
     // from 80 kHz up a half or a quarter of it, through the rate converter.
@@ -89,6 +95,7 @@ class PlateReverb
 
     WetRateConverter wetRateConverter;
     double engineSampleRate = 0.0;
+    int hostChunkSize = chunkSize;
 
     // The dry path's delay is the latency the host is told, a whole number of samples.
     StereoDelayLine dryDelay;
@@ -105,6 +112,8 @@ class PlateReverb
         alignas(32) float dryRight[chunkSize];
         alignas(32) float engineLeft[chunkSize];
         alignas(32) float engineRight[chunkSize];
+        alignas(32) float hostWetLeft[maximumHostChunk];
+        alignas(32) float hostWetRight[maximumHostChunk];
     };
     ChunkBuffers buffers{};
 

@@ -53,30 +53,39 @@ class MixStage
         active.target = 1.0f - bypass;
     }
 
-    // n <= maximumBlock samples: the wet pair in, the output pair out (in place).
-    void process(const float* dryLeft, const float* dryRight, float* left, float* right, int n) noexcept
+    // n <= maximumBlock samples: the delayed dry pair and the wet pair in, the output pair out.
+    // With one channel the output pair is one buffer, which keeps the right-hand result.
+    void process(const float* dryLeft, const float* dryRight, const float* wetLeft, const float* wetRight,
+                 float* left, float* right, int n) noexcept
     {
         if (mix.isSettled() && outputGain.isSettled() && active.isSettled())
         {
             const auto gains = DryWetMix::gainsFor(mix.current, DryWetMix::curveExponent, outputGain.current,
                                                    active.current);
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = DryWetMix::mixChannel(gains, dryLeft[i], left[i]);
-                right[i] = DryWetMix::mixChannel(gains, dryRight[i], right[i]);
-            }
+            mixRun(gains, dryLeft, wetLeft, left, n);
+            mixRun(gains, dryRight, wetRight, right, n);
             return;
         }
         for (int i = 0; i < n; ++i)
         {
             const auto gains =
                 DryWetMix::gainsFor(mix.next(), DryWetMix::curveExponent, outputGain.next(), active.next());
-            left[i] = DryWetMix::mixChannel(gains, dryLeft[i], left[i]);
-            right[i] = DryWetMix::mixChannel(gains, dryRight[i], right[i]);
+            const float mixedLeft = DryWetMix::mixChannel(gains, dryLeft[i], wetLeft[i]);
+            const float mixedRight = DryWetMix::mixChannel(gains, dryRight[i], wetRight[i]);
+            left[i] = mixedLeft;
+            right[i] = mixedRight;
         }
     }
 
   private:
+    // One channel at one set of gains: a loop the compiler vectorises.
+    static void mixRun(const DryWetMix::Gains& gains, const float* dry, const float* wet, float* out,
+                       int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = DryWetMix::mixChannel(gains, dry[i], wet[i]);
+    }
+
     // After construction the first block fades in from the dry path and the mix starts dry.
     SmoothedParameter mix{0.0f, 0.0f};
     SmoothedParameter outputGain{1.0f, 1.0f};

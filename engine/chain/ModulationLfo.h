@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "SineSeries.h"
@@ -55,8 +56,14 @@ struct ModulationLfo
             return;
         }
         // The phase and depth recurrences first, then the sines, which depend on nothing before and
-        // are worked out several at a time (the swings array holds whole groups of lanes).
-        alignas(32) float depths[maximumFill] = {}, phases[maximumFill] = {};
+        // are worked out several at a time (the swings array holds whole groups of lanes). Only the
+        // lanes past n in the last group are cleared: clearing the whole arrays costs as much as
+        // filling them.
+        alignas(32) float depths[maximumFill], phases[maximumFill];
+        const int padded = std::min(maximumFill, (n + WetChainKernels::lanes - 1) / WetChainKernels::lanes *
+                                                     WetChainKernels::lanes);
+        std::fill(depths + n, depths + padded, 0.0f);
+        std::fill(phases + n, phases + padded, 0.0f);
         depth.fill(depths, n);
         const float increment = rate / sampleRate;
         float p = phase;

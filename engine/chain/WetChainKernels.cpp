@@ -54,8 +54,10 @@ template <typename T> inline T tanhRational(T x) noexcept
     return magnitude < 0.0004f ? x : p / q;
 }
 
-// The Chebyshev series T1..T25 by its recurrence, each term weighted as the shaper does.
-inline Lanes shape(Lanes y, const InputStageCoefficients& c) noexcept
+// The Chebyshev series T1..T25 by its recurrence, each term weighted as the shaper does. With
+// the odd terms' weight 1 (the shaper's own weights), their products by it are left out: x * 1
+// is x exactly, so the sums are the same, for half of the weights' multiplications.
+template <bool oddWeightIsOne> inline Lanes shape(Lanes y, const InputStageCoefficients& c) noexcept
 {
     const Lanes twoY = y + y;
     Lanes previous = splat(1.0f);
@@ -65,18 +67,23 @@ inline Lanes shape(Lanes y, const InputStageCoefficients& c) noexcept
     for (int j = 1; j < numHarmonics; ++j)
     {
         const Lanes next = twoY * current - previous;
-        const float weight = (j + 1) % 2 == 0 ? c.evenWeight : c.oddWeight;
-        out = (next * weight) * c.amplitude[j] + out;
+        if ((j + 1) % 2 == 0)
+            out = (next * c.evenWeight) * c.amplitude[j] + out;
+        else if (oddWeightIsOne)
+            out = next * c.amplitude[j] + out;
+        else
+            out = (next * c.oddWeight) * c.amplitude[j] + out;
         previous = current;
         current = next;
     }
     return out;
 }
 
+template <bool oddWeightIsOne>
 __attribute__((always_inline)) inline void
-saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left, float* right,
-                      const float* gain, const float* width, const float* drive,
-                      const InputStageCoefficients& c, int n) noexcept
+saturateAndShapeWith(const float* headLeft, const float* headRight, float* left, float* right,
+                     const float* gain, const float* width, const float* drive,
+                     const InputStageCoefficients& c, int n) noexcept
 {
     for (int i = 0; i < n; i += lanes)
     {
@@ -86,9 +93,20 @@ saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left
         const Lanes mid = (sR + sL) * 0.5f;
         const Lanes side = (sL - sR) * 0.5f * load(width + i);
         const Lanes d = load(drive + i);
-        store(left + i, shape(tanhRational((mid + side) * 0.5f * driveScale * d), c));
-        store(right + i, shape(tanhRational((mid - side) * 0.5f * driveScale * d), c));
+        store(left + i, shape<oddWeightIsOne>(tanhRational((mid + side) * 0.5f * driveScale * d), c));
+        store(right + i, shape<oddWeightIsOne>(tanhRational((mid - side) * 0.5f * driveScale * d), c));
     }
+}
+
+__attribute__((always_inline)) inline void
+saturateAndShapeLanes(const float* headLeft, const float* headRight, float* left, float* right,
+                      const float* gain, const float* width, const float* drive,
+                      const InputStageCoefficients& c, int n) noexcept
+{
+    if (c.oddWeight == 1.0f)
+        saturateAndShapeWith<true>(headLeft, headRight, left, right, gain, width, drive, c, n);
+    else
+        saturateAndShapeWith<false>(headLeft, headRight, left, right, gain, width, drive, c, n);
 }
 
 typedef double DoubleLanes __attribute__((vector_size(lanes / 2 * sizeof(double))));

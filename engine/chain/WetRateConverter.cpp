@@ -3,25 +3,19 @@
 #include <algorithm>
 
 #include "BandLimited.h"
+#include "StereoFirKernels.h"
 
-void WetRateConverter::History::prepare(int newSize)
-{
-    size = newSize;
-    values.assign((size_t)(2 * newSize), 0.0f);
-    next = 0;
-}
+static_assert(WetRateConverter::tapsPerStep % StereoFirKernels::frameMultiple == 0,
+              "the filters' kernels take whole groups of frames");
+static_assert(StereoFrameWindow::overreachFrames >= StereoFirKernels::overreachFrames,
+              "the histories hold what the kernels may read past a window");
 
-void WetRateConverter::History::clear() noexcept
+std::vector<float> WetRateConverter::pairedReversed(const float* taps, int n, float scale)
 {
-    std::fill(values.begin(), values.end(), 0.0f);
-    next = 0;
-}
-
-void WetRateConverter::History::push(float x) noexcept
-{
-    values[(size_t)next] = x;
-    values[(size_t)(next + size)] = x;
-    next = next + 1 == size ? 0 : next + 1;
+    std::vector<float> paired((size_t)(2 * n));
+    for (int i = 0; i < n; ++i)
+        paired[(size_t)(2 * i)] = paired[(size_t)(2 * i + 1)] = scale * taps[n - 1 - i];
+    return paired;
 }
 
 void WetRateConverter::prepare(int factor)
@@ -30,97 +24,81 @@ void WetRateConverter::prepare(int factor)
     length = tapsPerStep * rateFactor;
     const std::vector<float> taps = BandLimited::lowpassTaps(length, 0.5 / rateFactor);
 
-    // The taps are symmetric; reversed they meet a history read oldest first.
-    decimatorTaps.assign(taps.rbegin(), taps.rend());
+    decimatorTaps = pairedReversed(taps.data(), length, 1.0f);
 
     // Output p host samples after an engine sample e[j] is factor * sum over i of
     // taps[p + i * factor] * e[j - i]: per phase a row read against the wet history, oldest first.
-    interpolatorTaps.assign((size_t)(rateFactor * tapsPerStep), 0.0f);
+    interpolatorTaps.clear();
     for (int p = 0; p < rateFactor; ++p)
+    {
+        std::vector<float> phaseTaps((size_t)tapsPerStep);
         for (int i = 0; i < tapsPerStep; ++i)
-            interpolatorTaps[(size_t)(p * tapsPerStep + (tapsPerStep - 1 - i))] =
-                (float)rateFactor * taps[(size_t)(p + i * rateFactor)];
+            phaseTaps[(size_t)i] = taps[(size_t)(p + i * rateFactor)];
+        const auto row = pairedReversed(phaseTaps.data(), tapsPerStep, (float)rateFactor);
+        interpolatorTaps.insert(interpolatorTaps.end(), row.begin(), row.end());
+    }
 
-    inputLeft.prepare(length);
-    inputRight.prepare(length);
-    wetLeft.prepare(tapsPerStep);
-    wetRight.prepare(tapsPerStep);
+    input.prepare(length, maximumBlock);
+    wet.prepare(tapsPerStep, maximumBlock);
     reset();
 }
 
 void WetRateConverter::reset() noexcept
 {
-    inputLeft.clear();
-    inputRight.clear();
-    wetLeft.clear();
-    wetRight.clear();
+    input.clear();
+    wet.clear();
     phase = 0;
 }
 
 bool WetRateConverter::decimate(StereoSample in, StereoSample& engineInput) noexcept
 {
-    inputLeft.push(in.left);
-    inputRight.push(in.right);
+    input.append(in);
     if (++phase < rateFactor)
         return false;
     phase = 0;
-    engineInput.left = BandLimited::dotProduct(decimatorTaps.data(), inputLeft.oldestFirst(), length);
-    engineInput.right = BandLimited::dotProduct(decimatorTaps.data(), inputRight.oldestFirst(), length);
+    engineInput = StereoFirKernels::filter(decimatorTaps.data(), input.windowEndingBefore(0), length);
     return true;
 }
 
-void WetRateConverter::pushWet(StereoSample wet) noexcept
+void WetRateConverter::pushWet(StereoSample wetSample) noexcept
 {
-    wetLeft.push(wet.left);
-    wetRight.push(wet.right);
+    wet.append(wetSample);
 }
 
 // The phase counts the host samples since the engine sample was completed: 0 on the host sample
 // that completed it, up to factor - 1 on the last one before the next.
 StereoSample WetRateConverter::interpolate() noexcept
 {
-    const float* row = interpolatorTaps.data() + (size_t)phase * tapsPerStep;
-    return {BandLimited::dotProduct(row, wetLeft.oldestFirst(), tapsPerStep),
-            BandLimited::dotProduct(row, wetRight.oldestFirst(), tapsPerStep)};
+    return interpolatedAt(0);
 }
 
+StereoSample WetRateConverter::interpolatedAt(int back) const noexcept
+{
+    const float* row = interpolatorTaps.data() + (size_t)(phase * 2 * tapsPerStep);
+    return StereoFirKernels::filter(row, wet.windowEndingBefore(back), tapsPerStep);
+}
+
+// The engine samples the block completes fall every factor host samples from the first.
 int WetRateConverter::decimate(const float* left, const float* right, int n, float* engineLeft,
                                float* engineRight) noexcept
 {
     phaseBeforeBlock = phase;
-    int completed = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        StereoSample engineInput;
-        if (decimate({left[i], right[i]}, engineInput))
-        {
-            engineLeft[completed] = engineInput.left;
-            engineRight[completed] = engineInput.right;
-            ++completed;
-        }
-    }
+    input.append(left, right, n);
+    const int firstCompleting = rateFactor - 1 - phase;
+    const int completed = firstCompleting < n ? 1 + (n - 1 - firstCompleting) / rateFactor : 0;
+    StereoFirKernels::filterStrided(decimatorTaps.data(), input.windowEndingBefore(n - 1 - firstCompleting),
+                                    length, rateFactor, completed, engineLeft, engineRight);
+    phase = (phase + n) % rateFactor;
+    completedInBlock = completed;
     return completed;
 }
 
+// Each wet sample joins the history at the host sample that completed its engine sample, before
+// that sample is interpolated: the phase is replayed from where the decimated block began.
 void WetRateConverter::interpolate(const float* wetLeftIn, const float* wetRightIn, float* left, float* right,
                                    int n) noexcept
 {
-    // The phase is replayed from where the block began, so each wet sample joins the history at
-    // the host sample that completed its engine sample, before that sample is interpolated.
-    const int phaseAfterBlock = phase;
-    phase = phaseBeforeBlock;
-    int next = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        if (++phase == rateFactor)
-        {
-            phase = 0;
-            pushWet({wetLeftIn[next], wetRightIn[next]});
-            ++next;
-        }
-        const StereoSample wet = interpolate();
-        left[i] = wet.left;
-        right[i] = wet.right;
-    }
-    phase = phaseAfterBlock;
+    wet.append(wetLeftIn, wetRightIn, completedInBlock);
+    StereoFirKernels::interpolate(interpolatorTaps.data(), wet.windowEndingBefore(completedInBlock),
+                                  tapsPerStep, rateFactor, phaseBeforeBlock, n, left, right);
 }

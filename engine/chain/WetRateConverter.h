@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "StereoFrameWindow.h"
 #include "StereoSample.h"
 
 // Carries the wet path between the host's rate and the rate the IRs are held at when the host runs
@@ -19,6 +20,10 @@ class WetRateConverter
 {
   public:
     static constexpr int tapsPerStep = 32;
+
+    // Host samples one block call takes at most: a whole chunk of the chain's 64 engine samples
+    // at up to four times the engine's rate.
+    static constexpr int maximumBlock = 256;
 
     // factor: host rate / engine rate, a power of two; 1 leaves the converter unused.
     void prepare(int factor);
@@ -49,23 +54,17 @@ class WetRateConverter
                      int n) noexcept;
 
   private:
-    // The last `size` values of one signal, oldest first, readable as one contiguous run.
-    struct History
-    {
-        std::vector<float> values; // twice the size: each value is written twice
-        int size = 0;
-        int next = 0;
-        void prepare(int newSize);
-        void clear() noexcept;
-        void push(float x) noexcept;
-        const float* oldestFirst() const noexcept { return values.data() + next; }
-    };
+    // Each tap twice in a row, reversed to meet a history read oldest first.
+    static std::vector<float> pairedReversed(const float* taps, int n, float scale);
+    // The wet signal at the current phase, from the wet history as it stood `back` wet samples ago.
+    StereoSample interpolatedAt(int back) const noexcept;
 
     int rateFactor = 1;
     int length = 0;
     int phase = 0;                       // host samples since the last completed engine sample
     int phaseBeforeBlock = 0;            // the phase where the last decimated block began
-    std::vector<float> decimatorTaps;    // reversed, to meet the history oldest first
-    std::vector<float> interpolatorTaps; // one reversed row of tapsPerStep per phase, times the factor
-    History inputLeft, inputRight, wetLeft, wetRight;
+    std::vector<float> decimatorTaps;    // paired and reversed
+    std::vector<float> interpolatorTaps; // per phase a paired, reversed row of tapsPerStep, times the factor
+    int completedInBlock = 0;            // engine samples the last decimated block completed
+    StereoFrameWindow input, wet;
 };

@@ -86,6 +86,48 @@ TEST(HarmonicShaper, WithoutWeightsOnlyTheFundamentalRemains)
         EXPECT_EQ(shaper.process(y), y);
 }
 
+// The kernels' series is the shaper's, at its own weights (the odd ones 1, which the kernels
+// take a shorter way) and at others, over the tanh's whole range of outputs: within a few float
+// roundings of the shaper's own value for the same tanh.
+TEST(HarmonicShaper, KernelsShapeAsTheShaperDoesAtEveryWeighting)
+{
+    HarmonicShaper shaper;
+    shaper.fillTable();
+    const std::pair<double, double> weightings[] = {
+        {InputStage::evenHarmonicWeight, InputStage::oddHarmonicWeight}, {6.0, 0.5}, {0.0, 3.0}, {1.0, 1.0}};
+    constexpr int n = 4 * WetChainKernels::lanes;
+    constexpr float drive = 20.0f;
+    // Unity gain through the wet scale and trim, width 1 and no head: the tanh takes the tail
+    // itself times the drive's factor.
+    const float gain = 1.0f / (WetChainKernels::wetScale * WetChainKernels::wetTrim);
+    for (const auto& [even, odd] : weightings)
+    {
+        shaper.setWeights(even, odd);
+        alignas(32) float headLeft[n] = {}, headRight[n] = {}, left[n], right[n], gains[n], widths[n],
+                          drives[n];
+        alignas(32) float tails[n];
+        for (int i = 0; i < n; ++i)
+        {
+            tails[i] = -1.0f + 2.0f * (float)i / (float)(n - 1);
+            left[i] = right[i] = tails[i];
+            gains[i] = gain;
+            widths[i] = 1.0f;
+            drives[i] = drive;
+        }
+        WetChainKernels::saturateAndShape(headLeft, headRight, left, right, gains, widths, drives,
+                                          shaper.coefficients(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = (tails[i] * WetChainKernels::wetScale * WetChainKernels::wetTrim * gain) * 0.5f *
+                            WetChainKernels::driveScale * drive;
+            const float expected = shaper.process(WetChainKernels::tanhApproximation(x));
+            EXPECT_NEAR(left[i], expected, 1e-5f * (1.0f + std::abs(expected)))
+                << even << " " << odd << " " << i;
+            EXPECT_EQ(left[i], right[i]) << even << " " << odd << " " << i;
+        }
+    }
+}
+
 TEST(InputStage, MakeUpGainFallsWithDriveToItsFloor)
 {
     const std::pair<float, float> cases[] = {
