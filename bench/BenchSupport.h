@@ -103,6 +103,43 @@ inline void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
             buffer.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
 }
 
+// Stereo noise made before anything is timed and handed out block by block as copies, as a host
+// hands over its buffers: the figures then hold the plug-in's work and a copy, not the making of
+// the noise (a random number per sample, which grows with the rate and flattened the spread).
+// It repeats after 2^17 frames, which changes nothing the CPU figures depend on.
+class NoiseSource
+{
+  public:
+    explicit NoiseSource(int seed) : noise(2, frames)
+    {
+        juce::Random random(seed);
+        fillNoise(noise, random);
+    }
+
+    void fill(juce::AudioBuffer<float>& buffer) noexcept
+    {
+        fill(buffer.getWritePointer(0), buffer.getWritePointer(buffer.getNumChannels() > 1 ? 1 : 0),
+             buffer.getNumSamples());
+    }
+
+    void fill(float* left, float* right, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int run = std::min(n - done, frames - position);
+            std::memcpy(left + done, noise.getReadPointer(0, position), sizeof(float) * (size_t)run);
+            std::memcpy(right + done, noise.getReadPointer(1, position), sizeof(float) * (size_t)run);
+            done += run;
+            position = (position + run) % frames;
+        }
+    }
+
+  private:
+    static constexpr int frames = 1 << 17;
+    juce::AudioBuffer<float> noise;
+    int position = 0;
+};
+
 inline void setParameter(juce::AudioProcessor& processor, const juce::String& id, float value)
 {
     for (auto* parameter : processor.getParameters())
@@ -134,14 +171,14 @@ inline BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int b
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random(1);
+    NoiseSource noise(1);
     const int blocksPerLoad = samplesPerLoad * hostSamplesPerEngineSample(rate) / blockSize + 1;
     // Warm-up: the first load after prepareToPlay; when settled, also the rebuild after it.
     const int warmUpBlocks =
         blocksPerLoad + (switching ? 0 : settleSamples * hostSamplesPerEngineSample(rate) / blockSize);
     for (int b = 0; b < warmUpBlocks; ++b)
     {
-        fillNoise(buffer, random);
+        noise.fill(buffer);
         processor.processBlock(buffer, midi);
     }
     return measureBlocks(
@@ -150,7 +187,7 @@ inline BlockFigures measureProcessor(AudioPluginAudioProcessor& processor, int b
         {
             if (switching && b % blocksPerLoad == 0)
                 setParameter(processor, ParameterIds::time, (b / blocksPerLoad) % 2 == 0 ? 3.0f : 2.0f);
-            fillNoise(buffer, random);
+            noise.fill(buffer);
             processor.processBlock(buffer, midi);
         },
         rate);

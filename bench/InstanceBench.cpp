@@ -106,7 +106,15 @@ int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescripti
 
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
+    // The noise is made before anything is timed and copied in block by block, as the processor's
+    // own table does (corvane_bench_plugin's NoiseSource), so the figure holds the module's work.
+    constexpr int noiseFrames = 1 << 17;
+    juce::AudioBuffer<float> noise(2, noiseFrames);
     juce::Random random(1);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < noiseFrames; ++n)
+            noise.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+    int noisePosition = 0;
     const int engineFactor = rate > 80000.0 ? (rate > 160000.0 ? 4 : 2) : 1;
     const int blocksPerLoad = 106382 * engineFactor / block + 1;
     int loadsStarted = 0;
@@ -116,9 +124,14 @@ int measureModuleCpu(juce::VST3PluginFormat& format, const juce::PluginDescripti
         {
             if (switching && b % blocksPerLoad == 0)
                 setNormalised("Time", loadsStarted++ % 2 == 0 ? 0.5f : 1.0f / 3.0f);
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < block; ++n)
-                    buffer.setSample(c, n, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+            for (int n = 0; n < block;)
+            {
+                const int run = std::min(block - n, noiseFrames - noisePosition);
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom(c, n, noise, c, noisePosition, run);
+                n += run;
+                noisePosition = (noisePosition + run) % noiseFrames;
+            }
             instance->processBlock(buffer, midi);
         }
     };

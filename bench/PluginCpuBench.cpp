@@ -99,7 +99,7 @@ double cpuPercent(double rate, bool loading, int blockSize,
                   const std::function<void(bool)>& switchTime)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::Random random(1);
+    NoiseSource noise(1);
     const int blocksPerLoad = samplesPerLoad * hostSamplesPerEngineSample(rate) / blockSize + 1;
     int loadsStarted = 0;
     auto runBlocks = [&](int blocks, bool switching)
@@ -108,7 +108,7 @@ double cpuPercent(double rate, bool loading, int blockSize,
         {
             if (switching && b % blocksPerLoad == 0)
                 switchTime(loadsStarted++ % 2 == 0);
-            fillNoise(buffer, random);
+            noise.fill(buffer);
             process(buffer.getWritePointer(0), buffer.getWritePointer(1), blockSize);
         }
     };
@@ -262,7 +262,7 @@ double convolversPercent(const ImpulseResponseBank& bank)
     auto engine = settledEngine<ConvolutionEngine>(bank);
     constexpr int stretch = 64;
     alignas(32) float left[stretch], right[stretch], out[4][stretch];
-    juce::Random random(5);
+    NoiseSource noise(5);
     volatile float sink = 0.0f;
     constexpr int stretches = 48000 * 4 / stretch;
     double least = 1e9;
@@ -271,11 +271,7 @@ double convolversPercent(const ImpulseResponseBank& bank)
         const double start = processCpuSeconds();
         for (int s = 0; s < stretches; ++s)
         {
-            for (int n = 0; n < stretch; ++n)
-            {
-                left[n] = random.nextFloat() - 0.5f;
-                right[n] = -left[n];
-            }
+            noise.fill(left, right, stretch);
             engine->convolve(left, right, stretch, out[0], out[1], out[2], out[3]);
             sink = sink + out[0][0] + out[3][stretch - 1];
         }

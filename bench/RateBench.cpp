@@ -27,7 +27,7 @@ void printRateFigures()
         processor->prepareToPlay(rate, blockSize);
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
-        juce::Random random(7);
+        NoiseSource noiseSource(7);
         auto cpuPerAudioSecond = [&](double seconds, bool noise)
         {
             const int blocks = (int)(seconds * rate) / blockSize;
@@ -35,7 +35,7 @@ void printRateFigures()
             for (int b = 0; b < blocks; ++b)
             {
                 if (noise)
-                    fillNoise(buffer, random);
+                    noiseSource.fill(buffer);
                 else
                     buffer.clear();
                 processor->processBlock(buffer, midi);

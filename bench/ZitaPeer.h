@@ -51,11 +51,11 @@ inline BenchSupport::BlockFigures measure(const IrSlot& left, const IrSlot& righ
     convolver.start_process(0, SCHED_OTHER);
 
     juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::Random random(1);
+    NoiseSource noise(1);
     const int blocks = (samplesPerLoad / blockSize + 1) * loadsPerRun;
     auto processOneBlock = [&](int)
     {
-        fillNoise(buffer, random);
+        noise.fill(buffer);
         for (int c = 0; c < 2; ++c)
             std::memcpy(convolver.inpdata((uint32_t)c), buffer.getReadPointer(c),
                         sizeof(float) * (size_t)blockSize);
