@@ -50,7 +50,8 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
         deferOutput(tailLeft, tailOutputDeferral, 0);
         deferOutput(tailRight, tailOutputDeferral, 0);
         reset();
-        tailAlignmentDelay.prepare(spec);
+        // The alignment is never longer than the head (see tailAlignmentFor).
+        tailAlignmentDelay.prepare(spec, headPartitionCount * irPartitionSize);
     }
 
     // The tails' output comes this many samples later than the convolution's 511 (see

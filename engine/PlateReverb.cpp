@@ -31,10 +31,10 @@ void PlateReverb::prepare(const ProcessSpec& spec, const ImpulseResponseBank::Re
     modulation.prepare(engineSpec);
     preDelay.prepare(engineSpec);
     inputStage.prepare(engineSpec);
-    dryDelay.prepare({sampleRate, chunkSize});
+    latency = latencySamplesFor(sampleRate);
+    dryDelay.prepare({sampleRate, chunkSize}, latency);
     wetRateConverter.prepare(rateFactor);
     hostChunkSize = std::min(chunkSize * rateFactor, maximumHostChunk);
-    latency = latencySamplesFor(sampleRate);
 
     switcher.forgetSelection();
 

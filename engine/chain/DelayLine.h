@@ -7,12 +7,12 @@
 #include "ProcessSpec.h"
 
 // Every delay of the reverb: two channels, third-order Lagrange interpolation, at most one second
-// long, worked a block at a time. A block is written first and then read: a read of the block's
-// sample i at delay d is what a line pushed one sample at a time would give at that sample, since
-// no read reaches a sample later than its own. The interpolation is the framework's Lagrange3rd,
-// operation for operation, so the numbers are those of the per-sample line it replaces.
-// Threads: prepare() allocates, from the preparing thread; reset() from the preparing thread; the
-// rest on the audio thread.
+// long (or as long as the line needs), worked a block at a time. A block is written first and then read: a
+// read of the block's sample i at delay d is what a line pushed one sample at a time would give at that
+// sample, since no read reaches a sample later than its own. The interpolation is the framework's
+// Lagrange3rd, operation for operation, so the numbers are those of the per-sample line it replaces. Threads:
+// prepare() allocates, from the preparing thread; reset() from the preparing thread; the rest on the audio
+// thread.
 class StereoDelayLine
 {
   public:
@@ -21,9 +21,14 @@ class StereoDelayLine
 
     // Holds up to one second at the rate, empty. Writes of up to maximumBlock samples, whatever
     // block size the host prepares for.
-    void prepare(const ProcessSpec& spec)
+    void prepare(const ProcessSpec& spec) { prepare(spec, (int)spec.sampleRate); }
+
+    // The same for a line that never delays by more than `longestDelay` samples: reads of longer
+    // delays are held at it. Lines that need only a few milliseconds then cost an instance a few
+    // KiB, not the half MiB of a second.
+    void prepare(const ProcessSpec&, int longestDelay)
     {
-        maximumDelay = (int)spec.sampleRate;
+        maximumDelay = std::max(0, longestDelay);
         int size = 1;
         while (size < maximumDelay + 4 + maximumBlock)
             size *= 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "DelayLine.h"
 #include "ModulationLfo.h"
 
@@ -21,8 +23,8 @@ class ModulationStage
     void prepare(const ProcessSpec& spec)
     {
         lfo.prepare((float)spec.sampleRate);
-        line.prepare(spec);
         centreSamples = centreDelayFor(lfo.sampleRate);
+        line.prepare(spec, (int)std::ceil(centreSamples) + longestSwing);
     }
 
     // Empties the line and restarts the cycle; the depth keeps its glide.
@@ -55,6 +57,9 @@ class ModulationStage
     ModulationLfo& oscillator() noexcept { return lfo; }
 
   private:
+    // The swing is 0.409 ms, under 33 samples at the highest rate the chain runs at (below 80 kHz);
+    // twice that also covers a depth still gliding from a rate prepared before.
+    static constexpr int longestSwing = 64;
     ModulationLfo lfo;
     StereoDelayLine line;
     float centreSamples = 0.0f;
