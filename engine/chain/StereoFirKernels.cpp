@@ -242,20 +242,10 @@ bool useAvx2(Kind) noexcept
 {
     return false;
 }
-StereoSample filterAvx2(const float* taps, const float* frames, int numFrames) noexcept
-{
-    return filterSse(taps, frames, numFrames);
-}
-void filterStridedAvx2(const float* taps, const float* frames, int numFrames, int strideFrames, int count,
-                       float* left, float* right) noexcept
-{
-    filterStridedSse(taps, frames, numFrames, strideFrames, count, left, right);
-}
-void interpolateAvx2(const float* rows, const float* frames, int numFrames, int factor, int phase, int n,
-                     float* left, float* right) noexcept
-{
-    interpolateSse(rows, frames, numFrames, factor, phase, n, left, right);
-}
+// Never chosen there: the names stand for the SSE kernels.
+constexpr auto filterAvx2 = &filterSse;
+constexpr auto filterStridedAvx2 = &filterStridedSse;
+constexpr auto interpolateAvx2 = &interpolateSse;
 #else
 bool useAvx2(Kind kind) noexcept
 {
