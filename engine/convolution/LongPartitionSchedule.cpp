@@ -30,14 +30,15 @@ bool LongPartitionSchedule::isRebuildSlot(int q) const noexcept
     const int inBlock = q % convolutionBlockSize;
     const int slice = inBlock / sliceSamples;
     const int u = q / convolutionBlockSize * usableSlicesPerBlock + slice;
-    return inBlock % sliceSamples == sliceSamples / 2 && slice < usableSlicesPerBlock &&
+    return inBlock % sliceSamples == rebuildOffset && slice < usableSlicesPerBlock &&
            u % 2 == timing.rebuildParity;
 }
 
 int LongPartitionSchedule::nextRebuildSlotFrom(int q) const noexcept
 {
-    constexpr int mid = sliceSamples / 2;
-    for (int at = q <= mid ? mid : (q - mid + sliceSamples - 1) / sliceSamples * sliceSamples + mid; at < B;
+    constexpr int offset = rebuildOffset;
+    for (int at = q <= offset ? offset : (q - offset + sliceSamples - 1) / sliceSamples * sliceSamples + offset;
+         at < B;
          at += sliceSamples)
         if (isRebuildSlot(at))
             return at;

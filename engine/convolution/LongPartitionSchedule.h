@@ -9,9 +9,12 @@ namespace NonUniformDetail
 // carries the 512-sample boundary. Slice u is block u / 7, slice u % 7 of it. A transform takes one
 // slice per stage, every stageStride-th slice from its first on: the two lanes' stages interleave
 // and a transform spreads over three 512-blocks, so that no block carries all of one lane's.
-// Rebuilds run a stage per usable slice of one parity (a lane's own), one rebuild at a time; the
-// products advance every productStride samples between the two transforms. Positions are samples
-// of the period, 0 to B - 1.
+// Rebuilds run a stage per usable slice of one parity (a lane's own), one rebuild at a time, a
+// quarter into the slice: where a callback carries fewer samples than a slice (96 kHz and up in
+// small blocks), a rebuild's stage then lands in the slice's first half, with the products, and the
+// transforms' own stages in its second, rather than both in one callback. The products advance
+// every productStride samples between the two transforms. Positions are samples of the period, 0
+// to B - 1.
 class LongPartitionSchedule
 {
   public:
@@ -28,6 +31,8 @@ class LongPartitionSchedule
         return u / usableSlicesPerBlock * convolutionBlockSize + u % usableSlicesPerBlock * sliceSamples +
                sliceSamples / 2;
     }
+    // Where in its slice a rebuild's stage is done (see above).
+    static constexpr int rebuildOffset = sliceSamples / 4;
     // Products are advanced every this many samples between the two transforms.
     static constexpr int productStride = sliceSamples;
     // The most stages a transform may take: room for the positions of each. A real transform of
