@@ -326,8 +326,9 @@ void printCallbackTimesByPhase(int blockSize, double rate = sampleRate)
         byPhase.push_back({sum[i] / (blocks / (double)sum.size()), (int)i * blockSize});
     auto inOrder = byPhase;
     std::sort(byPhase.begin(), byPhase.end());
-    std::printf("%.0f Hz, %d-sample callbacks by host position in the period, mean thread CPU: median %.1f us;",
-                rate, blockSize, byPhase[byPhase.size() / 2].first * 1e6);
+    std::printf(
+        "%.0f Hz, %d-sample callbacks by host position in the period, mean thread CPU: median %.1f us;", rate,
+        blockSize, byPhase[byPhase.size() / 2].first * 1e6);
     if (blockSize >= 512)
     {
         for (const auto& p : inOrder)
@@ -458,9 +459,9 @@ void printLoadingCallbacks(int blockSize, double rate = sampleRate)
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p999 = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
-    std::printf(
-        "\n%.0f Hz, %d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f us (%.2f x)\n",
-        rate, blockSize, median * 1e6, p999 * 1e6, p999 / median);
+    std::printf("\n%.0f Hz, %d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f "
+                "us (%.2f x)\n",
+                rate, blockSize, median * 1e6, p999 * 1e6, p999 / median);
     constexpr int stretches = 8;
     std::printf("  mean / median by stretch of the load (and tail corrections, both channels):");
     for (int s = 0; s < stretches; ++s)

@@ -37,9 +37,9 @@ bool LongPartitionSchedule::isRebuildSlot(int q) const noexcept
 int LongPartitionSchedule::nextRebuildSlotFrom(int q) const noexcept
 {
     constexpr int offset = rebuildOffset;
-    for (int at = q <= offset ? offset : (q - offset + sliceSamples - 1) / sliceSamples * sliceSamples + offset;
-         at < B;
-         at += sliceSamples)
+    for (int at = q <= offset ? offset
+                              : (q - offset + sliceSamples - 1) / sliceSamples * sliceSamples + offset;
+         at < B; at += sliceSamples)
         if (isRebuildSlot(at))
             return at;
     return B;
