@@ -16,13 +16,20 @@ LongPartitionSchedule::LongPartitionSchedule(int periodSamples, int stagesPerTra
 void LongPartitionSchedule::placeEvents() noexcept
 {
     fixedEventCount = 0;
+    for (int k = 0; k < stages; ++k)
+    {
+        forwardPosition[k] = positionOfSlice(timing.forwardSlice + stageStride * k);
+        inversePosition[k] = positionOfSlice(timing.inverseSlice + stageStride * k);
+    }
     fixedEvents[fixedEventCount++] = 0;
+    fixedEvents[fixedEventCount++] = forwardPrepareAt();
     for (int k = 0; k < stages; ++k)
-        fixedEvents[fixedEventCount++] = forwardPosition[k] =
-            positionOfSlice(timing.forwardSlice + stageStride * k);
+        fixedEvents[fixedEventCount++] = forwardPosition[k];
+    fixedEvents[fixedEventCount++] = forwardFinishAt();
+    fixedEvents[fixedEventCount++] = inversePrepareAt();
     for (int k = 0; k < stages; ++k)
-        fixedEvents[fixedEventCount++] = inversePosition[k] =
-            positionOfSlice(timing.inverseSlice + stageStride * k);
+        fixedEvents[fixedEventCount++] = inversePosition[k];
+    fixedEvents[fixedEventCount++] = inverseFinishAt();
 }
 
 bool LongPartitionSchedule::isRebuildSlot(int q) const noexcept

@@ -53,9 +53,18 @@ class LongPartitionSchedule
     int stageCount() const noexcept { return stages; }
     int forwardAt(int stage) const noexcept { return forwardPosition[stage]; }
     int inverseAt(int stage) const noexcept { return inversePosition[stage]; }
-    // The products run between the forward transform's last stage and the inverse's first.
-    int productsFrom() const noexcept { return forwardAt(stages - 1); }
-    int productsTo() const noexcept { return inverseAt(0); }
+    // The work a transform does besides its radix passes is done apart from them, half a slice
+    // before its first stage or after its last: where a callback holds half a slice (96 kHz and up
+    // in small blocks) it lands in a callback of its own. Before the forward transform the input
+    // block is copied in; after it the spectrum's layout is swapped. Before the inverse one the
+    // products are finished and the sum's layout swapped; after it the window is overlap-added.
+    int forwardPrepareAt() const noexcept { return forwardAt(0) - sliceSamples / 2; }
+    int forwardFinishAt() const noexcept { return forwardAt(stages - 1) + sliceSamples / 2; }
+    int inversePrepareAt() const noexcept { return inverseAt(0) - sliceSamples / 2; }
+    int inverseFinishAt() const noexcept { return inverseAt(stages - 1) + sliceSamples / 2; }
+    // The products run between the forward transform's finish and the inverse's preparation.
+    int productsFrom() const noexcept { return forwardFinishAt(); }
+    int productsTo() const noexcept { return inversePrepareAt(); }
     bool isRebuildSlot(int q) const noexcept;
     // The next rebuild slot from q on; B if none is left in the period.
     int nextRebuildSlotFrom(int q) const noexcept;
@@ -72,8 +81,8 @@ class LongPartitionSchedule
     Timing timing;
     int forwardPosition[maxStages] = {}, inversePosition[maxStages] = {};
     // The work that falls at the same place in every period, in order: the period start, then the
-    // stages of the two transforms.
-    int fixedEvents[2 * maxStages + 1] = {};
+    // two transforms, each with its preparation and finish.
+    int fixedEvents[2 * maxStages + 5] = {};
     int fixedEventCount = 0;
 };
 } // namespace NonUniformDetail
