@@ -19,16 +19,18 @@ using namespace BenchSupport;
 
 namespace
 {
-void printSpreadFigures()
+void printSpreadFigures(double rate)
 {
-    std::printf("\nflat load: p99.9 / median of one callback's time, wall clock and the thread's own CPU, "
-                "three runs\n");
+    std::printf(
+        "\nflat load at %.0f Hz: p99.9 / median of one callback's time, wall clock and the thread's own "
+        "CPU, three runs\n",
+        rate);
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     for (const int blockSize : {64, 512})
         for (const bool switching : {false, true})
         {
             std::printf("%6d %-9s |", blockSize, switching ? "switching" : "settled");
-            const double spread = leastOfThreeSpread(blockSize, switching, processor, true);
+            const double spread = leastOfThreeSpread(blockSize, switching, processor, true, rate);
             const double target = switching ? (blockSize == 64 ? 3.0 : 2.0) : (blockSize == 64 ? 2.0 : 1.3);
             std::printf(" least of 3 per callback: %.2f (target <= %.1f)\n", spread, target);
         }
@@ -392,7 +394,8 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && std::strcmp(argv[1], "--spread") == 0)
     {
-        printSpreadFigures();
+        // An optional host rate after it: 48 kHz if none.
+        printSpreadFigures(argc > 2 ? std::atof(argv[2]) : sampleRate);
         return 0;
     }
     printLoadingTable();

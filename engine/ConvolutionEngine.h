@@ -59,7 +59,7 @@ template <template <int> class TailConvolver> struct ConvolutionEngineWith
     // aligned tail is the same sample for sample. It takes each block's two inverse transforms off
     // the callback that carries the boundary into the fifth 64-sample slice of the next block,
     // which carries only middle stages of the long partitions' transforms (the first and last
-    // stages, heavier, fall on slices 1 to 4; LongPartitionSegment::Timing). Never more than the
+    // stages, heavier, fall elsewhere; NonUniformConvolver::longTimings). Never more than the
     // alignment delay (874 samples at 48 kHz, 92 at the highest rate the engine runs at).
     static constexpr int tailDeferral = 5 * 64;
     static int tailDeferralFor(float alignment) noexcept

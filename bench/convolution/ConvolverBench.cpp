@@ -295,21 +295,22 @@ void printRatios(const KeepingReporter& reporter)
 // The mean thread CPU time of a callback by its position within two periods (16,384 samples) of
 // the tail's long partitions, settled: shows which scheduled piece of work lands where. For
 // 64-sample callbacks, the median position and the slowest sixteen; for 512, every position.
-void printCallbackTimesByPhase(int blockSize)
+void printCallbackTimesByPhase(int blockSize, double rate = sampleRate)
 {
-    constexpr int period = 16384;
-    auto processor = preparedProcessor(blockSize);
+    // Two periods of the engine's clock, in host samples.
+    const int period = 16384 * hostSamplesPerEngineSample(rate);
+    auto processor = preparedProcessor(blockSize, rate);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random(1);
-    const int warmUp = (samplesPerLoad + settleSamples) / blockSize;
+    const int warmUp = (samplesPerLoad + settleSamples) * hostSamplesPerEngineSample(rate) / blockSize;
     for (int b = 0; b < warmUp; ++b)
     {
         fillNoise(buffer, random);
         processor->processBlock(buffer, midi);
     }
-    std::vector<double> sum(period / blockSize, 0.0), worst(period / blockSize, 0.0);
-    const int blocks = 48000 * 20 / blockSize;
+    std::vector<double> sum((size_t)(period / blockSize), 0.0), worst((size_t)(period / blockSize), 0.0);
+    const int blocks = (int)rate * 20 / blockSize;
     int phase = (warmUp * blockSize) % period / blockSize;
     for (int b = 0; b < blocks; ++b, phase = (phase + 1) % (period / blockSize))
     {
@@ -325,8 +326,9 @@ void printCallbackTimesByPhase(int blockSize)
         byPhase.push_back({sum[i] / (blocks / (double)sum.size()), (int)i * blockSize});
     auto inOrder = byPhase;
     std::sort(byPhase.begin(), byPhase.end());
-    std::printf("%d-sample callbacks by position in the period, mean thread CPU: median %.1f us;", blockSize,
-                byPhase[byPhase.size() / 2].first * 1e6);
+    std::printf(
+        "%.0f Hz, %d-sample callbacks by host position in the period, mean thread CPU: median %.1f us;", rate,
+        blockSize, byPhase[byPhase.size() / 2].first * 1e6);
     if (blockSize >= 512)
     {
         for (const auto& p : inOrder)
@@ -334,11 +336,24 @@ void printCallbackTimesByPhase(int blockSize)
         std::printf("\n");
         return;
     }
+    // The mean by position within the 512-sample block of the engine's clock.
+    const int perBlock = std::max(1, 512 * hostSamplesPerEngineSample(rate) / blockSize);
+    std::printf(" by position in the 512 (engine samples):");
+    for (int i = 0; i < perBlock; ++i)
+    {
+        double total = 0.0;
+        for (size_t k = (size_t)i; k < byPhase.size(); k += (size_t)perBlock)
+            total += inOrder[k].first;
+        std::printf(" %d: %.1f", i * blockSize / hostSamplesPerEngineSample(rate),
+                    total / (double)(byPhase.size() / (size_t)perBlock) * 1e6);
+    }
+    std::printf(";");
     std::printf(" slowest:");
     for (size_t i = 0; i < 16; ++i)
     {
         const auto& p = byPhase[byPhase.size() - 1 - i];
-        std::printf(" %d (%d in its 512) %.1f us, worst %.1f;", p.second, p.second % 512, p.first * 1e6,
+        std::printf(" %d (%d in its 512) %.1f us, worst %.1f;", p.second,
+                    p.second / hostSamplesPerEngineSample(rate) % 512, p.first * 1e6,
                     worst[(size_t)(p.second / blockSize)] * 1e6);
     }
     std::printf("\n");
@@ -395,20 +410,21 @@ std::array<double, 3> fitTimeOverCorrectionsAndLoads(const std::vector<Callback>
 // callback: where the slowest ones fall (samples since the switch, position in the long partitions'
 // period, 512-tap corrections running, partition loads run) and the mean by stretch of the load,
 // against the median.
-void printLoadingCallbacks(int blockSize)
+void printLoadingCallbacks(int blockSize, double rate = sampleRate)
 {
+    const int factor = hostSamplesPerEngineSample(rate);
     struct Callback
     {
         double cpu = 1e9;
         int loadCounter = 0, products = 0, loads = 0;
         int64_t sample = 0;
     };
-    const int blocksPerLoad = samplesPerLoad / blockSize + 1;
-    const int loads = std::max(loadsPerRun, 5000 * blockSize / samplesPerLoad + 1);
+    const int blocksPerLoad = samplesPerLoad * factor / blockSize + 1;
+    const int loads = std::max(loadsPerRun, 5000 * blockSize / (samplesPerLoad * factor) + 1);
     std::vector<Callback> callbacks((size_t)(blocksPerLoad * loads));
     for (int repeat = 0; repeat < 3; ++repeat)
     {
-        auto processor = preparedProcessor(blockSize);
+        auto processor = preparedProcessor(blockSize, rate);
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random(1);
@@ -434,7 +450,7 @@ void printLoadingCallbacks(int blockSize)
             c.loads = counterBefore == PlateSwitcher::idle ? 0 : loadsBetween(counterBefore, c.loadCounter);
             const auto& engine = processor->getConvolutionEngine();
             c.products = engine.tailLeft.activeProducts() + engine.tailRight.activeProducts();
-            c.sample = (int64_t)(b + (size_t)blocksPerLoad) * blockSize;
+            c.sample = (int64_t)(b + (size_t)blocksPerLoad) * blockSize / factor;
         }
     }
     std::vector<double> times;
@@ -443,9 +459,9 @@ void printLoadingCallbacks(int blockSize)
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p999 = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
-    std::printf(
-        "\n%d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f us (%.2f x)\n",
-        blockSize, median * 1e6, p999 * 1e6, p999 / median);
+    std::printf("\n%.0f Hz, %d-sample callbacks while IRs load (least of 3 runs): median %.1f us, p99.9 %.1f "
+                "us (%.2f x)\n",
+                rate, blockSize, median * 1e6, p999 * 1e6, p999 / median);
     constexpr int stretches = 8;
     std::printf("  mean / median by stretch of the load (and tail corrections, both channels):");
     for (int s = 0; s < stretches; ++s)
@@ -515,8 +531,10 @@ int main(int argc, char** argv)
     {
         printCallbackTimesByPhase(64);
         printCallbackTimesByPhase(512);
+        printCallbackTimesByPhase(64, 96000.0);
         printLoadingCallbacks(64);
         printLoadingCallbacks(512);
+        printLoadingCallbacks(64, 96000.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -16,13 +16,20 @@ LongPartitionSchedule::LongPartitionSchedule(int periodSamples, int stagesPerTra
 void LongPartitionSchedule::placeEvents() noexcept
 {
     fixedEventCount = 0;
+    for (int k = 0; k < stages; ++k)
+    {
+        forwardPosition[k] = positionOfSlice(timing.forwardSlice + stageStride * k);
+        inversePosition[k] = positionOfSlice(timing.inverseSlice + stageStride * k);
+    }
     fixedEvents[fixedEventCount++] = 0;
+    fixedEvents[fixedEventCount++] = forwardPrepareAt();
     for (int k = 0; k < stages; ++k)
-        fixedEvents[fixedEventCount++] = forwardPosition[k] =
-            positionOfSlice(timing.forwardSlice + stageStride * k);
+        fixedEvents[fixedEventCount++] = forwardPosition[k];
+    fixedEvents[fixedEventCount++] = forwardFinishAt();
+    fixedEvents[fixedEventCount++] = inversePrepareAt();
     for (int k = 0; k < stages; ++k)
-        fixedEvents[fixedEventCount++] = inversePosition[k] =
-            positionOfSlice(timing.inverseSlice + stageStride * k);
+        fixedEvents[fixedEventCount++] = inversePosition[k];
+    fixedEvents[fixedEventCount++] = inverseFinishAt();
 }
 
 bool LongPartitionSchedule::isRebuildSlot(int q) const noexcept
@@ -30,15 +37,16 @@ bool LongPartitionSchedule::isRebuildSlot(int q) const noexcept
     const int inBlock = q % convolutionBlockSize;
     const int slice = inBlock / sliceSamples;
     const int u = q / convolutionBlockSize * usableSlicesPerBlock + slice;
-    return inBlock % sliceSamples == sliceSamples / 2 && slice < usableSlicesPerBlock &&
+    return inBlock % sliceSamples == rebuildOffset && slice < usableSlicesPerBlock &&
            u % 2 == timing.rebuildParity;
 }
 
 int LongPartitionSchedule::nextRebuildSlotFrom(int q) const noexcept
 {
-    constexpr int mid = sliceSamples / 2;
-    for (int at = q <= mid ? mid : (q - mid + sliceSamples - 1) / sliceSamples * sliceSamples + mid; at < B;
-         at += sliceSamples)
+    constexpr int offset = rebuildOffset;
+    for (int at = q <= offset ? offset
+                              : (q - offset + sliceSamples - 1) / sliceSamples * sliceSamples + offset;
+         at < B; at += sliceSamples)
         if (isRebuildSlot(at))
             return at;
     return B;

@@ -50,12 +50,20 @@ void LongPartitionSegment::runEvent(int64_t t, const float* const* currentTaps) 
     const int q = (int)(t - periodIndex * B);
     if (q == 0)
         startPeriod(periodIndex);
+    if (q == schedule.forwardPrepareAt())
+        prepareForward(periodIndex);
+    if (q == schedule.forwardFinishAt())
+        SpectrumKernels::swapPairedLayout(inputSpectra.at(0), 2 * B);
+    if (q == schedule.inversePrepareAt())
+        prepareInverse();
+    if (q == schedule.inverseFinishAt())
+        finishWindow(accumulator.get(), periodIndex);
     for (int k = 0; k < schedule.stageCount(); ++k)
     {
         if (q == schedule.forwardAt(k))
-            runForwardStage(k, periodIndex);
+            runForwardStage(k);
         if (q == schedule.inverseAt(k))
-            runInverseStage(k, periodIndex);
+            runInverseStage(k);
     }
     if (q > schedule.productsFrom() && q < schedule.productsTo() &&
         q % LongPartitionSchedule::productStride == 0)
@@ -90,20 +98,19 @@ void LongPartitionSegment::startPeriod(int64_t periodIndex) noexcept
 
 // The input block that ended at the period start, zero-padded, becomes the newest entry of
 // the input spectrum ring. In the first period that is the still silent other half. No
-// product reads the ring until the last stage is done.
-void LongPartitionSegment::runForwardStage(int stage, int64_t periodIndex) noexcept
+// product reads the ring until the transform is finished.
+void LongPartitionSegment::prepareForward(int64_t periodIndex) noexcept
 {
-    if (stage == 0)
-    {
-        const float* raw = rawInput.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
-        inputSpectra.advance();
-        std::memcpy(inputSpectra.at(0), raw, sizeof(float) * (size_t)B);
-        zero(inputSpectra.at(0) + B, (size_t)B);
-        products.done = 0;
-    }
+    const float* raw = rawInput.get() + (size_t)(B * (int)((periodIndex + 1) & 1));
+    inputSpectra.advance();
+    std::memcpy(inputSpectra.at(0), raw, sizeof(float) * (size_t)B);
+    zero(inputSpectra.at(0) + B, (size_t)B);
+    products.done = 0;
+}
+
+void LongPartitionSegment::runForwardStage(int stage) noexcept
+{
     runTransformStage(setup, inputSpectra.at(0), scratch.get(), stage, PFFFT_FORWARD);
-    if (stage == schedule.stageCount() - 1)
-        SpectrumKernels::swapPairedLayout(inputSpectra.at(0), 2 * B);
 }
 
 void LongPartitionSegment::advanceProducts(int64_t due) noexcept
@@ -123,19 +130,18 @@ void LongPartitionSegment::advanceProducts(int64_t due) noexcept
 }
 
 // This period's window is the one after the window being played now: the products' sum,
-// transformed back in stages and overlap-added at the last.
-void LongPartitionSegment::runInverseStage(int stage, int64_t periodIndex) noexcept
+// transformed back in stages and overlap-added after the last.
+void LongPartitionSegment::prepareInverse() noexcept
 {
     float* acc = accumulator.get();
-    if (stage == 0)
-    {
-        advanceProducts(totalMacFloats());
-        redos.finishAll(inputSpectra, acc);
-        SpectrumKernels::swapPairedLayout(acc, 2 * B);
-    }
-    runTransformStage(setup, acc, scratch.get(), stage, PFFFT_BACKWARD);
-    if (stage == schedule.stageCount() - 1)
-        finishWindow(acc, periodIndex);
+    advanceProducts(totalMacFloats());
+    redos.finishAll(inputSpectra, acc);
+    SpectrumKernels::swapPairedLayout(acc, 2 * B);
+}
+
+void LongPartitionSegment::runInverseStage(int stage) noexcept
+{
+    runTransformStage(setup, accumulator.get(), scratch.get(), stage, PFFFT_BACKWARD);
 }
 
 void LongPartitionSegment::finishWindow(float* acc, int64_t periodIndex) noexcept

@@ -114,9 +114,11 @@ class LongPartitionSegment
 
     // The period.
     void startPeriod(int64_t periodIndex) noexcept;
-    void runForwardStage(int stage, int64_t periodIndex) noexcept;
+    void prepareForward(int64_t periodIndex) noexcept;
+    void runForwardStage(int stage) noexcept;
     void advanceProducts(int64_t due) noexcept;
-    void runInverseStage(int stage, int64_t periodIndex) noexcept;
+    void prepareInverse() noexcept;
+    void runInverseStage(int stage) noexcept;
     void finishWindow(float* acc, int64_t periodIndex) noexcept;
     int64_t spanOfProducts() const noexcept;
 

@@ -61,9 +61,12 @@ template <int N> class NonUniformConvolver
     // Staggers the long-partition work of the two channels of one engine: lane 0 or 1. Call
     // before processing. In the 112 usable 64-sample slices of a long period (see
     // LongPartitionSchedule), every stage of the two lanes' transforms has a slice of its
-    // own: the forward transforms every third slice from 0 (lane 0) and from 1 (lane 1) up to
-    // slice 19, the inverse ones from 92 and 93 up to 111, so that the products spread over most
-    // of the period.
+    // own: the forward transforms every third slice from 1 (lane 0) and from 8 (lane 1), the
+    // inverse ones from 85 and 93, the last ending in slice 111, so that the products spread over
+    // most of the period. The first and last stages are the heaviest (the real transform's
+    // finishing and preparing steps, the layout swaps, the window's overlap-add): the lanes' are
+    // a block of 512 apart, so no block carries two of them, and none falls in a block's fifth
+    // slice, which carries the 512-sample partitions' deferred inverse transforms.
     void setLane(int lane) noexcept
     {
         longPartitions.setTiming(longTimings[lane]);
@@ -73,7 +76,7 @@ template <int N> class NonUniformConvolver
     // Per lane: the first slices of the forward and inverse transforms, and the parity of the
     // slices that carry the lane's rebuild stages (only while a load runs).
     using Timing = NonUniformDetail::LongPartitionSchedule::Timing;
-    static constexpr Timing longTimings[2] = {{0, 92, 0}, {1, 93, 1}};
+    static constexpr Timing longTimings[2] = {{1, 85, 0}, {8, 93, 1}};
 
     NonUniformConvolver(const NonUniformConvolver&) = delete;
     NonUniformConvolver& operator=(const NonUniformConvolver&) = delete;

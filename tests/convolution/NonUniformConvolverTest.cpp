@@ -8,6 +8,7 @@
 
 #include <pffft.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -377,6 +378,55 @@ TEST(LongPartitionSchedule, HasRoomForEveryStageAndASlotForEveryRebuildInFlight)
             finished = schedule.nextRebuildSlotFrom(finished + 1);
         EXPECT_LT(finished, schedule.productsTo());
     }
+}
+
+// Where a callback holds half a 64-sample slice (96 kHz in blocks of 64), the transforms' stages
+// get half slices of their own: no half slice holds two stages of the two lanes together, nor a
+// stage and a rebuild slot or a transform's preparation or finish of the same lane. The heaviest
+// stages, each transform's first and last, fall in different blocks of 512, none in a block's
+// fifth slice (the 512-sample partitions' deferred inverse transforms).
+TEST(LongPartitionSchedule, TransformStagesFallInHalfSlicesOfTheirOwn)
+{
+    using Convolver = NonUniformConvolver<tailPartitions>;
+    using NonUniformDetail::LongPartitionSchedule;
+    constexpr int period = Convolver::longBlocks * convolutionBlockSize;
+    constexpr int half = LongPartitionSchedule::sliceSamples / 2;
+    const auto setup = NonUniformDetail::makeSetup(2 * period);
+    const int stages = stagedTransformStageCount(setup.get());
+    std::vector<int> stagesInHalf(period / half, 0);
+    std::vector<int> heavyBlocks;
+    for (const auto& timing : Convolver::longTimings)
+    {
+        const LongPartitionSchedule schedule(period, stages, timing);
+        std::vector<int> laneStages(period / half, 0), otherWork(period / half, 0);
+        for (int k = 0; k < stages; ++k)
+            for (const int at : {schedule.forwardAt(k), schedule.inverseAt(k)})
+            {
+                ++laneStages[(size_t)(at / half)];
+                ++stagesInHalf[(size_t)(at / half)];
+            }
+        for (const int at : {schedule.forwardPrepareAt(), schedule.forwardFinishAt(),
+                             schedule.inversePrepareAt(), schedule.inverseFinishAt()})
+        {
+            ASSERT_GE(at, 0);
+            ASSERT_LT(at, period);
+            ++otherWork[(size_t)(at / half)];
+        }
+        for (int q = 0; q < period; ++q)
+            otherWork[(size_t)(q / half)] += schedule.isRebuildSlot(q) ? 1 : 0;
+        for (size_t h = 0; h < laneStages.size(); ++h)
+            EXPECT_FALSE(laneStages[h] > 0 && otherWork[h] > 0) << "half slice " << h;
+        for (const int at : {schedule.forwardAt(0), schedule.forwardAt(stages - 1), schedule.inverseAt(0),
+                             schedule.inverseAt(stages - 1)})
+        {
+            EXPECT_NE(at % convolutionBlockSize / LongPartitionSchedule::sliceSamples, 4) << at;
+            heavyBlocks.push_back(at / convolutionBlockSize);
+        }
+    }
+    for (size_t h = 0; h < stagesInHalf.size(); ++h)
+        EXPECT_LE(stagesInHalf[h], 1) << "half slice " << h;
+    std::sort(heavyBlocks.begin(), heavyBlocks.end());
+    EXPECT_EQ(std::unique(heavyBlocks.begin(), heavyBlocks.end()), heavyBlocks.end());
 }
 
 TEST(SpectrumKernels, TheCpusChoiceIsTheWidestItSupportsAndCanBeForced)
