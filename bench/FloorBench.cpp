@@ -160,13 +160,14 @@ int main()
     std::printf("\nIR pair: %d taps held, %d sounding; 48 kHz, two channels, %% of one core\n", irSlotLength,
                 sounding);
     printScheme("cheapest exact scheme, whole slot", cheapestScheme(costs, irSlotLength));
-    printScheme("cheapest exact scheme, sounding taps", cheapestScheme(costs, sounding));
+    const Scheme cheapest = cheapestScheme(costs, sounding);
+    printScheme("cheapest exact scheme, sounding taps", cheapest);
     printScheme("the shipped layout, sounding taps", shippedScheme(costs, sounding));
     std::printf("  zita-convolver at its best, whole slot   %6.3f %%  (%s)\n",
                 zitaSlot.figures.cpuPerAudioSecond * 100.0, zitaSlot.configuration);
     std::printf("  zita-convolver at its best, sounding taps %6.3f %%  (%s)\n",
                 zitaSounding.figures.cpuPerAudioSecond * 100.0, zitaSounding.configuration);
-    const double floor = percentOfCore(cheapestScheme(costs, sounding).nanosecondsPerSample);
+    const double floor = percentOfCore(cheapest.nanosecondsPerSample);
     std::printf("floor / peer: %.2f (the whole plug-in's target is 0.45, i.e. %.3f %%)\n", floor / peer,
                 0.45 * peer);
     return 0;

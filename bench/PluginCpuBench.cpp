@@ -204,14 +204,30 @@ double modulePercent(double rate, const Setting& setting, bool loading)
 // The same through corvane-render, as a user renders a file: the CPU of rendering 60 s of stereo
 // noise less that of rendering 10 s (which takes off the start-up, the IR bank's decoding, and the
 // first load), per second of the 50 s between: the settled cost, reading and writing the files
-// included. A process of its own each time; 0 if the tool or the files fail.
+// included. A process of its own each time; 0 if the tool or the files fail. The files lie in a
+// folder of the run's own.
 namespace RenderCost
 {
+// A folder of this run's own in the temporary folder, made on first use and removed with its
+// files when the program ends.
+const juce::File& scratchFolder()
+{
+    struct Folder
+    {
+        juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getNonexistentChildFile("corvane-bench-render", "", false);
+        Folder() { file.createDirectory(); }
+        ~Folder() { file.deleteRecursively(); }
+    };
+    static const Folder folder;
+    return folder.file;
+}
+
+// The noise file for a rate and length, written once per run.
 juce::File noiseFile(double rate, int seconds)
 {
-    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("corvane-bench-noise-" + juce::String((int)rate) + "-" +
-                                        juce::String(seconds) + ".wav");
+    const auto file = scratchFolder().getChildFile("noise-" + juce::String((int)rate) + "-" +
+                                                   juce::String(seconds) + ".wav");
     if (file.existsAsFile())
         return file;
     juce::AudioBuffer<float> buffer(2, (int)rate * seconds);
@@ -240,7 +256,7 @@ double childCpuSeconds(const juce::String& command)
 double renderSeconds(double rate, const Setting& setting, int seconds)
 {
     const auto input = noiseFile(rate, seconds);
-    const auto output = input.getSiblingFile("corvane-bench-render-out.wav");
+    const auto output = input.getSiblingFile("render-out.wav");
     output.deleteFile();
     const auto cpu = childCpuSeconds(juce::String(CORVANE_RENDER).quoted() + " --no-progress " +
                                      setting.renderOptions + " " + input.getFullPathName().quoted() + " " +

@@ -7,12 +7,13 @@
 #include "ProcessSpec.h"
 
 // Every delay of the reverb: two channels, third-order Lagrange interpolation, at most one second
-// long (or as long as the line needs), worked a block at a time. A block is written first and then read: a
-// read of the block's sample i at delay d is what a line pushed one sample at a time would give at that
-// sample, since no read reaches a sample later than its own. The interpolation is the framework's
-// Lagrange3rd, operation for operation, so the numbers are those of the per-sample line it replaces. Threads:
-// prepare() allocates, from the preparing thread; reset() from the preparing thread; the rest on the audio
-// thread.
+// long (or as long as the line needs), worked a block at a time. A block is written first and then
+// read: a read of the block's sample i at delay d is what a line pushed one sample at a time would
+// give at that sample, since no read reaches a sample later than its own. The interpolation is the
+// framework's Lagrange3rd, operation for operation, so the numbers are those of the per-sample line
+// it replaces.
+// Threads: prepare() allocates, from the preparing thread; reset() from the preparing thread; the
+// rest on the audio thread.
 class StereoDelayLine
 {
   public:

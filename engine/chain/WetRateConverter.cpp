@@ -69,13 +69,8 @@ void WetRateConverter::pushWet(StereoSample wetSample) noexcept
 // that completed it, up to factor - 1 on the last one before the next.
 StereoSample WetRateConverter::interpolate() noexcept
 {
-    return interpolatedAt(0);
-}
-
-StereoSample WetRateConverter::interpolatedAt(int back) const noexcept
-{
     const float* row = interpolatorTaps.data() + (size_t)(phase * 2 * tapsPerStep);
-    return StereoFirKernels::filter(row, wet.windowEndingBefore(back), tapsPerStep);
+    return StereoFirKernels::filter(row, wet.windowEndingBefore(0), tapsPerStep);
 }
 
 // The engine samples the block completes fall every factor host samples from the first.

@@ -56,8 +56,6 @@ class WetRateConverter
   private:
     // Each tap twice in a row, reversed to meet a history read oldest first.
     static std::vector<float> pairedReversed(const float* taps, int n, float scale);
-    // The wet signal at the current phase, from the wet history as it stood `back` wet samples ago.
-    StereoSample interpolatedAt(int back) const noexcept;
 
     int rateFactor = 1;
     int length = 0;
